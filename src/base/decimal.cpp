@@ -1,0 +1,92 @@
+#include "base/decimal.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace base {
+
+__extension__ typedef __int128 int128;
+
+Decimal Decimal::from_double(double v) {
+  double scaled = v * 100.0;
+  // Nudge by a relative epsilon so 0.285 stored as 0.28499999 still rounds up.
+  scaled += scaled >= 0 ? 1e-7 : -1e-7;
+  return Decimal(static_cast<int64_t>(std::llround(scaled)));
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view t) {
+  size_t i = 0, n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  while (n > i && t[n - 1] == ' ') --n;
+  if (i == n) return Decimal();
+  bool neg = false;
+  if (t[i] == '-' || t[i] == '+') {
+    neg = t[i] == '-';
+    ++i;
+    while (i < n && t[i] == ' ') ++i;  // "-  5.00" as old files hold it
+  }
+  int64_t whole = 0;
+  bool any = false;
+  for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (whole > 100000000000000LL) return std::nullopt;
+    whole = whole * 10 + (t[i] - '0');
+    any = true;
+  }
+  int64_t frac = 0;
+  int places = 0;
+  bool round_up = false;
+  if (i < n && t[i] == '.') {
+    ++i;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) {
+      any = true;
+      if (places < 2) {
+        frac = frac * 10 + (t[i] - '0');
+        ++places;
+      } else if (places == 2) {
+        round_up = t[i] >= '5';
+        ++places;
+      }
+    }
+  }
+  if (i != n || !any) return std::nullopt;
+  while (places < 2) {
+    frac *= 10;
+    ++places;
+  }
+  int64_t v = whole * 100 + frac + (round_up ? 1 : 0);
+  return Decimal(neg ? -v : v);
+}
+
+std::string Decimal::to_string(int decimals) const {
+  Decimal r = rounded(decimals);
+  int64_t a = std::llabs(r.v_);
+  std::string s = std::to_string(a / 100);
+  if (decimals > 0) {
+    std::string f = std::to_string(100 + a % 100).substr(1);
+    s += "." + f.substr(0, static_cast<size_t>(decimals));
+  }
+  return r.v_ < 0 ? "-" + s : s;
+}
+
+std::optional<std::string> Decimal::to_field(int width, int decimals) const {
+  std::string s = to_string(decimals);
+  if (static_cast<int>(s.size()) > width) return std::nullopt;
+  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+}
+
+Decimal Decimal::rounded(int decimals) const {
+  if (decimals >= 2) return *this;
+  int64_t unit = decimals == 1 ? 10 : 100;
+  int64_t a = std::llabs(v_);
+  int64_t r = (a + unit / 2) / unit * unit;
+  return Decimal(v_ < 0 ? -r : r);
+}
+
+Decimal Decimal::operator*(Decimal o) const {
+  int128 p = static_cast<int128>(v_) * o.v_;
+  int128 a = p < 0 ? -p : p;
+  int128 r = (a + 50) / 100;
+  return Decimal(static_cast<int64_t>(p < 0 ? -r : r));
+}
+
+}  // namespace base

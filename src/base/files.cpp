@@ -1,0 +1,83 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/text.h"
+
+namespace base {
+namespace fs = std::filesystem;
+
+std::optional<fs::path> find_file(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  fs::path exact = dir / std::string(name);
+  if (fs::exists(exact, ec)) return exact;
+  std::string want = upper(name);
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (upper(it->path().filename().string()) == want) return it->path();
+  }
+  return std::nullopt;
+}
+
+bool file_exists(const fs::path& dir, std::string_view name) {
+  return find_file(dir, name).has_value();
+}
+
+fs::path path_for_write(const fs::path& dir, std::string_view name) {
+  if (auto p = find_file(dir, name)) return *p;
+  return dir / upper(name);
+}
+
+bool erase_file(const fs::path& dir, std::string_view name) {
+  auto p = find_file(dir, name);
+  if (!p) return false;
+  std::error_code ec;
+  return fs::remove(*p, ec);
+}
+
+void write_file_atomic(const fs::path& target, std::string_view bytes) {
+  fs::path tmp = target;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw FileError(target.string(), errno, "cannot create " + tmp.string());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw FileError(target.string(), e, "cannot write " + tmp.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    throw FileError(target.string(), e, "cannot write " + tmp.string());
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    throw FileError(target.string(), e, "cannot replace " + target.string());
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FileError(path.string(), errno, "cannot open " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace base

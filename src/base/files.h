@@ -1,0 +1,27 @@
+// Files looked up without regard to case, as the office's DOS-era names
+// were; new files are made in upper case.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace base {
+
+// The entry of `dir` whose name equals `name` ignoring ASCII case; an exact
+// match wins over others.
+std::optional<std::filesystem::path> find_file(const std::filesystem::path& dir,
+                                               std::string_view name);
+bool file_exists(const std::filesystem::path& dir, std::string_view name);
+// The path to write `name` in `dir`: the existing entry of any case, or the
+// name in upper case.
+std::filesystem::path path_for_write(const std::filesystem::path& dir, std::string_view name);
+// Removes the file of any case; false when there was none.
+bool erase_file(const std::filesystem::path& dir, std::string_view name);
+
+// Writes `bytes` to a temporary file beside `target`, syncs it and renames
+// it over `target`, so a crash leaves either the old file or the new one.
+void write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+// Reads the whole file; throws base::FileError when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace base

@@ -1,0 +1,152 @@
+// The table engine's working surface: up to 255 work areas, each holding one
+// open DBF table with its open NTX indexes (the first controls the order),
+// a record pointer and the eof/bof/found flags.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date.h"
+#include "base/decimal.h"
+#include "data/table_def.h"
+
+namespace data {
+
+class Area;
+using Predicate = std::function<bool(const Area&)>;
+
+// A condition text of the program with the predicate that evaluates it.
+// Texts are fixed; there is no expression evaluator.
+struct Condition {
+  std::string text;
+  Predicate test;
+};
+
+class Area {
+ public:
+  bool used() const;
+  const std::string& alias() const;  // the table name, upper case
+  const std::vector<FieldDef>& fields() const;
+  bool has_field(std::string_view name) const;
+
+  // Navigation in the controlling index's order (record order with none).
+  void go_top();
+  void go_bottom();
+  void go_to(uint32_t recno);
+  void skip(int n = 1);
+  // Seek in the controlling index: a shorter key finds the first key that
+  // begins with it.  Not found leaves the area at end of file.
+  bool seek(std::string_view key);
+  void set_order(int n);  // 0 record order, 1.. the open indexes
+  int order() const;
+
+  uint32_t recno() const;    // reccount() + 1 at end of file
+  uint32_t reccount() const;
+  bool eof() const;
+  bool bof() const;
+  bool found() const;
+  bool deleted() const;
+
+  // Field values of the current record, by name (any case).  At end of
+  // file every field reads blank.
+  std::string str(std::string_view field) const;  // C padded; M the memo text; others as stored
+  base::Decimal num(std::string_view field) const;
+  base::Date date(std::string_view field) const;
+  bool logical(std::string_view field) const;
+
+  // Replacing keeps every open index of the area current.
+  void replace(std::string_view field, std::string_view text);  // C cut/padded, M
+  void replace(std::string_view field, base::Decimal v);
+  void replace(std::string_view field, base::Date v);
+  void replace(std::string_view field, bool v);
+
+  void append_blank();
+  void delete_record();
+  void recall();
+  void pack();  // new file written, synced and renamed; open indexes rebuilt
+  void zap();
+
+  // INDEX ON: builds the file over every record and makes it the area's
+  // only open index.  The key text must be one the engine knows.
+  void create_index(std::string_view file, std::string_view key_text);
+  void reindex();
+
+  void set_filter(Condition c);  // navigation skips records that fail it
+  void clear_filter();
+  bool locate(Condition c);      // from the top; found() tells
+  bool continue_locate();
+
+  // Record-scope commands over all records (rest = from the current one).
+  int count(const Predicate& p, bool rest = false);
+  void delete_where(const Predicate& p, bool rest = false);
+  void replace_where(const Predicate& p, const std::function<void(Area&)>& change, bool rest = false);
+  // COPY TO: a new table with this table's fields, holding the matching records.
+  void copy_to(std::string_view table, const Predicate& p);
+  // APPEND FROM: the records of another table, field by field under the same names.
+  void append_from(std::string_view table, const Predicate& p = nullptr);
+
+ private:
+  friend class Workspace;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Area();
+
+ public:
+  ~Area();
+  Area(Area&&) noexcept;
+  Area& operator=(Area&&) noexcept;
+};
+
+class Workspace {
+ public:
+  explicit Workspace(std::filesystem::path directory);
+  ~Workspace();
+
+  // The default directory: every file name is looked up here, ignoring case.
+  void set_directory(std::filesystem::path dir);
+  const std::filesystem::path& directory() const;
+
+  void select(int area);               // 1..255
+  void select(std::string_view alias); // an open table's name
+  int selected() const;
+  int next_free_area() const;
+  Area& current();
+  Area& operator[](std::string_view alias);
+  Area& area(int n);
+
+  // USE: opens the table (and its memo file) in the selected area with the
+  // given index files, replacing what was open there.  A file that cannot be
+  // opened raises base::FileError with its name and the system error number.
+  void use(std::string_view table, const std::vector<std::string>& indexes = {});
+  void close();      // the selected area
+  void close_all();
+
+  void set_deleted(bool hide);  // SET DELETED
+  bool deleted_hidden() const;
+
+  bool file_exists(std::string_view name) const;  // in the default directory
+  bool erase(std::string_view name);
+
+  // Creates an empty table (DBF, and DBT when it has memo fields).
+  void create_table(const TableDef& def);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Key texts the engine knows, with their builders and key lengths, as the
+// index files carry them ("file_nmbr+DTOS(DATE)").  Compared ignoring case.
+struct KeyDef {
+  std::string text;
+  int length;
+  std::function<std::string(const Area&)> build;
+};
+const KeyDef* find_key(std::string_view text);
+void register_key(KeyDef def);
+
+}  // namespace data

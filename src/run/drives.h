@@ -1,0 +1,52 @@
+// Drive letters and printer ports on Linux.  A directory setting is
+// DOS-style ("C:", "B:", "C:\LAW\DATA"); every drive letter maps to a host
+// directory, by default the directory the program was started in.  The file
+// LAWDESK.CFG in the start directory may map letters and ports:
+//
+//   # comment
+//   drive C = /srv/law            (a drive letter to a host directory)
+//   port LPT1 = file LPT1.PRN     (appended job by job; relative to the start directory)
+//   port LPT2 = device /dev/usb/lp0
+//   port COM1 = queue office-laser  (the system's lp command, one job per document)
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace run {
+
+struct PortDestination {
+  enum class Kind { File, Device, Queue } kind = Kind::File;
+  std::string target;  // file path, device path or queue name
+};
+
+class Drives {
+ public:
+  explicit Drives(std::filesystem::path start_dir);
+  // Reads LAWDESK.CFG from the start directory when there is one; throws
+  // std::runtime_error naming the line of a malformed entry.
+  void load_config();
+
+  const std::filesystem::path& start_dir() const { return start_; }
+  void map_drive(char letter, std::filesystem::path dir);
+  std::filesystem::path drive(char letter) const;
+
+  // The default-directory rule: trailing blanks dropped, 62 characters
+  // count, a lone letter gets ":", any other text not ending in ":" or "\"
+  // gets "\".
+  static std::string normalize(std::string_view dos_dir);
+  // The host directory of a DOS-style directory setting ("C:\LAW\DATA" ->
+  // <drive C>/LAW/DATA, each part found without regard to case).
+  std::filesystem::path resolve(std::string_view dos_dir) const;
+
+  void map_port(std::string_view port, PortDestination dest);
+  PortDestination port(std::string_view port) const;  // default: file <PORT>.PRN
+
+ private:
+  std::filesystem::path start_;
+  std::map<char, std::filesystem::path> drives_;
+  std::map<std::string, PortDestination> ports_;
+};
+
+}  // namespace run

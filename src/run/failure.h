@@ -1,0 +1,45 @@
+// Failure reporting.  An error of the table, screen or printer services is
+// written on row 0 as "Proc " + procedure + " line " + line + ", " +
+// description.  A file that cannot be opened adds its name and the system
+// error number and asks "Retry? (Y/N)" at row 0, column 65: Y tries again,
+// N ends the program.  The line is a stable number of ours for each place.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace run {
+
+struct Run;
+
+// Thrown to end the program; main() restores the terminal and exits with code.
+struct ProgramExit {
+  int code = 0;
+};
+
+// Names the procedure running, for the failure line; set the line number
+// as the procedure moves through its steps.
+class Proc {
+ public:
+  Proc(Run& run, std::string name);
+  ~Proc();
+  void line(int n);
+  Proc(const Proc&) = delete;
+  Proc& operator=(const Proc&) = delete;
+
+ private:
+  Run& run_;
+};
+
+// The text "Proc NAME line N" of the innermost procedure.
+std::string where(const Run& run);
+
+// Runs an operation that opens files (a table, an index, a port); a
+// base::FileError or base::PrinterError shows the retry question, Y runs it
+// again, N ends the program (ProgramExit with code 1, every table closed
+// first).
+void with_retry(Run& run, const std::function<void()>& op);
+
+// Reports any other failure on row 0 and ends the program (exit code 3).
+[[noreturn]] void fail(Run& run, const std::string& description);
+
+}  // namespace run

@@ -1,0 +1,116 @@
+// The run: the shared values every procedure reads and writes by name, and
+// the services (screen, keyboard, tables, printer, clock).  A procedure is
+// a free function taking Run& first.
+#pragma once
+#include <array>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "data/memfile.h"
+#include "data/workspace.h"
+#include "run/drives.h"
+#include "ui/form.h"
+#include "ui/keyboard.h"
+#include "ui/print_device.h"
+#include "ui/screen.h"
+
+namespace run {
+
+// The settings file SCREEN.SYS: every value whose name begins with "SCR".
+struct Settings {
+  std::string SCRDATA = "C:";
+  std::string SCRPROG = "C:";
+  bool SCRSYS = true;
+  bool SCRHELP = true;
+  double SCRPAUSE = 100;
+  data::MemVars others;  // the other SCR values, kept and written back
+  void read(const data::MemVars& vars);
+  data::MemVars write() const;
+};
+
+// The firm file VARO.MEM: the values whose names begin with "M_".
+struct Firm {
+  std::string M_NAME8, M_STREE8, M_STATE8, M_PHONE8;
+  data::MemVars others;
+  void read(const data::MemVars& vars);
+  data::MemVars write() const;
+};
+
+// PRINTER.SYS: the values whose names begin with "PR_".  Code values are
+// byte strings.
+struct PrinterSettings {
+  bool loaded = false;  // false until a printer was selected or PRINTER.SYS read
+  std::string PR_PTR_DES, PR_6_LI_PE, PR_8_LI_PE, PR_ONBOLD, PR_OFFBOLD, PR_ONUNDER, PR_OFFUNDE,
+      PR_ONITAL, PR_OFFITAL, PR_FORM_FE, PR_PICA, PR_ELITE, PR_COMPRES, PR_LT_QUAL, PR_DRAFT,
+      PR_ONWIDE, PR_OFFWIDE, PR_ONMARGI, PR_OFFMARG, PR_RESET, PR_PATH, PR_PAGE_LE, PR_MARGIN;
+  std::string PR_PORT = "LPT1";
+  data::MemVars others;
+  void read(const data::MemVars& vars);
+  data::MemVars write() const;
+};
+
+struct ColorStrings {
+  std::string COLORNORM = "W/B,B/W,W/B,W/B";
+  std::string COLORINVE = "N/BG,BG+/R+,W/B,W/B";
+  std::string COLORHELP = "BG+/R+";
+  std::string REVI = "B/WW/B";
+};
+
+struct Run {
+  Run(ui::Screen& s, ui::Keyboard& k, data::Workspace& d, ui::PrintDevice& p, base::Clock& c,
+      Drives& drv)
+      : screen(s), keys(k), db(d), printer(p), clock(c), drives(drv) {}
+
+  ui::Screen& screen;
+  ui::Keyboard& keys;
+  data::Workspace& db;
+  ui::PrintDevice& printer;
+  base::Clock& clock;
+  Drives& drives;
+
+  Settings settings;
+  Firm firm;
+  PrinterSettings pr;
+  ColorStrings colors;
+  ui::FormSettings forms;  // READEXIT, CONFIRM and the rest, for every form
+
+  std::vector<std::string> A1, A2, A3;  // client, first-code, second-code lines
+
+  ui::Image SCR_DOS, SCR_BACK_G, SCR_LOGO, SCR_SHOW;
+  int LEVEL1 = 1;
+  int II = 0;
+  int16_t X = 0, Y = 0;
+  std::array<std::string, 6> MENU_ARR{"      ", "      ", "      ",
+                                      "      ", "      ", "      "};
+  std::string MFILE_NMBR = "      ";
+
+  // The procedures running, innermost last, with their line numbers (run/failure.h).
+  std::vector<std::pair<std::string, int>> procs;
+
+  // The default directory as the host path, and the DOS-style setting it
+  // came from.  Changing it moves the table engine's directory too.
+  void set_default_dir(std::string_view dos_dir);
+  void use_data_dir() { set_default_dir(settings.SCRDATA); }
+  void use_prog_dir() { set_default_dir(settings.SCRPROG); }
+  std::filesystem::path default_dir() const { return db.directory(); }
+};
+
+// Makes a directory the default for a scope and puts the previous one back.
+class DirGuard {
+ public:
+  DirGuard(Run& r, std::string_view dos_dir) : r_(r), old_(r.db.directory()) {
+    r_.set_default_dir(dos_dir);
+  }
+  ~DirGuard() { r_.db.set_directory(old_); }
+  DirGuard(const DirGuard&) = delete;
+  DirGuard& operator=(const DirGuard&) = delete;
+
+ private:
+  Run& r_;
+  std::filesystem::path old_;
+};
+
+}  // namespace run

@@ -1,0 +1,75 @@
+// Forms: input fields ("gets") read in order ("read").  A field edits a
+// variable of the caller; the caller writes table fields itself afterwards.
+#pragma once
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/date.h"
+#include "base/decimal.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace ui {
+
+// The settings every form obeys (READEXIT, CONFIRM, delimiters, and the
+// insert mode the user toggles with Ins).
+struct FormSettings {
+  bool read_exit = false;   // Up on the first field / Down on the last end the read
+  bool confirm = false;     // a full field is left only with Enter or a cursor key
+  bool delimiters = false;  // fields are not framed by ":" delimiters
+  bool insert = false;
+};
+
+// A text, a number (shown through its numeric mask), a date ("mm/dd/yy"),
+// or a logical ("Y"/"N" with mask "Y", "T"/"F" otherwise).
+using FieldTarget = std::variant<std::string*, base::Decimal*, base::Date*, bool*>;
+
+struct Field {
+  int row = 0, col = 0;
+  std::string name;     // the variable or field name, handed to key bindings
+  FieldTarget target;
+  std::string picture;  // "@K", "!!!!", "99/99/99", "@B 9999.99", ...
+  // Tested when the cursor leaves the field forward; false keeps it there.
+  std::function<bool()> valid;
+  // Keys that end the read from this field, beyond Enter and Esc (Up and
+  // Down, for the entry screens' pick lists); empty means the usual moves.
+  std::vector<int> exit_keys;
+  int width = 0;  // text width when the target is longer than the display (0: from target)
+};
+
+struct ReadResult {
+  int exit_key = 0;      // the key that ended the read (Esc is 27)
+  bool updated = false;  // any field changed
+  int field = 0;         // index of the field the read ended on
+};
+
+class Form {
+ public:
+  Form(Screen& screen, Keyboard& keys, FormSettings& settings)
+      : screen_(screen), keys_(keys), settings_(settings) {}
+
+  Form& add(Field f);
+  Form& add(int row, int col, std::string name, FieldTarget target, std::string picture = "",
+            std::function<bool()> valid = {});
+  // Shows every field in the enhanced colour (as @ ... GET does).
+  void show() const;
+  // Edits the fields in order from `start`; the last key is also the
+  // keyboard's last key.  The fields are cleared from the form afterwards
+  // (as a read does), so the same Form can be filled again.
+  ReadResult read(int start = 0);
+  void clear() { fields_.clear(); }
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  Screen& screen_;
+  Keyboard& keys_;
+  FormSettings& settings_;
+  std::vector<Field> fields_;
+};
+
+// The display text of a field's current value through its picture.
+std::string field_display(const Field& f);
+
+}  // namespace ui

@@ -1,0 +1,100 @@
+// The keyboard: waits with and without time-out, peek, last key, pushed
+// keys (the type-ahead buffer) and up to 32 key bindings.  Every wait first
+// presents the screen through the terminal.
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "ui/screen.h"
+#include "ui/terminal.h"
+
+namespace ui {
+
+// Where a wait happens, handed to a bound procedure: the waiting
+// procedure's name, a stable line number of ours, the field being edited.
+struct WaitPlace {
+  std::string proc;
+  int line = 0;
+  std::string var;
+};
+
+using KeyHandler = std::function<void(const WaitPlace&)>;
+
+class Keyboard {
+ public:
+  Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock);
+
+  // INKEY(seconds): the next key, waiting up to `seconds` (0 = for ever);
+  // 0 when none came.  Mouse clicks are left for wait_click().
+  int inkey(double seconds);
+  int inkey_now();  // no wait at all: 0 when no key is waiting
+  int wait_key();   // waits for ever
+  // A key wait of a screen: like wait_key(), but a bound key runs its
+  // procedure (with the place set below) and the wait goes on.
+  int wait_key_bound();
+  int next_key();   // peek without taking; 0 when none is waiting
+  int last_key() const { return last_; }
+  void set_last_key(int k) { last_ = k; }
+
+  // KEYBOARD: keys put into the type-ahead buffer, read before the terminal.
+  void push(std::string_view keys);
+  void push(int key);
+  void clear_typeahead();
+
+  // SET KEY: at most 32 bindings; binding to nothing removes one.  Throws
+  // std::length_error on a 33rd.
+  void bind(int key, KeyHandler handler);
+  void unbind(int key);
+  const KeyHandler* binding(int key) const;
+  // Runs the binding of `key`, if any, with the current place; true when one ran.
+  bool run_binding(int key);
+
+  // The place of the waits in progress (a guard sets and restores it).
+  void set_place(WaitPlace p) { place_ = std::move(p); }
+  const WaitPlace& place() const { return place_; }
+
+  // Mouse: whether the terminal reports clicks, and a wait for a click or a
+  // key (the key stays waiting).  nullopt when a key ended the wait.
+  bool mouse_available();
+  std::optional<MouseClick> wait_click_or_key();
+  void set_cursor_shape(CursorShape s) { terminal_.set_cursor_shape(s); }
+  void write_stdout(std::string_view s) { terminal_.write_stdout(s); }
+
+  // Idle steps: a pause of `steps` hundredths of a second that a key ends
+  // early (the key stays waiting).
+  void pause_steps(int steps);
+
+  Screen& screen() { return screen_; }
+  base::Clock& clock() { return clock_; }
+
+ private:
+  std::optional<InputEvent> read_event(int timeout_ms);
+  Terminal& terminal_;
+  Screen& screen_;
+  base::Clock& clock_;
+  std::deque<int> typeahead_;
+  std::deque<MouseClick> clicks_;
+  std::map<int, KeyHandler> bindings_;
+  WaitPlace place_;
+  int last_ = 0;
+};
+
+// Sets the wait place for a scope and puts the previous one back.
+class PlaceGuard {
+ public:
+  PlaceGuard(Keyboard& k, WaitPlace p) : k_(k), old_(k.place()) { k_.set_place(std::move(p)); }
+  ~PlaceGuard() { k_.set_place(old_); }
+  PlaceGuard(const PlaceGuard&) = delete;
+  PlaceGuard& operator=(const PlaceGuard&) = delete;
+
+ private:
+  Keyboard& k_;
+  WaitPlace old_;
+};
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+// The positioned print device.  Output routed to the printer reaches its
+// row and column with CR, LF and blanks; an item for a row above the
+// current one first ejects the page.  Bytes go to a PrinterPort; a print job
+// is everything between routing output to the printer and routing it back.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class Screen;
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual void begin_job() = 0;
+  // Throws base::PrinterError when the destination cannot take the bytes.
+  virtual void write(std::string_view bytes) = 0;
+  virtual void end_job() = 0;
+  virtual std::string name() const = 0;  // "LPT1"
+};
+
+// The captured port of the tests: every job's bytes, in order.
+class MemoryPort : public PrinterPort {
+ public:
+  explicit MemoryPort(std::string name = "LPT1") : name_(std::move(name)) {}
+  void begin_job() override { ++jobs_; }
+  void write(std::string_view bytes) override { bytes_ += bytes; }
+  void end_job() override {}
+  std::string name() const override { return name_; }
+  const std::string& bytes() const { return bytes_; }
+  int jobs() const { return jobs_; }
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::string name_;
+  std::string bytes_;
+  int jobs_ = 0;
+};
+
+class PrintDevice {
+ public:
+  PrintDevice();
+  ~PrintDevice();
+
+  void set_port(std::unique_ptr<PrinterPort> port);
+  PrinterPort* port() { return port_.get(); }
+
+  // SET DEVICE TO PRINT (true) / SCREEN (false): begins and ends a job.
+  void route_to_printer(bool on);
+  bool routed() const { return routed_; }
+
+  // @ row, col SAY to the printer.
+  void say(int row, int col, std::string_view text);
+  // Text at the current print position (counts as printed columns).
+  void out(std::string_view text);
+  // Bytes sent without moving the print position.
+  void codes(std::string_view bytes);
+  void eject();  // form feed; position 0, 0
+  int prow() const { return row_; }
+  int pcol() const { return col_; }
+  void setprc(int row, int col) { row_ = row; col_ = col; }
+
+  // Echo switches of line output (? and ??): SET PRINT and SET CONSOLE.
+  void set_print(bool on) { print_echo_ = on; }
+  bool print_echo() const { return print_echo_; }
+  void set_console(bool on) { console_echo_ = on; }
+  bool console_echo() const { return console_echo_; }
+
+ private:
+  void send(std::string_view bytes);
+  std::unique_ptr<PrinterPort> port_;
+  bool routed_ = false;
+  bool print_echo_ = false;
+  bool console_echo_ = true;
+  int row_ = 0, col_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,82 @@
+// The platform adapter: what the program needs of a terminal.
+#pragma once
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/screen.h"
+
+namespace base { class FixedClock; }
+
+namespace ui {
+
+struct MouseClick {
+  int row = 0;
+  int col = 0;
+};
+
+struct InputEvent {
+  enum class Kind { Key, Mouse } kind = Kind::Key;
+  int key = 0;        // a key code of ui/keys.h
+  MouseClick click;   // for Kind::Mouse
+};
+
+enum class CursorShape { Underline, Block };
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows the screen (only what changed since the last call).
+  virtual void present(const Screen& screen) = 0;
+  // The next key or click; waits up to timeout_ms (-1 for ever, 0 not at
+  // all).  nullopt when the time ran out.
+  virtual std::optional<InputEvent> read(int timeout_ms) = 0;
+  virtual bool mouse_available() = 0;
+  virtual void set_cursor_shape(CursorShape shape) = 0;
+  // The program's standard output ("No mouse installed").
+  virtual void write_stdout(std::string_view text) = 0;
+};
+
+// Ends a scripted run: a wait found no more input in the script.
+class ScriptEnded : public std::runtime_error {
+ public:
+  ScriptEnded() : std::runtime_error("the key script ended") {}
+};
+
+// The terminal of the tests: a script of keys and clicks, and the screens
+// that were presented.  A timed wait with an empty script times out at once
+// (moving the clock, when one is given); a wait for ever throws ScriptEnded.
+class ScriptedTerminal : public Terminal {
+ public:
+  explicit ScriptedTerminal(base::FixedClock* clock = nullptr, bool mouse = false)
+      : clock_(clock), mouse_(mouse) {}
+
+  // Keys as text: each character is its key code; or single codes.
+  void type(std::string_view text);
+  void key(int code);
+  void click(int row, int col);
+  size_t pending() const { return script_.size(); }
+
+  void present(const Screen& screen) override;
+  std::optional<InputEvent> read(int timeout_ms) override;
+  bool mouse_available() override { return mouse_; }
+  void set_mouse(bool on) { mouse_ = on; }
+  void set_cursor_shape(CursorShape shape) override { shape_ = shape; }
+  CursorShape cursor_shape() const { return shape_; }
+  void write_stdout(std::string_view text) override { stdout_ += text; }
+  const std::string& stdout_text() const { return stdout_; }
+  int presents() const { return presents_; }
+
+ private:
+  base::FixedClock* clock_;
+  bool mouse_;
+  std::deque<InputEvent> script_;
+  CursorShape shape_ = CursorShape::Underline;
+  std::string stdout_;
+  int presents_ = 0;
+};
+
+}  // namespace ui
