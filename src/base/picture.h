@@ -3,8 +3,8 @@
 // left-aligned), K (a get's first key clears it), S<n> (a get scrolls in n
 // columns), Z (zero shown as blanks), R (template literals are inserted).
 // Template: 9 # digit, A letter, N letter or digit, X any, ! upper-cased,
-// Y Y or N, L T or F; for numbers , and . place the separators and $ or *
-// fill the leading blanks.  Any other template character is shown as it
+// Y Y or N, L T or F; for numbers , and . place the separators, and a $ or
+// * place shows its sign where no digit falls.  Any other template character is shown as it
 // stands.
 #pragma once
 #include <string>

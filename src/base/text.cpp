@@ -47,7 +47,7 @@ bool iequals(std::string_view a, std::string_view b) { return upper(a) == upper(
 
 bool begins_with(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
 
-int CENTER(size_t length) { return 40 - static_cast<int>(length / 2); }
+int CENTER(size_t length) { return 40 - static_cast<int>((length + 1) / 2); }
 int CENTER(std::string_view s) { return CENTER(s.size()); }
 
 std::string substr(std::string_view s, size_t start1, size_t len) {

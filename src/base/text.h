@@ -19,7 +19,7 @@ bool iequals(std::string_view a, std::string_view b);
 // xBase "=" on texts: true when a begins with b (b empty matches anything).
 bool begins_with(std::string_view a, std::string_view b);
 // Column of a text centred on an 80-column line: 40 minus half its length,
-// the fraction dropped.
+// the fraction of the result dropped (53 characters start at column 13).
 int CENTER(std::string_view s);
 int CENTER(size_t length);
 // Substring with xBase rules: 1-based start, clipped to the text.
