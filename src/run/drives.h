@@ -8,11 +8,16 @@
 //   port LPT1 = file LPT1.PRN     (appended job by job; relative to the start directory)
 //   port LPT2 = device /dev/usb/lp0
 //   port COM1 = queue office-laser  (the system's lp command, one job per document)
+//
+// Keywords and port names are read without regard to case; a relative
+// directory or file is taken from the start directory.  A queue name is
+// letters, digits, "_", "." and "-" and never begins with "-".
 #pragma once
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace run {
 
@@ -37,11 +42,15 @@ class Drives {
   // gets "\".
   static std::string normalize(std::string_view dos_dir);
   // The host directory of a DOS-style directory setting ("C:\LAW\DATA" ->
-  // <drive C>/LAW/DATA, each part found without regard to case).
+  // <drive C>/LAW/DATA, each part found without regard to case).  A setting
+  // without a drive letter is taken from the start directory; "." parts are
+  // dropped and ".." never climbs above the drive's directory.
   std::filesystem::path resolve(std::string_view dos_dir) const;
 
   void map_port(std::string_view port, PortDestination dest);
-  PortDestination port(std::string_view port) const;  // default: file <PORT>.PRN
+  // The destination of a port; a file destination comes back as an absolute
+  // path (default: <start directory>/<PORT>.PRN).
+  PortDestination port(std::string_view port) const;
 
  private:
   std::filesystem::path start_;

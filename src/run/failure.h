@@ -14,7 +14,13 @@ struct Run;
 // Thrown to end the program; main() restores the terminal and exits with code.
 struct ProgramExit {
   int code = 0;
+  std::string message;  // the failure line, for standard error after the terminal is restored
 };
+
+// Exit codes: 0 the Quit menu or "[Exit]"; 1 the user ended a retry with N
+// (and "No mouse installed"); 3 any other failure.
+constexpr int kExitRetryRefused = 1;
+constexpr int kExitFailure = 3;
 
 // Names the procedure running, for the failure line; set the line number
 // as the procedure moves through its steps.
@@ -41,5 +47,9 @@ void with_retry(Run& run, const std::function<void()>& op);
 
 // Reports any other failure on row 0 and ends the program (exit code 3).
 [[noreturn]] void fail(Run& run, const std::string& description);
+
+// The text of row 0 for a file that cannot be opened:
+// "Proc NAME line N, open error FILE (errno)".
+std::string open_error_text(const Run& run, const std::string& file, int sys_errno);
 
 }  // namespace run

@@ -80,11 +80,11 @@ struct Run {
   std::vector<std::string> A1, A2, A3;  // client, first-code, second-code lines
 
   ui::Image SCR_DOS, SCR_BACK_G, SCR_LOGO, SCR_SHOW;
+  ui::Image PRINTF_UNDER;  // what the message box covers (run/dialogs.h)
   int LEVEL1 = 1;
   int II = 0;
   int16_t X = 0, Y = 0;
-  std::array<std::string, 6> MENU_ARR{"      ", "      ", "      ",
-                                      "      ", "      ", "      "};
+  std::array<std::string, 6> MENU_ARR{"      ", "      ", "      ", "      ", "      ", "      "};
   std::string MFILE_NMBR = "      ";
 
   // The procedures running, innermost last, with their line numbers (run/failure.h).

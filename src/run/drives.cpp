@@ -1,0 +1,178 @@
+#include "run/drives.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/files.h"
+#include "base/text.h"
+
+namespace run {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_letter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string port_key(std::string_view port) {
+  return base::upper(base::trim(port));
+}
+
+bool known_port(const std::string& p) {
+  return p == "LPT1" || p == "LPT2" || p == "LPT3" || p == "COM1" || p == "COM2";
+}
+
+// A print queue name goes to the lp command as one argument: letters,
+// digits and "_ . -", never starting with "-", so that it cannot be taken
+// for an option.
+bool valid_queue(std::string_view q) {
+  if (q.empty() || q.front() == '-') return false;
+  for (char c : q) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-')
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Drives::Drives(fs::path start_dir) : start_(std::move(start_dir)) {}
+
+void Drives::map_drive(char letter, fs::path dir) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (dir.is_relative()) dir = start_ / dir;
+  drives_[letter] = dir.lexically_normal();
+}
+
+fs::path Drives::drive(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  auto it = drives_.find(letter);
+  return it == drives_.end() ? start_ : it->second;
+}
+
+void Drives::load_config() {
+  auto file = base::find_file(start_, "LAWDESK.CFG");
+  if (!file) return;
+  std::ifstream in(*file);
+  if (!in) throw std::runtime_error("LAWDESK.CFG cannot be read");
+  std::string raw;
+  int n = 0;
+  while (std::getline(in, raw)) {
+    ++n;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string line = base::trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    auto bad = [&](const std::string& why) {
+      return std::runtime_error("LAWDESK.CFG line " + std::to_string(n) + ": " + why);
+    };
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) throw bad("\"=\" missing");
+    std::istringstream lhs(line.substr(0, eq));
+    std::string word, name, extra;
+    lhs >> word >> name >> extra;
+    std::string value = base::trim(line.substr(eq + 1));
+    if (!extra.empty() || name.empty()) throw bad("expected \"drive X =\" or \"port NAME =\"");
+    if (value.empty()) throw bad("nothing after \"=\"");
+    word = base::lower(word);
+    if (word == "drive") {
+      if (name.size() != 1 || !is_letter(name[0])) throw bad("a drive is one letter A to Z");
+      map_drive(name[0], value);
+    } else if (word == "port") {
+      std::string port = port_key(name);
+      if (!known_port(port)) throw bad("ports are LPT1, LPT2, LPT3, COM1 and COM2");
+      std::istringstream rhs(value);
+      std::string kind;
+      rhs >> kind;
+      std::string target = base::trim(value.substr(kind.size()));
+      if (target.empty()) throw bad("the port's destination is missing");
+      kind = base::lower(kind);
+      PortDestination d;
+      if (kind == "file") {
+        d.kind = PortDestination::Kind::File;
+      } else if (kind == "device") {
+        d.kind = PortDestination::Kind::Device;
+      } else if (kind == "queue") {
+        d.kind = PortDestination::Kind::Queue;
+        if (!valid_queue(target)) throw bad("a queue name is letters, digits, \"_\", \".\", \"-\"");
+      } else {
+        throw bad("a port goes to \"file\", \"device\" or \"queue\"");
+      }
+      d.target = target;
+      map_port(port, d);
+    } else {
+      throw bad("unknown entry \"" + word + "\"");
+    }
+  }
+}
+
+std::string Drives::normalize(std::string_view dos_dir) {
+  std::string d = base::rtrim(dos_dir);
+  if (d.size() > 62) d = base::rtrim(d.substr(0, 62));
+  if (d.size() == 1 && is_letter(d[0])) return d + ":";
+  if (d.empty() || (d.back() != ':' && d.back() != '\\')) d += '\\';
+  return d;
+}
+
+fs::path Drives::resolve(std::string_view dos_dir) const {
+  std::string d = normalize(dos_dir);
+  fs::path root = start_;
+  std::string rest = d;
+  if (d.size() >= 2 && d[1] == ':' && is_letter(d[0])) {
+    root = drive(d[0]);
+    rest = d.substr(2);
+  }
+  // Each part is found in its parent without regard to case; "." is
+  // dropped and ".." never climbs above the drive's own directory.
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      part += c;
+    }
+  }
+  flush();
+  fs::path p = root;
+  for (const auto& name : parts) {
+    if (auto found = base::find_file(p, name)) {
+      p = *found;
+    } else {
+      p /= name;
+    }
+  }
+  return p;
+}
+
+void Drives::map_port(std::string_view port, PortDestination dest) {
+  ports_[port_key(port)] = std::move(dest);
+}
+
+PortDestination Drives::port(std::string_view port) const {
+  std::string key = port_key(port);
+  PortDestination d;
+  auto it = ports_.find(key);
+  if (it != ports_.end()) {
+    d = it->second;
+  } else {
+    d.kind = PortDestination::Kind::File;
+    d.target = key + ".PRN";
+  }
+  if (d.kind == PortDestination::Kind::File && fs::path(d.target).is_relative())
+    d.target = (start_ / d.target).string();
+  return d;
+}
+
+}  // namespace run

@@ -1,0 +1,84 @@
+#include "run/failure.h"
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "run/run.h"
+#include "ui/keys.h"
+
+namespace run {
+
+Proc::Proc(Run& run, std::string name) : run_(run) {
+  run_.procs.emplace_back(std::move(name), 0);
+}
+
+Proc::~Proc() {
+  run_.procs.pop_back();
+}
+
+void Proc::line(int n) {
+  run_.procs.back().second = n;
+}
+
+std::string where(const Run& run) {
+  if (run.procs.empty()) return "Proc MAIN line 0";
+  const auto& [name, line] = run.procs.back();
+  return "Proc " + name + " line " + std::to_string(line);
+}
+
+std::string open_error_text(const Run& run, const std::string& file, int sys_errno) {
+  std::string name = std::filesystem::path(file).filename().string();
+  if (name.empty()) name = file;
+  return where(run) + ", open error " + name + " (" + std::to_string(sys_errno) + ")";
+}
+
+namespace {
+
+// Row 0 shows the failure and "Retry? (Y/N)"; true for Y.
+bool ask_retry(Run& run, const std::string& text) {
+  run.screen.clear_eol(0, 0);
+  run.screen.say(0, 0, text.substr(0, 65));
+  run.screen.say(0, 65, "Retry? (Y/N)");
+  for (;;) {
+    int k = run.keys.wait_key();
+    if (k == 'Y' || k == 'y') {
+      run.screen.clear_eol(0, 0);
+      return true;
+    }
+    if (k == 'N' || k == 'n') return false;
+  }
+}
+
+[[noreturn]] void refuse(Run& run, const std::string& text) {
+  run.db.close_all();
+  throw ProgramExit{kExitRetryRefused, text};
+}
+
+}  // namespace
+
+void with_retry(Run& run, const std::function<void()>& op) {
+  for (;;) {
+    std::string text;
+    try {
+      op();
+      return;
+    } catch (const base::FileError& e) {
+      text = open_error_text(run, e.file(), e.sys_errno());
+    } catch (const base::PrinterError&) {
+      text = where(run) + ", printer not ready";
+    }
+    if (!ask_retry(run, text)) refuse(run, text);
+  }
+}
+
+void fail(Run& run, const std::string& description) {
+  std::string text = where(run) + ", " + description;
+  run.screen.clear_eol(0, 0);
+  run.screen.say(0, 0, text);
+  // The line stays up for a moment before the terminal is put back; the
+  // message goes to standard error as well.
+  run.keys.inkey(3);
+  throw ProgramExit{kExitFailure, text};
+}
+
+}  // namespace run
