@@ -1,0 +1,33 @@
+// The month-end close and the carried entries.
+//
+// A carried casefile is one whose number has "4" or "8" as its second
+// character.  At the close its entries of the month are set aside in table
+// CODEFIVE; the bill run brings them back into SERVICE, one casefile at a
+// time, so that the bill lists the casefile's whole history.
+#pragma once
+#include <string_view>
+
+#include "run/run.h"
+
+namespace billing {
+
+// Brings the put-aside entries of casefile run.MFILE_NMBR back from CODEFIVE
+// into SERVICE and removes them from CODEFIVE (marked, then packed).
+// CURRENT is the current work area on return.
+void ADDCODEF(run::Run& run);
+
+// The month-end close: asks for "ZERO", then sets every PREV_BAL of CURRENT
+// to its TPREV_BAL, sets the carried entries aside in CODEFIVE, empties
+// SERVICE and reopens the four work areas of the casefile menus with
+// CURRENT current.  Anything but "ZERO" (any case) changes nothing.
+void ZB1(run::Run& run);
+
+// Appends to table CODEFIVE every entry of SERVICE that belongs to a carried
+// casefile.  Called by the close with no table open; opens CODEFIVE in a
+// free work area and closes it again.
+void CODEFIVE(run::Run& run);
+
+// True for a casefile number whose second character is "4" or "8".
+bool is_carried(std::string_view file_nmbr);
+
+}  // namespace billing
