@@ -2,6 +2,7 @@
 // keys (the type-ahead buffer) and up to 32 key bindings.  Every wait first
 // presents the screen through the terminal.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -29,15 +30,18 @@ class Keyboard {
  public:
   Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock);
 
-  // INKEY(seconds): the next key, waiting up to `seconds` (0 = for ever);
-  // 0 when none came.  Mouse clicks are left for wait_click().
+  // INKEY(seconds): the next key, waiting up to `seconds` (0 = for ever,
+  // below 0 not at all); 0 when none came (the last key stays as it was).
+  // Keys and clicks are kept in the order they came: a key wait passes over
+  // (and drops) the clicks before its key, as a released button is gone by
+  // then; a click wait ends at a key that came first and leaves it waiting.
   int inkey(double seconds);
   int inkey_now();  // no wait at all: 0 when no key is waiting
   int wait_key();   // waits for ever
   // A key wait of a screen: like wait_key(), but a bound key runs its
   // procedure (with the place set below) and the wait goes on.
   int wait_key_bound();
-  int next_key();   // peek without taking; 0 when none is waiting
+  int next_key();  // peek without taking; 0 when none is waiting
   int last_key() const { return last_; }
   void set_last_key(int k) { last_ = k; }
 
@@ -65,20 +69,25 @@ class Keyboard {
   void set_cursor_shape(CursorShape s) { terminal_.set_cursor_shape(s); }
   void write_stdout(std::string_view s) { terminal_.write_stdout(s); }
 
-  // Idle steps: a pause of `steps` hundredths of a second that a key ends
-  // early (the key stays waiting).
+  // Idle steps: a pause of `steps` hundredths of a second (through the
+  // clock) that a key ends early (the key stays waiting).
   void pause_steps(int steps);
 
   Screen& screen() { return screen_; }
   base::Clock& clock() { return clock_; }
 
  private:
-  std::optional<InputEvent> read_event(int timeout_ms);
+  // Presents the screen and reads one event into the pending queue; false
+  // when the time ran out.
+  bool read_event(int timeout_ms);
+  // Takes the first pending key, reading up to timeout_ms (-1 for ever);
+  // nullopt when none came in time.
+  std::optional<int> take_key(int64_t timeout_ms);
+  bool key_pending() const;
   Terminal& terminal_;
   Screen& screen_;
   base::Clock& clock_;
-  std::deque<int> typeahead_;
-  std::deque<MouseClick> clicks_;
+  std::deque<InputEvent> pending_;  // pushed keys and events read ahead, in order
   std::map<int, KeyHandler> bindings_;
   WaitPlace place_;
   int last_ = 0;

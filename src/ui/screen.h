@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decimal.h"
+
 namespace ui {
 
 // PC text attribute: bits 0-2 foreground, bit 3 bright foreground, bits 4-6
@@ -62,6 +64,10 @@ class Screen {
   void say(int row, int col, std::string_view text, Attr attr);
   // Writes at the cursor.
   void say_here(std::string_view text);
+  // @ row, col SAY value PICTURE mask: the text or number shown through a
+  // format mask (base/picture.h), in the normal colour.
+  void say_picture(int row, int col, std::string_view text, std::string_view picture);
+  void say_picture(int row, int col, base::Decimal value, std::string_view picture);
   void put(int row, int col, uint8_t ch, Attr attr);
 
   // A frame from a frame string in the normal colour; a ninth character

@@ -1,0 +1,158 @@
+#include "ui/keyboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+constexpr size_t kMaxBindings = 32;
+constexpr int kStepMs = 10;
+
+int clamp_ms(int64_t ms) {
+  return static_cast<int>(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+Keyboard::Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock)
+    : terminal_(terminal), screen_(screen), clock_(clock) {}
+
+bool Keyboard::read_event(int timeout_ms) {
+  terminal_.present(screen_);
+  std::optional<InputEvent> e = terminal_.read(timeout_ms);
+  if (!e) return false;
+  pending_.push_back(*e);
+  return true;
+}
+
+bool Keyboard::key_pending() const {
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
+}
+
+std::optional<int> Keyboard::take_key(int64_t timeout_ms) {
+  const int64_t deadline = clock_.now_ms() + std::max<int64_t>(timeout_ms, 0);
+  for (;;) {
+    while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mouse)
+      pending_.pop_front();
+    if (!pending_.empty()) {
+      last_ = pending_.front().key;
+      pending_.pop_front();
+      return last_;
+    }
+    const int wait = timeout_ms < 0 ? -1 : clamp_ms(deadline - clock_.now_ms());
+    if (!read_event(wait)) return std::nullopt;
+  }
+}
+
+int Keyboard::inkey(double seconds) {
+  if (seconds < 0) return inkey_now();
+  const int64_t ms = seconds == 0 ? -1 : std::llround(seconds * 1000.0);
+  return take_key(ms).value_or(0);
+}
+
+int Keyboard::inkey_now() {
+  return take_key(0).value_or(0);
+}
+
+int Keyboard::wait_key() {
+  return *take_key(-1);
+}
+
+int Keyboard::wait_key_bound() {
+  for (;;) {
+    const int k = wait_key();
+    if (!run_binding(k)) return k;
+  }
+}
+
+int Keyboard::next_key() {
+  // Reads ahead without waiting until a key is among the pending events.
+  while (!key_pending()) {
+    if (!read_event(0)) return 0;
+  }
+  for (const InputEvent& e : pending_)
+    if (e.kind == InputEvent::Kind::Key) return e.key;
+  return 0;
+}
+
+void Keyboard::push(std::string_view keys) {
+  for (char c : keys) push(static_cast<unsigned char>(c));
+}
+
+void Keyboard::push(int key) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Key;
+  e.key = key;
+  pending_.push_back(e);
+}
+
+void Keyboard::clear_typeahead() {
+  pending_.clear();
+}
+
+void Keyboard::bind(int key, KeyHandler handler) {
+  if (!handler) {
+    unbind(key);
+    return;
+  }
+  auto it = bindings_.find(key);
+  if (it != bindings_.end()) {
+    it->second = std::move(handler);
+    return;
+  }
+  if (bindings_.size() >= kMaxBindings) throw std::length_error("more than 32 key bindings");
+  bindings_.emplace(key, std::move(handler));
+}
+
+void Keyboard::unbind(int key) {
+  bindings_.erase(key);
+}
+
+const KeyHandler* Keyboard::binding(int key) const {
+  auto it = bindings_.find(key);
+  return it == bindings_.end() ? nullptr : &it->second;
+}
+
+bool Keyboard::run_binding(int key) {
+  const KeyHandler* h = binding(key);
+  if (h == nullptr) return false;
+  // A copy: the procedure may bind or unbind keys, its own included.
+  KeyHandler handler = *h;
+  const WaitPlace place = place_;
+  handler(place);
+  return true;
+}
+
+bool Keyboard::mouse_available() {
+  return terminal_.mouse_available();
+}
+
+std::optional<MouseClick> Keyboard::wait_click_or_key() {
+  for (;;) {
+    if (!pending_.empty()) {
+      const InputEvent e = pending_.front();
+      if (e.kind == InputEvent::Kind::Key) return std::nullopt;
+      pending_.pop_front();
+      return e.click;
+    }
+    read_event(-1);
+  }
+}
+
+void Keyboard::pause_steps(int steps) {
+  const int64_t deadline = clock_.now_ms() + static_cast<int64_t>(std::max(steps, 0)) * kStepMs;
+  for (;;) {
+    if (key_pending()) return;
+    const int64_t left = deadline - clock_.now_ms();
+    if (left <= 0) {
+      terminal_.present(screen_);
+      return;
+    }
+    if (!read_event(clamp_ms(left))) return;
+  }
+}
+
+}  // namespace ui

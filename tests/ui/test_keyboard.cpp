@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
+
+namespace {
+
+struct Rig {
+  base::FixedClock clock{*base::Date::from_ymd(2026, 12, 22)};
+  ui::Screen screen;
+  ui::ScriptedTerminal terminal{&clock, true};
+  ui::Keyboard keys{terminal, screen, clock};
+};
+
+TEST(ScriptedTerminalTest, EmptyScriptEndsAWaitForEverAndTimesOutATimedOne) {
+  base::FixedClock clock{*base::Date::from_ymd(2026, 12, 22)};
+  ui::ScriptedTerminal t(&clock);
+  EXPECT_THROW(t.read(-1), ui::ScriptEnded);
+  EXPECT_FALSE(t.read(1500).has_value());
+  EXPECT_EQ(clock.now_ms(), 1500);
+  t.type("a");
+  t.click(3, 4);
+  auto k = t.read(-1);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->key, 'a');
+  auto c = t.read(0);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->kind, ui::InputEvent::Kind::Mouse);
+  EXPECT_EQ(c->click.row, 3);
+  EXPECT_EQ(c->click.col, 4);
+  EXPECT_EQ(t.pending(), 0u);
+}
+
+TEST(KeyboardTest, InkeyWaitsForEverOrUpToItsTime) {
+  Rig r;
+  r.terminal.key(ui::keys::F2);
+  EXPECT_EQ(r.keys.inkey(0), ui::keys::F2);
+  EXPECT_EQ(r.keys.last_key(), ui::keys::F2);
+  EXPECT_THROW(r.keys.inkey(0), ui::ScriptEnded);
+  // A time-out gives 0, leaves the last key and lets the time pass.
+  EXPECT_EQ(r.keys.inkey(1.5), 0);
+  EXPECT_EQ(r.clock.now_ms(), 1500);
+  EXPECT_EQ(r.keys.last_key(), ui::keys::F2);
+  EXPECT_EQ(r.keys.inkey_now(), 0);
+  EXPECT_EQ(r.clock.now_ms(), 1500);
+  r.terminal.type("x");
+  EXPECT_EQ(r.keys.inkey(3), 'x');
+  EXPECT_EQ(r.clock.now_ms(), 1500);
+}
+
+TEST(KeyboardTest, EveryWaitPresentsTheScreenFirst) {
+  Rig r;
+  r.terminal.type("ab");
+  r.keys.wait_key();
+  const int after_one = r.terminal.presents();
+  EXPECT_GE(after_one, 1);
+  r.keys.inkey(1);
+  EXPECT_GT(r.terminal.presents(), after_one);
+}
+
+TEST(KeyboardTest, PeekLeavesTheKeyAndPushedKeysComeFirst) {
+  Rig r;
+  r.terminal.type("t");
+  EXPECT_EQ(r.keys.next_key(), 't');
+  EXPECT_EQ(r.keys.next_key(), 't');
+  r.keys.push("ab");
+  r.keys.push(ui::keys::Enter);
+  EXPECT_EQ(r.keys.wait_key(), 't');
+  EXPECT_EQ(r.keys.wait_key(), 'a');
+  EXPECT_EQ(r.keys.next_key(), 'b');
+  r.keys.clear_typeahead();
+  EXPECT_EQ(r.keys.next_key(), 0);
+  EXPECT_EQ(r.keys.last_key(), 'a');
+}
+
+TEST(KeyboardTest, BoundKeyRunsWithThePlaceAndTheWaitGoesOn) {
+  Rig r;
+  std::vector<std::string> calls;
+  r.keys.bind(ui::keys::F1, [&](const ui::WaitPlace& p) {
+    calls.push_back(p.proc + ":" + std::to_string(p.line) + ":" + p.var);
+  });
+  r.terminal.key(ui::keys::F1);
+  r.terminal.type("z");
+  {
+    ui::PlaceGuard g(r.keys, {"PB1", 120, "MDATE"});
+    EXPECT_EQ(r.keys.wait_key_bound(), 'z');
+  }
+  EXPECT_EQ(calls, std::vector<std::string>{"PB1:120:MDATE"});
+  EXPECT_EQ(r.keys.place().proc, "");
+  // A plain wait hands the bound key back without running it.
+  r.terminal.key(ui::keys::F1);
+  EXPECT_EQ(r.keys.wait_key(), ui::keys::F1);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST(KeyboardTest, AHandlerMayUnbindItself) {
+  Rig r;
+  int runs = 0;
+  r.keys.bind(ui::keys::AltP, [&](const ui::WaitPlace&) {
+    ++runs;
+    r.keys.unbind(ui::keys::AltP);
+  });
+  r.terminal.key(ui::keys::AltP);
+  r.terminal.key(ui::keys::AltP);
+  EXPECT_EQ(r.keys.wait_key_bound(), ui::keys::AltP);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(KeyboardTest, AtMost32BindingsAndBindingToNothingRemoves) {
+  Rig r;
+  auto h = [](const ui::WaitPlace&) {};
+  for (int k = 0; k < 32; ++k) r.keys.bind(1000 + k, h);
+  r.keys.bind(1000, h);  // a rebinding takes no new place
+  EXPECT_THROW(r.keys.bind(2000, h), std::length_error);
+  r.keys.bind(1005, nullptr);
+  EXPECT_EQ(r.keys.binding(1005), nullptr);
+  EXPECT_NO_THROW(r.keys.bind(2000, h));
+  EXPECT_TRUE(r.keys.run_binding(2000));
+  EXPECT_FALSE(r.keys.run_binding(1005));
+}
+
+TEST(KeyboardTest, PauseStepsPassTheTimeOrEndAtAKeyThatStaysWaiting) {
+  Rig r;
+  r.keys.pause_steps(100);
+  EXPECT_EQ(r.clock.now_ms(), 1000);
+  r.terminal.type("q");
+  r.keys.pause_steps(100);
+  EXPECT_EQ(r.clock.now_ms(), 1000);
+  EXPECT_EQ(r.keys.inkey_now(), 'q');
+}
+
+TEST(KeyboardTest, ClickWaitsAndKeyWaitsKeepTheOrderOfEvents) {
+  Rig r;
+  r.terminal.click(2, 7);
+  r.terminal.type("k");
+  r.terminal.click(9, 9);
+  auto c = r.keys.wait_click_or_key();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->row, 2);
+  EXPECT_EQ(c->col, 7);
+  // A key that came first ends the click wait and stays for the caller.
+  EXPECT_FALSE(r.keys.wait_click_or_key());
+  EXPECT_EQ(r.keys.wait_key(), 'k');
+  // A key wait drops the clicks before its key.
+  r.terminal.type("m");
+  EXPECT_EQ(r.keys.wait_key(), 'm');
+  EXPECT_THROW(r.keys.wait_click_or_key(), ui::ScriptEnded);
+}
+
+}  // namespace
