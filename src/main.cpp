@@ -1,1 +1,100 @@
-int main() { return 0; }
+// lawdesk: the program entry.  No arguments beyond --help and --version.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/startup.h"
+#include "base/clock.h"
+#include "data/workspace.h"
+#include "run/drives.h"
+#include "run/run.h"
+#include "ui/keyboard.h"
+#include "ui/print_device.h"
+#include "ui/screen.h"
+
+#if __has_include("ui/curses_terminal.h")
+#include "ui/curses_terminal.h"
+#define LAWDESK_HAVE_CURSES 1
+#endif
+#if __has_include("ui/mouse.h")
+#include "ui/mouse.h"
+#define LAWDESK_HAVE_MOUSE 1
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: lawdesk [--help | --version]";
+
+void help() {
+  std::cout << kUsage << "\n\n"
+            << "lawdesk - casefiles, billing and docket for a small law office.\n"
+               "Start it in the office directory: SCREEN.SYS there holds the data and\n"
+               "program drives (asked for on the first run); LAWDESK.CFG there may map\n"
+               "drive letters and printer ports (see README.md).\n";
+}
+
+int run_lawdesk() {
+  namespace fs = std::filesystem;
+  fs::path start = fs::current_path();
+  run::Drives drives(start);
+  try {
+    drives.load_config();
+  } catch (const std::exception& e) {
+    std::cerr << "lawdesk: " << e.what() << "\n";
+    return 2;
+  }
+#ifndef LAWDESK_HAVE_CURSES
+  std::cerr << "lawdesk: this build has no terminal screen\n";
+  return 3;
+#else
+  app::Outcome outcome;
+  bool mouse_missing = false;
+  {
+    base::SystemClock clock;
+    ui::Screen screen;
+    ui::CursesTerminal terminal;
+    ui::Keyboard keys(terminal, screen, clock);
+    data::Workspace db(start);
+    ui::PrintDevice printer;
+    run::Run run(screen, keys, db, printer, clock, drives);
+    run.colour_display = terminal.has_colors();
+    try {
+      outcome = app::run_program(run);
+    }
+#ifdef LAWDESK_HAVE_MOUSE
+    catch (const ui::MouseMissing&) {
+      mouse_missing = true;
+      outcome.code = 1;
+    }
+#endif
+    catch (...) {
+      throw;
+    }
+  }  // the terminal is put back here
+  if (mouse_missing) std::cout << "No mouse installed\n";
+  if (!outcome.message.empty()) std::cerr << outcome.message << "\n";
+  return outcome.code;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string_view a = argv[1];
+    if (argc == 2 && a == "--help") {
+      help();
+      return 0;
+    }
+    if (argc == 2 && a == "--version") {
+      std::cout << "lawdesk 0.1.0\n";
+      return 0;
+    }
+    std::cerr << kUsage << "\n";
+    return 2;
+  }
+  return run_lawdesk();
+}

@@ -124,6 +124,25 @@ data::MemVars PrinterSettings::write() const {
   return out;
 }
 
+std::string form_revi(std::string_view colornorm) {
+  return base::substr(colornorm, 5, 3) + base::substr(colornorm, 1, 3);
+}
+
+ColorStrings colour_strings(bool colour_display) {
+  ColorStrings c;
+  if (colour_display) {
+    c.COLORNORM = "W/B,B/W,W/B,W/B";
+    c.COLORINVE = "N/BG,BG+/R+,W/B,W/B";
+    c.COLORHELP = "BG+/R+";
+  } else {
+    c.COLORNORM = "W/N,N/W,W/N,W/N";
+    c.COLORINVE = "N/W,W/N,W/N,W/N";
+    c.COLORHELP = "W+/N";
+  }
+  c.REVI = form_revi(c.COLORNORM);
+  return c;
+}
+
 void Run::set_default_dir(std::string_view dos_dir) {
   db.set_directory(drives.resolve(Drives::normalize(dos_dir)));
 }

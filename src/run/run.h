@@ -59,6 +59,11 @@ struct ColorStrings {
   std::string REVI = "B/WW/B";
 };
 
+// The colour strings of a colour display or of a monochrome one; REVI is
+// formed from COLORNORM: its characters 5 to 7, then 1 to 3.
+ColorStrings colour_strings(bool colour_display);
+std::string form_revi(std::string_view colornorm);
+
 struct Run {
   Run(ui::Screen& s, ui::Keyboard& k, data::Workspace& d, ui::PrintDevice& p, base::Clock& c,
       Drives& drv)
@@ -76,6 +81,15 @@ struct Run {
   PrinterSettings pr;
   ColorStrings colors;
   ui::FormSettings forms;  // READEXIT, CONFIRM and the rest, for every form
+  bool colour_display = true;
+  bool wrap = false;  // SET WRAP: light-bar menus wrap at the ends (start-up turns it on)  // the
+                      // terminal shows colours (the colour-display test)
+
+  // Frame strings: a double-line frame with light shade fill, the same
+  // without the fill, and nine medium shades.
+  std::string FRAME = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA\xB0";
+  std::string FRAME1 = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+  std::string BACK_GROUN = std::string(9, '\xB1');
 
   std::vector<std::string> A1, A2, A3;  // client, first-code, second-code lines
 
@@ -86,6 +100,12 @@ struct Run {
   int16_t X = 0, Y = 0;
   std::array<std::string, 6> MENU_ARR{"      ", "      ", "      ", "      ", "      ", "      "};
   std::string MFILE_NMBR = "      ";
+
+  // Set by the docket print menu while its reports run: TCODE2 true and
+  // MAPD one blank; MGO is set by a tickler list that printed a page.
+  bool TCODE2 = false;
+  std::string MAPD;
+  bool MGO = false;
 
   // The procedures running, innermost last, with their line numbers (run/failure.h).
   std::vector<std::pair<std::string, int>> procs;

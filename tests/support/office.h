@@ -40,10 +40,10 @@ using Values = std::initializer_list<std::pair<std::string_view, std::string_vie
 
 struct TestOfficeOptions {
   base::Date today = *base::Date::from_ymd(2026, 12, 22);
-  bool mouse = false;             // the terminal reports mouse clicks
-  bool settings_files = true;     // write SCREEN.SYS and VARO.MEM
-  bool main_screen = true;        // build SCR_DOS, SCR_BACK_G and SCR_LOGO as start-up does
-  bool colour = true;             // colour strings (false: monochrome)
+  bool mouse = false;          // the terminal reports mouse clicks
+  bool settings_files = true;  // write SCREEN.SYS and VARO.MEM
+  bool main_screen = true;     // build SCR_DOS, SCR_BACK_G and SCR_LOGO as start-up does
+  bool colour = true;          // colour strings (false: monochrome)
 };
 
 class TestOffice {

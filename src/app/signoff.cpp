@@ -1,0 +1,22 @@
+#include "app/signoff.h"
+
+namespace app {
+
+void SIGN_OFF(run::Run& run) {
+  static const char* const kNotice[] = {
+      "lawdesk - casefiles - billing - docket",
+      "",
+      "Your casefiles, entries, bills and docket are saved in the data directory.",
+      "Settings, the firm's name and the printer choice are kept in the program directory.",
+      "",
+      "Thank you for using lawdesk.",
+  };
+  run.screen.set_color(run.colors.COLORNORM);
+  run.screen.clear_all();
+  int row = 1;
+  for (const char* line : kNotice) run.screen.say(row++, 0, line);
+  run.screen.set_cursor(row + 1, 0);
+  run.keys.inkey(5);
+}
+
+}  // namespace app

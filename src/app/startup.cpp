@@ -1,0 +1,263 @@
+#include "app/startup.h"
+
+#include "app/nameinfo.h"
+#include "base/date.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/memfile.h"
+#include "menus/tree.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+#include "run/lookup.h"
+#include "run/rindex.h"
+#include "tools/hotkeys.h"
+#include "ui/form.h"
+#include "ui/terminal.h"
+
+#if __has_include("printer/printer_setup.h")
+#include "printer/printer_setup.h"
+#define LAWDESK_HAVE_PRINTER_SETUP 1
+#endif
+
+namespace app {
+
+namespace {
+
+bool drive_letter_ok(const std::string& d) {
+  return d.size() == 1 && d[0] >= 'A' && d[0] <= 'M';
+}
+
+// One drive letter at row 12, column 10, valid by `ok`.  A letter that is
+// not valid is never left behind, whatever key ends the field.
+std::string ask_drive(run::Run& run, std::string_view prompt, const std::string& start,
+                      const std::function<bool(const std::string&)>& ok) {
+  std::string letter = start.substr(0, 1);
+  do {
+    run.screen.say(12, 10, prompt);
+    ui::Form form(run.screen, run.keys, run.forms);
+    form.add(12, 10 + static_cast<int>(prompt.size()), "SCRPROG", &letter, "!",
+             [&] { return ok(letter); });
+    form.read();
+  } while (!ok(letter));
+  return letter;
+}
+
+void clear_row12(run::Run& run) {
+  run.screen.clear(12, 10, 12, 59);
+}
+
+char first(const std::string& s) {
+  return s.empty() ? ' ' : s[0];
+}
+
+void send_notice_printer_missing(run::Run& run) {
+  run::not_built(run, "Printer selection");
+}
+
+}  // namespace
+
+bool SETUP(run::Run& run) {
+  if (run.settings.SCRHELP) tools::bind_hot_keys(run);
+  return true;
+}
+
+void first_run(run::Run& run) {
+  run::Proc proc(run, "MAIN");
+  auto& s = run.settings;
+  s = run::Settings{};
+  run.screen.clear_eos(0, 0);
+  run.screen.say(10, 10, "Is this a Hard-Disk System? ");
+  proc.line(110);
+  if (run::VERIFY(run)) {
+    s.SCRSYS = true;
+    s.SCRDATA = s.SCRPROG = "C:";
+  } else {
+    s.SCRSYS = false;
+    s.SCRPROG = "A:";
+    s.SCRDATA = "B:";
+  }
+  proc.line(120);
+  s.SCRPROG = ask_drive(run, "Enter Program Drive => ", s.SCRPROG, drive_letter_ok);
+  if (!s.SCRSYS && first(s.SCRPROG) == first(s.SCRDATA)) {
+    clear_row12(run);
+    run.screen.say(14, 10, "Data Drive and Program Drive NOT EQUAL for Floppy System");
+    s.SCRDATA = ask_drive(run, "Enter Data Drive: ", s.SCRDATA, [&](const std::string& d) {
+      return drive_letter_ok(d) && d[0] != first(s.SCRPROG);
+    });
+  }
+  proc.line(130);
+  clear_row12(run);
+  s.SCRDATA = ask_drive(run, "Enter Data Drive: ", s.SCRDATA, drive_letter_ok);
+  if (!s.SCRSYS && first(s.SCRPROG) == first(s.SCRDATA)) {
+    clear_row12(run);
+    run.screen.say(14, 10, "Program Drive and Data Drive NOT EQUAL for Floppy System");
+    s.SCRPROG = ask_drive(run, "Enter Program Drive: ", s.SCRPROG, [&](const std::string& d) {
+      return drive_letter_ok(d) && d[0] != first(s.SCRDATA);
+    });
+  }
+  proc.line(140);
+  run.use_prog_dir();
+  run::with_retry(run, [&] {
+    data::save_mem(base::path_for_write(run.default_dir(), kSettingsFile), s.write());
+  });
+}
+
+void load_printer(run::Run& run) {
+  run::Proc proc(run, "MAIN");
+  proc.line(170);
+  run::DirGuard dir(run, run.settings.SCRPROG);
+  data::MemVars vars;
+  run::with_retry(run, [&] {
+    vars = data::restore_mem(base::path_for_write(run.default_dir(), kPrinterFile));
+  });
+  run.pr.read(vars);
+#ifdef LAWDESK_HAVE_PRINTER_SETUP
+  proc.line(175);
+  run::with_retry(run, [&] { printer::open_port(run); });
+#endif
+}
+
+void MAIN(run::Run& run) {
+  run::Proc proc(run, "MAIN");
+  proc.line(10);
+  run.screen.set_color(run.colors.COLORNORM);
+  run.screen.clear_all();
+  const char* const loading[] = {"               The program is now loading and building the",
+                                 "               look up arrays that it will use.",
+                                 "               If you have trouble finding files, you might",
+                                 "               try to reindex the files (see the utility menu)."};
+  int row = 0;
+  for (const char* line : loading) {
+    run.screen.say(row, 0, line);
+    row += 2;
+  }
+  run.screen.set_cursor(row, 0);
+
+  proc.line(20);
+  if (run.db.file_exists("Screen.sys")) {
+    data::MemVars vars;
+    run::with_retry(run, [&] {
+      vars = data::restore_mem(base::path_for_write(run.default_dir(), kSettingsFile));
+    });
+    run.settings.read(vars);
+  } else {
+    first_run(run);
+  }
+
+  proc.line(30);
+  SETUP(run);
+
+  proc.line(40);
+  run.use_data_dir();
+  if (!run.db.file_exists("CURRNAME.NTX")) run::RINDEX(run);
+
+  proc.line(50);
+  run.use_prog_dir();
+  if (run.db.file_exists("varo.mem")) {
+    restore_firm(run);
+  } else {
+    NAMEINFO(run);
+    restore_firm(run);
+  }
+
+  proc.line(60);
+  run::load_arrays(run);
+
+  proc.line(70);
+  run.use_prog_dir();
+  if (run.db.file_exists(kPrinterFile)) {
+    load_printer(run);
+  } else {
+    std::string ask = "No printer selected - do you want to select one (Y/N)";
+    {
+      run::ColorGuard color(run.screen, run.colors.COLORINVE);
+      run.screen.say(22, base::CENTER(ask), ask);
+    }
+    proc.line(75);
+    if (run::VERIFY(run)) {
+#ifdef LAWDESK_HAVE_PRINTER_SETUP
+      printer::PTR_LOOK_U(run);
+      load_printer(run);
+#else
+      send_notice_printer_missing(run);
+#endif
+    }
+  }
+
+  proc.line(80);
+  run.use_data_dir();
+  START(run);
+}
+
+void LOGO(run::Run& run) {
+  auto& s = run.screen;
+  s.box(4, 10, 20, 70, ui::kFrameDouble);
+  s.clear(8, 24, 14, 56);
+  s.box(8, 24, 14, 56, run.FRAME1);
+  s.say(9, 26, kTitle);
+  s.say(11, 28, kMaker);
+  s.say(13, 31, "Hit F-1 for help");
+  run.keys.inkey(1);
+}
+
+void build_main_screen(run::Run& run) {
+  SETUP(run);
+  run.SCR_DOS = run.screen.save();
+  run.LEVEL1 = 1;
+  run.X = run.Y = 0;
+  run.colors = run::colour_strings(run.colour_display);
+  run.screen.set_color(run.colors.COLORNORM);
+  run.wrap = true;  // light-bar menus wrap from the last item to the first and back
+  run.FRAME = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA\xB0";
+  run.FRAME1 = run.FRAME.substr(0, 8);
+  run.BACK_GROUN = std::string(9, '\xB1');
+  auto& s = run.screen;
+  s.clear_all();
+  s.box(0, 0, 24, 79, run.BACK_GROUN);
+  run.SCR_BACK_G = s.save(0, 0, 23, 79);
+  s.say(1, 0, std::string(80, '\xCD'));
+  s.say(23, 0, std::string(80, '\xCD'));
+  {
+    run::ColorGuard color(s, run.colors.REVI);
+    s.clear(0, 0, 0, 79);
+    s.clear(24, 0, 24, 79);
+    std::string date = base::PRINTDATE(run.clock.today());
+    s.say(24, 78 - static_cast<int>(date.size()), date);
+  }
+  s.set_color(run.colors.COLORNORM);
+  LOGO(run);
+  run.SCR_LOGO = s.save(0, 0, 23, 79);
+  run.MFILE_NMBR = "      ";
+  run.II = 0;
+  run.MENU_ARR.fill("      ");
+}
+
+Outcome run_program(run::Run& run) {
+  try {
+    try {
+      MAIN(run);
+    } catch (const run::ProgramExit&) {
+      throw;
+    } catch (const ui::ScriptEnded&) {
+      throw;
+    } catch (const base::FileError& e) {
+      run::fail(
+          run,
+          run::open_error_text(run, e.file(), e.sys_errno()).substr(run::where(run).size() + 2));
+    } catch (const std::exception& e) {
+      run::fail(run, e.what());
+    }
+  } catch (const run::ProgramExit& e) {
+    run.db.close_all();
+    return Outcome{e.code, e.message};
+  }
+  return Outcome{};
+}
+
+void START(run::Run& run) {
+  build_main_screen(run);
+  for (;;) menus::M_(run);
+}
+
+}  // namespace app

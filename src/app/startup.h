@@ -1,0 +1,46 @@
+// Start-up: the loading notice, the settings file (or the first-run
+// questions), the indexes, the firm file, the lookup arrays, the printer,
+// the main screen, and the menus for ever.
+#pragma once
+#include <string>
+
+#include "run/run.h"
+
+namespace app {
+
+inline constexpr const char* kSettingsFile = "SCREEN.SYS";
+inline constexpr const char* kPrinterFile = "PRINTER.SYS";
+
+// The whole program: never returns normally; the Quit menu and "[Exit]"
+// end it by throwing run::ProgramExit.
+void MAIN(run::Run& run);
+// The hot keys (when SCRHELP is true); true.
+bool SETUP(run::Run& run);
+// Builds the main screen and runs the main menu for ever.
+void START(run::Run& run);
+// START without the menu loop: SCR_DOS, the colours, SCR_BACK_G, the
+// lines, the status row with the date, the logo and SCR_LOGO.
+void build_main_screen(run::Run& run);
+// The logo box on the current screen (waits up to a second for a key).
+void LOGO(run::Run& run);
+
+// The first-run questions: hard disk or floppies, the two drives; writes
+// SCREEN.SYS in the program directory.
+void first_run(run::Run& run);
+// Restores PRINTER.SYS from the program directory and opens the port it
+// names.
+void load_printer(run::Run& run);
+
+// MAIN with every failure turned into its report on row 0 and an exit:
+// gives the exit code and, for a failure, the line to repeat on standard
+// error once the terminal is restored.
+struct Outcome {
+  int code = 0;
+  std::string message;
+};
+Outcome run_program(run::Run& run);
+
+inline constexpr const char* kTitle = "lawdesk";
+inline constexpr const char* kMaker = "casefiles - billing - docket";
+
+}  // namespace app

@@ -1,0 +1,115 @@
+// The one place where the menus reach the screens.
+#include "menus/leaves.h"
+
+#include "app/nameinfo.h"
+#include "app/startup.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+#include "run/lookup.h"
+#include "run/rindex.h"
+
+#if __has_include("printer/printer_setup.h")
+#include "printer/printer_setup.h"
+#define LAWDESK_HAVE_PRINTER_SETUP 1
+#endif
+
+namespace menus::leaves {
+
+void entry_screen(run::Run& run, const std::vector<std::string>&, int) {
+  run::not_built(run, "The entry screen");
+}
+void bills(run::Run& run, bool preview) {
+  run::not_built(run, preview ? "Bill preview" : "Bill printing");
+}
+void entry_list(run::Run& run) {
+  run::not_built(run, "The entry list");
+}
+void summary(run::Run& run) {
+  run::not_built(run, "The summary report");
+}
+void entry_browse(run::Run& run) {
+  run::not_built(run, "Entry correction");
+}
+void month_end_close(run::Run& run) {
+  run::not_built(run, "The month-end close");
+}
+
+void casefile_add(run::Run& run) {
+  run::not_built(run, "Casefile entry");
+}
+void casefile_long_list(run::Run& run) {
+  run::not_built(run, "The long casefile list");
+}
+void casefile_short_list(run::Run& run) {
+  run::not_built(run, "The short casefile list");
+}
+void closed_by_name(run::Run& run) {
+  run::not_built(run, "The closed list by name");
+}
+void closed_by_number(run::Run& run) {
+  run::not_built(run, "The closed list by number");
+}
+void casefile_edit(run::Run& run, std::string_view, std::string_view, std::string_view) {
+  run::not_built(run, "Casefile editing");
+}
+void casefile_close(run::Run& run, std::string_view, std::string_view) {
+  run::not_built(run, "Casefile closing");
+}
+
+void docket_add(run::Run& run) {
+  run::not_built(run, "Docket entry");
+}
+void docket_display(run::Run& run) {
+  run::not_built(run, "The docket display");
+}
+void docket_by_date(run::Run& run) {
+  run::not_built(run, "The monthly docket");
+}
+void docket_by_file(run::Run& run) {
+  run::not_built(run, "The tickler by file number");
+}
+void docket_critical(run::Run& run) {
+  run::not_built(run, "The critical deadlines list");
+}
+void docket_appeals(run::Run& run) {
+  run::not_built(run, "The appellate timetable");
+}
+void docket_clear_some(run::Run& run) {
+  run::not_built(run, "Clearing docket entries");
+}
+void docket_clear_all(run::Run& run) {
+  run::not_built(run, "Clearing the docket");
+}
+
+void reindex(run::Run& run) {
+  run::RINDEX(run);
+}
+
+void firm(run::Run& run) {
+  app::NAMEINFO(run);
+  app::restore_firm(run);
+  run.use_data_dir();
+}
+
+void lookup(run::Run& run) {
+  auto& s = run.screen;
+  s.clear(10, 10, 14, 50);
+  s.box(10, 10, 14, 50, ui::kFrameSingle);
+  run::MAKE_NAME(run);
+  s.clear(11, 11, 13, 49);
+  run::MAKE_1CODE(run);
+  run::MAKE_2CODE(run);
+  run.use_data_dir();
+}
+
+void printer_choice(run::Run& run) {
+#ifdef LAWDESK_HAVE_PRINTER_SETUP
+  printer::PTR_LOOK_U(run);
+  app::load_printer(run);
+#else
+  run::not_built(run, "Printer selection");
+#endif
+  run.use_data_dir();
+}
+
+}  // namespace menus::leaves

@@ -1,0 +1,372 @@
+#include "menus/tree.h"
+
+#include "app/signoff.h"
+#include "menus/leaves.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+
+namespace menus {
+
+namespace {
+
+// The pattern of every menu: open the bar, run it until item 1 ("Return",
+// or Esc) is chosen, acting on the other items, then close it.
+template <typename Act>
+void run_menu(run::Run& run, Menu& menu, Act act) {
+  POPUP(run, 1, menu);
+  for (;;) {
+    POPUP(run, 2, menu);
+    if (menu.choice <= 1) break;
+    act(menu.choice);
+  }
+  POPUP(run, 3, menu);
+}
+
+// A leaf: the item is shown after the menu path while the screen runs.
+template <typename Screen>
+void leaf(run::Run& run, const Menu& menu, Screen screen) {
+  MENU_SHOW_(run, menu.items, menu.choice, true);
+  screen();
+  MENU_SHOW_(run, menu.items, menu.choice, false);
+}
+
+// A submenu opens with its first item highlighted, and so does this bar
+// when it comes back.
+template <typename Sub>
+void submenu(run::Run& run, Sub sub) {
+  run.LEVEL1 = 1;
+  sub();
+  run.LEVEL1 = 1;
+}
+
+[[noreturn]] void stop(run::Run& run) {
+  run.screen.restore(run.SCR_DOS);
+  app::SIGN_OFF(run);
+  throw run::ProgramExit{0, ""};
+}
+
+}  // namespace
+
+void open_clients(run::Run& run) {
+  run::Proc proc(run, "M_");
+  struct Open {
+    int area;
+    const char* table;
+    std::vector<std::string> indexes;
+  } const opens[] = {{4, "CLOSED", {"CLOSNMBR", "CLOSNAME"}},
+                     {3, "TWO", {"CODE"}},
+                     {2, "SERVICE", {"SFILE_NMBR"}},
+                     {1, "CURRENT", {"CURRNMBR", "CURRNAME"}}};
+  int line = 20;
+  for (const auto& o : opens) {
+    proc.line(++line);
+    run.db.select(o.area);
+    run::with_retry(run, [&] { run.db.use(o.table, o.indexes); });
+    run.db.current().go_top();
+  }
+}
+
+void open_docket(run::Run& run) {
+  run::Proc proc(run, "M_");
+  proc.line(31);
+  run::with_retry(run, [&] { run.db.use("REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"}); });
+  run.db.current().go_top();
+}
+
+void M_(run::Run& run) {
+  Menu menu("_", {"Quit", "Clients", "Docket", "Utilities"});
+  POPUP(run, 1, menu);
+  for (;;) {
+    POPUP(run, 2, menu);
+    switch (menu.choice) {
+      case 1:
+        submenu(run, [&] { M_Q(run, menu); });
+        break;
+      case 2:
+        run.LEVEL1 = 1;
+        run::PRINTF(run, "Standby....");
+        open_clients(run);
+        run::PRINTF(run, "", false);
+        submenu(run, [&] { M_B(run, menu); });
+        run.db.close_all();
+        run.LEVEL1 = 1;
+        break;
+      case 3:
+        run.LEVEL1 = 1;
+        run::PRINTF(run, "Standby...");
+        open_docket(run);
+        run::PRINTF(run, "", false);
+        submenu(run, [&] { M_D(run, menu); });
+        run.LEVEL1 = 1;
+        break;
+      case 4:
+        submenu(run, [&] { M_U(run, menu); });
+        break;
+    }
+  }
+}
+
+void M_Q(run::Run& run, const Menu& parent) {
+  Menu menu("_q", {"No", "Yes"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    if (item == 2) stop(run);
+  });
+}
+
+void M_B(run::Run& run, const Menu& parent) {
+  Menu menu("_b", {"Return", "Billing", "Casefiles"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    if (item == 2) submenu(run, [&] { M_BB(run, menu); });
+    if (item == 3) submenu(run, [&] { M_BC(run, menu); });
+  });
+}
+
+void M_BB(run::Run& run, const Menu& parent) {
+  Menu menu("_bb", {"Return", "Add", "Print", "Edit", "Clear"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    switch (item) {
+      case 2:
+        submenu(run, [&] { M_BBA(run, menu); });
+        break;
+      case 3: {
+        run.LEVEL1 = 1;
+        run::PRINTF(run, "Resetting printer");
+        if (run.printer.port() != nullptr && !run.pr.PR_RESET.empty()) {
+          run::Proc proc(run, "M_BB");
+          proc.line(30);
+          run::with_retry(run, [&] {
+            run.printer.route_to_printer(true);
+            run.printer.codes(run.pr.PR_RESET);
+            run.printer.route_to_printer(false);
+          });
+        }
+        run::PRINTF(run, "", false);
+        submenu(run, [&] { M_BBP(run, menu); });
+        break;
+      }
+      case 4:
+        leaf(run, menu, [&] { leaves::entry_browse(run); });
+        break;
+      case 5:
+        leaf(run, menu, [&] { leaves::month_end_close(run); });
+        break;
+    }
+  });
+}
+
+void M_BBA(run::Run& run, const Menu& parent) {
+  Menu menu("_bba", {"Return", "Service", "Expenses ", "Payments"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] { leaves::entry_screen(run, menu.items, item); });
+  });
+}
+
+void M_BBP(run::Run& run, const Menu& parent) {
+  Menu menu("_bbp", {"Return", "Bills", "Preview", "Entries", "Summary"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      switch (item) {
+        case 2:
+          leaves::bills(run, false);
+          break;
+        case 3:
+          leaves::bills(run, true);
+          break;
+        case 4:
+          leaves::entry_list(run);
+          break;
+        case 5:
+          leaves::summary(run);
+          break;
+      }
+    });
+  });
+}
+
+void M_BC(run::Run& run, const Menu& parent) {
+  Menu menu("_bc", {"Return", "Add", "Print", "Edit", "Close"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    switch (item) {
+      case 2:
+        leaf(run, menu, [&] { leaves::casefile_add(run); });
+        break;
+      case 3:
+        submenu(run, [&] { M_BCP(run, menu); });
+        break;
+      case 4:
+        submenu(run, [&] { M_BCE(run, menu); });
+        break;
+      case 5:
+        submenu(run, [&] { M_BCC(run, menu); });
+        break;
+    }
+  });
+}
+
+void M_BCP(run::Run& run, const Menu& parent) {
+  Menu menu("_bcp", {"Return", "Long", "Short", "Closed"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    switch (item) {
+      case 2:
+        leaf(run, menu, [&] { leaves::casefile_long_list(run); });
+        break;
+      case 3:
+        leaf(run, menu, [&] { leaves::casefile_short_list(run); });
+        break;
+      case 4:
+        submenu(run, [&] { M_BCPC(run, menu); });
+        break;
+    }
+  });
+}
+
+void M_BCPC(run::Run& run, const Menu& parent) {
+  Menu menu("_bcpc", {"Return", "Name", "File#"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      if (item == 2) leaves::closed_by_name(run);
+      if (item == 3) leaves::closed_by_number(run);
+    });
+  });
+}
+
+void M_BCE(run::Run& run, const Menu& parent) {
+  Menu menu("_bce", {"Return", "Name", "File#", "Closed"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      switch (item) {
+        case 2:
+          leaves::casefile_edit(run, "current", "currname", "currnmbr");
+          break;
+        case 3:
+          leaves::casefile_edit(run, "current", "currnmbr", "currname");
+          break;
+        case 4:
+          leaves::casefile_edit(run, "closed", "closname", "closnmbr");
+          break;
+      }
+    });
+  });
+}
+
+void M_BCC(run::Run& run, const Menu& parent) {
+  Menu menu("_bcc", {"Return", "Name", "File#"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      if (item == 2) leaves::casefile_close(run, "currname", "currnmbr");
+      if (item == 3) leaves::casefile_close(run, "currnmbr", "currname");
+    });
+  });
+}
+
+void M_U(run::Run& run, const Menu& parent) {
+  Menu menu("_u", {"Return", "Files", "Name", "Lookup", "Printer"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      switch (item) {
+        case 2:
+          leaves::reindex(run);
+          break;
+        case 3:
+          leaves::firm(run);
+          break;
+        case 4:
+          leaves::lookup(run);
+          break;
+        case 5:
+          leaves::printer_choice(run);
+          break;
+      }
+    });
+    run.screen.restore(run.SCR_SHOW);
+    run.screen.restore(run.SCR_LOGO);
+  });
+}
+
+void M_D(run::Run& run, const Menu& parent) {
+  Menu menu("_d", {"Return", "Add", "Print", "Display", "Clear"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    switch (item) {
+      case 2:
+        leaf(run, menu, [&] { leaves::docket_add(run); });
+        break;
+      case 3:
+        submenu(run, [&] { M_DP(run, menu); });
+        break;
+      case 4:
+        leaf(run, menu, [&] { leaves::docket_display(run); });
+        break;
+      case 5:
+        leaf(run, menu, [&] { M_DC(run, menu); });
+        break;
+    }
+  });
+}
+
+void M_DP(run::Run& run, const Menu& parent) {
+  Menu menu("_dp", {"Return", "Date", "File#", "Critical", "Appeals"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    // The reports read TCODE2 and MAPD while they run.
+    struct ReportValues {
+      run::Run& r;
+      bool on;
+      explicit ReportValues(run::Run& rr, bool o) : r(rr), on(o) {
+        if (on) {
+          r.TCODE2 = true;
+          r.MAPD = " ";
+        }
+      }
+      ~ReportValues() {
+        if (on) {
+          r.TCODE2 = false;
+          r.MAPD.clear();
+        }
+      }
+    } values(run, item >= 2 && item <= 4);
+
+    auto tickler = [&](int order, void (*report)(run::Run&)) {
+      auto& remcal = run.db["REMCAL"];
+      remcal.set_order(order);
+      run.MGO = false;
+      report(run);
+      run.db["REMCAL"].set_order(1);
+      if (run.MGO) {
+        run::Proc proc(run, "M_DP");
+        proc.line(40);
+        run::with_retry(run, [&] {
+          run.printer.route_to_printer(true);
+          run.printer.eject();
+          run.printer.route_to_printer(false);
+        });
+      }
+    };
+    leaf(run, menu, [&] {
+      switch (item) {
+        case 2:
+          leaves::docket_by_date(run);
+          break;
+        case 3:
+          tickler(2, leaves::docket_by_file);
+          break;
+        case 4:
+          tickler(3, leaves::docket_critical);
+          break;
+        case 5:
+          leaves::docket_appeals(run);
+          break;
+      }
+    });
+  });
+}
+
+void M_DC(run::Run& run, const Menu& parent) {
+  Menu menu("_dc", {"Return", "Some", "All"}, &parent);
+  run_menu(run, menu, [&](int item) {
+    leaf(run, menu, [&] {
+      if (item == 2) leaves::docket_clear_some(run);
+      if (item == 3) leaves::docket_clear_all(run);
+    });
+  });
+}
+
+}  // namespace menus
