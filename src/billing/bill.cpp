@@ -1,0 +1,483 @@
+// The client bill (BILL) and the office preview (BILL2).  One statement
+// page per casefile: letterhead, address block, brought-forward balance,
+// the services, expenses and payments sections with their totals, the
+// amount due; then the attached list of every section that has more
+// entries than the statement holds.
+#include "billing/bill.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date.h"
+#include "base/picture.h"
+#include "base/text.h"
+#include "data/workspace.h"
+#include "printer/printer_setup.h"
+#include "run/failure.h"
+#include "ui/print_device.h"
+
+namespace billing {
+
+namespace {
+
+enum class Copy { Client, Office };
+
+// How many entries of each kind the statement page lists itself.
+constexpr size_t kServiceLimit = 10;
+constexpr size_t kExpenseLimit = 5;
+constexpr size_t kPaymentLimit = 3;
+// The last row of an attached-list page that takes an entry line.
+constexpr int kLastListRow = 55;
+
+constexpr std::string_view kFootNote1 = "NOTE: LEGAL FEES ARE CHARGED AS A COURTESY AND ARE";
+constexpr std::string_view kFootNote2 = "DUE-NO LATER THAN-THE 10TH OF THE MONTH";
+
+// The casefile's record of CURRENT.
+struct Casefile {
+  std::string clientname, cstreet, ccity_st, contact, reference, file_nmbr, code;
+  base::Decimal prev_bal;
+  bool hold = false;
+};
+
+struct Entry {
+  base::Date date;
+  std::string second;
+  base::Decimal hourlyrate, hours, amount;
+};
+
+// The casefile's entries by kind, in index order: by date, entries of one
+// date as they were posted.
+struct Entries {
+  std::vector<Entry> services, expenses, payments;
+  int hours_width = 5;  // HOURS and AMOUNT print in their fields' widths
+  int amount_width = 8;
+  bool none() const { return services.empty() && expenses.empty() && payments.empty(); }
+};
+
+struct Totals {
+  base::Decimal ser, exp, pay;  // TOTALSER, TOTALEXP, TOTALPAY
+  base::Decimal total_line;     // brought forward + services + expenses
+  base::Decimal amount_due;
+};
+
+// Sets an area's index order for a scope and puts the old one back.
+class OrderGuard {
+ public:
+  OrderGuard(data::Area& area, int order) : area_(area), old_(area.order()) {
+    area_.set_order(order);
+  }
+  ~OrderGuard() { area_.set_order(old_); }
+  OrderGuard(const OrderGuard&) = delete;
+  OrderGuard& operator=(const OrderGuard&) = delete;
+
+ private:
+  data::Area& area_;
+  int old_;
+};
+
+// Output routed to the printer for one document; back to the screen when
+// the document ends, also when it ends by an error.
+class PrintJob {
+ public:
+  explicit PrintJob(ui::PrintDevice& printer) : printer_(printer) {
+    printer_.route_to_printer(true);
+  }
+  ~PrintJob() {
+    if (!open_) return;
+    try {
+      printer_.route_to_printer(false);
+    } catch (...) {  // already leaving by an error; that one is reported
+    }
+  }
+  void finish() {
+    open_ = false;
+    printer_.route_to_printer(false);
+  }
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+ private:
+  ui::PrintDevice& printer_;
+  bool open_ = true;
+};
+
+std::string number_field(base::Decimal v, int width, int decimals) {
+  return v.to_field(width, decimals).value_or(v.to_string(decimals));
+}
+
+int field_width(const data::Area& area, std::string_view name, int fallback) {
+  for (const data::FieldDef& f : area.fields())
+    if (base::iequals(f.name, name)) return f.width;
+  return fallback;
+}
+
+Casefile read_casefile(const data::Area& cur) {
+  Casefile c;
+  c.clientname = cur.str("CLIENTNAME");
+  c.cstreet = cur.str("CSTREET");
+  c.ccity_st = cur.str("CCITY_ST");
+  c.contact = cur.str("CONTACT");
+  c.reference = cur.str("REFERENCE");
+  c.file_nmbr = cur.str("FILE_NMBR");
+  c.code = cur.str("CODE");
+  c.prev_bal = cur.num("PREV_BAL");
+  c.hold = cur.logical("HOLD");
+  return c;
+}
+
+// Reads the casefile's entries from SERVICE (index SFILE_NMBR) and selects
+// CURRENT again.
+Entries read_entries(run::Run& run, const std::string& file_nmbr) {
+  Entries e;
+  run.db.select("SERVICE");
+  data::Area& service = run.db.current();
+  e.hours_width = field_width(service, "HOURS", 5);
+  e.amount_width = field_width(service, "AMOUNT", 8);
+  {
+    OrderGuard order(service, 1);
+    service.seek(file_nmbr);
+    for (; !service.eof() && service.str("FILE_NMBR") == file_nmbr; service.skip()) {
+      Entry entry{service.date("DATE"), service.str("SECOND"), service.num("HOURLYRATE"),
+                  service.num("HOURS"), service.num("AMOUNT")};
+      std::string kind = service.str("KIND");
+      if (kind == "SER")
+        e.services.push_back(entry);
+      else if (kind == "EXP")
+        e.expenses.push_back(entry);
+      else if (kind == "PAY")
+        e.payments.push_back(entry);
+    }
+  }
+  run.db.select("CURRENT");
+  return e;
+}
+
+base::Decimal sum(const std::vector<Entry>& entries) {
+  base::Decimal total;
+  for (const Entry& e : entries) total += e.amount;
+  return total;
+}
+
+// Services of a casefile with CODE "5" are listed but not charged; a
+// casefile on hold owes its expenses but not its services.
+Totals work_out(const Casefile& c, const Entries& e) {
+  Totals t;
+  t.ser = c.code == "5" ? base::Decimal() : sum(e.services);
+  t.exp = sum(e.expenses);
+  t.pay = sum(e.payments);
+  t.total_line = c.prev_bal + t.ser + t.exp;
+  t.amount_due = c.prev_bal + (c.hold ? base::Decimal() : t.ser) + t.exp - t.pay;
+  return t;
+}
+
+class Statement {
+ public:
+  Statement(run::Run& run, Copy copy) : run_(run), p_(run.printer), client_(copy == Copy::Client) {}
+
+  void print();
+
+ private:
+  // Control codes at a print position, without moving it.
+  void codes_at(int row, int col, const std::string& bytes) {
+    p_.say(row, col, "");
+    printer::PRINTCODES(run_, bytes);
+  }
+  void bold_on(int row, int col) {
+    if (client_) codes_at(row, col, run_.pr.PR_ONBOLD);
+  }
+  void bold_off() {
+    if (client_) printer::PRINTCODES(run_, run_.pr.PR_OFFBOLD);
+  }
+  // "$" in column 65 and the amount from column 66.
+  void dollars(int row, base::Decimal v) {
+    p_.say(row, 65, "$");
+    p_.say(row, 66, money(v));
+  }
+  // A line printed `below` rows under the last one printed.
+  int next(int below) { return last_ += below; }
+
+  void address_block();
+  void services_section();
+  void expenses_section();
+  void payments_section();
+  void store_balances();
+  void attached_list();
+
+  void service_line(int row, const Entry& e);
+  void expense_line(int row, const Entry& e);
+  void listed_payment_line(int row, const Entry& e);
+  // Attached-list entry lines: one per row, the page ejected before the
+  // line that follows one on the page's last entry row.
+  template <typename PrintLine>
+  void list_lines(const std::vector<Entry>& entries, PrintLine print_line);
+  void list_page_break();
+
+  run::Run& run_;
+  ui::PrintDevice& p_;
+  bool client_;
+  Casefile c_;
+  Entries e_;
+  Totals t_;
+  int last_ = 0;
+  bool page_full_ = false;
+};
+
+void Statement::print() {
+  PrintJob job(p_);
+  print_letterhead(run_);
+
+  // 1. The casefile.  One that is no longer in CURRENT (the client array
+  // can be older than the table) is named and left alone: nothing is
+  // written and no page is ejected.
+  const std::string number = run_.MFILE_NMBR;
+  run_.db.select("CURRENT");
+  data::Area& cur = run_.db.current();
+  OrderGuard by_number(cur, 1);
+  if (!cur.seek(number)) {
+    p_.say(14, 4, "Can't find -> " + number);
+    job.finish();
+    return;
+  }
+  c_ = read_casefile(cur);
+  e_ = read_entries(run_, number);
+  t_ = work_out(c_, e_);
+
+  address_block();
+
+  // 3. Brought-forward balance.
+  bold_on(16, 0);
+  p_.say(16, 0, "PREVIOUS MONTH'S BALANCE");
+  dollars(16, c_.prev_bal);
+  bold_off();
+  last_ = 16;
+
+  services_section();
+  expenses_section();
+
+  // 6. Services and expenses with the balance brought forward.
+  int row = next(2);
+  p_.say(row, client_ ? 56 : 54, "TOTAL");
+  dollars(row, t_.total_line);
+
+  payments_section();
+  store_balances();
+
+  // 9. The amount due; a credit keeps its minus sign and is marked "CR".
+  row = next(2);
+  bold_on(row, 50);
+  p_.say(row, 50, "AMOUNT DUE");
+  dollars(row, t_.amount_due);
+  if (t_.amount_due < base::Decimal()) p_.say(row, std::max(75, p_.pcol()), "CR");
+
+  // 10. The foot note, still bold.
+  if (client_) {
+    p_.say(59, base::CENTER(kFootNote1), std::string(kFootNote1));
+    p_.say(60, base::CENTER(kFootNote2), std::string(kFootNote2));
+    bold_off();
+  }
+
+  attached_list();
+  p_.eject();
+  job.finish();
+}
+
+// 2. Address block, rows 10 to 14.  The client bill prints the street and
+// reference row bold, its reference moved right by the bold-on code's
+// length.
+void Statement::address_block() {
+  p_.say(10, 4, c_.clientname);
+  p_.say(10, 51, "File number - " + c_.file_nmbr);
+  bold_on(11, 4);
+  p_.say(11, 4, c_.cstreet);
+  p_.say(11, 51 + (client_ ? static_cast<int>(run_.pr.PR_ONBOLD.size()) : 0),
+         "Ref: " + c_.reference);
+  bold_off();
+  p_.say(12, 4, c_.ccity_st);
+  p_.say(12, 51, "Billing date: " + run_.clock.today().mdy());
+  p_.say(14, 4, "ATTEN: " + c_.contact);
+}
+
+// 4. Services.
+void Statement::services_section() {
+  int row = next(3);
+  p_.say(row, 0, "DATE");
+  p_.say(row, 11, "PROFESSIONAL SERVICES RENDERED");
+  if (!client_) p_.say(row, 51, "INDIV HOURS");
+  row = next(2);
+  if (e_.services.empty()) {
+    p_.say(row, 12, "(NO BILLABLE TIME THIS MONTH)");
+  } else if (e_.services.size() <= kServiceLimit) {
+    for (size_t i = 0; i < e_.services.size(); ++i) {
+      if (i > 0) row = next(1);
+      service_line(row, e_.services[i]);
+    }
+  } else {
+    p_.say(row, 12, "(SEE ATTACHED LIST)");
+  }
+  row = next(2);
+  p_.say(row, 0, "TOTAL FOR THE ABOVE SERVICES");
+  dollars(row, t_.ser);
+}
+
+// 5. Expenses.
+void Statement::expenses_section() {
+  int row = next(2);
+  bold_on(row, 0);
+  p_.say(row, 0, "DATE        OUT OF POCKET EXPENSES");
+  bold_off();
+  row = next(2);
+  if (e_.expenses.empty()) {
+    p_.say(row, 12, "(NO BILLABLE EXPENSES THIS MONTH)");
+  } else if (e_.expenses.size() <= kExpenseLimit) {
+    for (size_t i = 0; i < e_.expenses.size(); ++i) {
+      if (i > 0) row = next(1);
+      expense_line(row, e_.expenses[i]);
+    }
+  } else {
+    p_.say(row, 12, "(SEE ATTACHED LIST)");
+  }
+  row = next(2);
+  p_.say(row, 0, "TOTAL FOR THE ABOVE EXPENSES");
+  dollars(row, t_.exp);
+}
+
+// 7. Payments.  A casefile with no entries at all prints its (zero)
+// payment total on the "(NO PAYMENT RECEIVED)" line, without the label.
+void Statement::payments_section() {
+  int row = next(2);
+  p_.say(row, 40, "PAYMENT RECEIVED");
+  row = next(2);
+  if (e_.payments.empty()) {
+    p_.say(row, 40, "(NO PAYMENT RECEIVED)");
+    if (e_.none()) {
+      dollars(row, t_.pay);
+      return;
+    }
+  } else if (e_.payments.size() <= kPaymentLimit) {
+    for (size_t i = 0; i < e_.payments.size(); ++i) {
+      if (i > 0) row = next(1);
+      listed_payment_line(row, e_.payments[i]);
+    }
+  } else {
+    p_.say(row, 40, "(SEE ATTACHED)");
+  }
+  row = next(2);
+  p_.say(row, 40, "TOTAL PAYMENTS");
+  dollars(row, t_.pay);
+}
+
+// 8. The client bill stores the section totals and the amount due; the
+// preview only the amount due.
+void Statement::store_balances() {
+  data::Area& cur = run_.db.current();
+  if (!cur.seek(run_.MFILE_NMBR)) return;
+  if (client_) {
+    cur.replace("SER_BAL", t_.ser);
+    cur.replace("EXP_BAL", t_.exp);
+    cur.replace("PAY_BAL", t_.pay);
+  }
+  cur.replace("TPREV_BAL", t_.amount_due);
+}
+
+void Statement::service_line(int row, const Entry& e) {
+  p_.say(row, 0, e.date.mdy() + " - " + e.second);
+  if (client_) return;
+  p_.out(" " + base::transform(e.hourlyrate, "999"));
+  p_.say(row, 57, number_field(e.hours, e_.hours_width, 2));
+  dollars(row, e.amount);
+}
+
+void Statement::expense_line(int row, const Entry& e) {
+  p_.say(row, 0, e.date.mdy() + " - " + e.second);
+  if (!client_) dollars(row, e.amount);
+}
+
+void Statement::listed_payment_line(int row, const Entry& e) {
+  p_.say(row, 40, e.date.mdy() + " - " + "$");
+  p_.say(row, p_.pcol() + 1, money(e.amount));
+}
+
+void Statement::list_page_break() {
+  if (!page_full_) return;
+  p_.eject();
+  last_ = 0;
+  page_full_ = false;
+}
+
+template <typename PrintLine>
+void Statement::list_lines(const std::vector<Entry>& entries, PrintLine print_line) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    list_page_break();
+    int row = next(i == 0 ? 2 : 1);
+    print_line(row, entries[i]);
+    if (row >= kLastListRow) page_full_ = true;
+  }
+}
+
+// The attached list: each section over its limit, every entry of it.  The
+// page ejected after a full page is ejected only when another line
+// follows, so a list that ends on a page's last row leaves no blank sheet.
+void Statement::attached_list() {
+  bool services = e_.services.size() > kServiceLimit;
+  bool expenses = e_.expenses.size() > kExpenseLimit;
+  bool payments = e_.payments.size() > kPaymentLimit;
+  if (!services && !expenses && !payments) return;
+  p_.eject();
+  last_ = 0;
+  if (services) {
+    static constexpr std::string_view kHeading = "DATE       PROFESSIONAL SERVICES RENDERED";
+    last_ = 3;
+    p_.say(3, 0, std::string(kHeading));
+    if (!client_) p_.say(3, static_cast<int>(kHeading.size()) + 10, "INDIV HOURS");
+    list_lines(e_.services, [this](int row, const Entry& e) { service_line(row, e); });
+  }
+  if (expenses) {
+    list_page_break();
+    p_.say(next(2), 0, "DATE        EXPENSES");
+    list_lines(e_.expenses, [this](int row, const Entry& e) { expense_line(row, e); });
+  }
+  if (payments) {
+    list_page_break();
+    p_.say(next(2), 0, "DATE        PAYMENT");
+    list_lines(e_.payments, [this](int row, const Entry& e) {
+      p_.say(row, 0, e.date.mdy() + " - ");
+      p_.say(row, 12, number_field(e.amount, e_.amount_width, 2));
+    });
+  }
+}
+
+void print_bill(run::Run& run, Copy copy) {
+  run::Proc proc(run, copy == Copy::Client ? "BILL" : "BILL2");
+  Statement(run, copy).print();
+  run.db.select("CURRENT");
+}
+
+}  // namespace
+
+std::string money(base::Decimal v) {
+  return number_field(v, 8, 2);
+}
+
+void print_letterhead(run::Run& run) {
+  ui::PrintDevice& p = run.printer;
+  std::string name = base::trim(run.firm.M_NAME8);
+  std::string street = base::trim(run.firm.M_STREE8);
+  std::string state = base::trim(run.firm.M_STATE8);
+  p.say(1, base::CENTER(name), name);
+  p.say(2, base::CENTER(street), street);
+  p.say(3, base::CENTER(state), state);
+  p.say(4, 38, "* * *");
+  p.say(5, 34, base::transform(run.firm.M_PHONE8, "999-999-9999"));
+}
+
+void BILL(run::Run& run) {
+  print_bill(run, Copy::Client);
+}
+
+void BILL2(run::Run& run) {
+  print_bill(run, Copy::Office);
+}
+
+}  // namespace billing
