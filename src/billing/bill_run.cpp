@@ -9,13 +9,29 @@
 #include "billing/bill.h"
 #include "billing/close.h"
 #include "data/workspace.h"
-#include "entry/pick_lists.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "ui/form.h"
 #include "ui/keys.h"
 #include "ui/picklist.h"
 #include "ui/screen.h"
+
+#if __has_include("entry/pick_lists.h")
+#include "entry/pick_lists.h"
+#else
+// Stand-in until the pick lists are in the tree: the list without its
+// frames, the last `size` characters of the chosen line or blanks.
+namespace entry {
+inline std::string LOOK1(run::Run& run, const std::vector<std::string>& array, int top, int left,
+                         int bottom, int right, int size) {
+  ui::PickResult r =
+      ui::pick_list(run.screen, run.keys, top + 1, left + 1, bottom - 1, right - 1, array, {});
+  if (r.element == 0) return std::string(static_cast<size_t>(size), ' ');
+  const std::string& line = array[static_cast<size_t>(r.element - 1)];
+  return line.size() <= static_cast<size_t>(size) ? line : line.substr(line.size() - size);
+}
+}  // namespace entry
+#endif
 
 namespace billing {
 
