@@ -1,0 +1,114 @@
+"""A small driver for running the real lawdesk binary inside tmux.
+
+    with Tmux(["/path/lawdesk"], cwd=office) as t:
+        t.wait_for("Is this a Hard-Disk System?")
+        t.send("Y")
+        t.send_key("Enter")
+        rows = t.rows()          # 25 strings of 80 characters
+        code = t.wait_exit()     # the program's exit code
+
+Each driver uses its own tmux server socket, so tests never touch another
+tmux session on the machine.
+"""
+import os
+import shutil
+import subprocess
+import time
+
+
+class TmuxError(AssertionError):
+    pass
+
+
+class Tmux:
+    def __init__(self, argv, cwd, width=80, height=25, env=None, timeout=15):
+        if shutil.which("tmux") is None:
+            raise TmuxError("tmux is not installed")
+        self.socket = "lawdesk-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
+        self.timeout = timeout
+        self.width, self.height = width, height
+        full_env = dict(os.environ)
+        full_env.setdefault("TERM", "xterm-256color")
+        full_env.update(env or {})
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(width),
+                   "-y", str(height), "-c", str(cwd),
+                   "-e", "TERM=" + full_env["TERM"], *map(str, argv))
+        self._tmux("set-option", "-t", "t", "remain-on-exit", "on")
+        self._tmux("set-option", "-t", "t", "status", "off")
+        self._tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
+
+    def _tmux(self, *args, check=True):
+        r = subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise TmuxError("tmux %s: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    # Input ---------------------------------------------------------------
+    def send(self, text):
+        """Types text literally, one key per character."""
+        if text:
+            self._tmux("send-keys", "-t", "t", "-l", text)
+
+    def send_key(self, *names):
+        """Named keys as tmux knows them: Enter, Escape, Up, Down, Left,
+        Right, F1, M-a (Alt-A), ..."""
+        for n in names:
+            self._tmux("send-keys", "-t", "t", n)
+            time.sleep(0.05)
+
+    def click(self, row, col):
+        """A left-button press and release at a cell (SGR mouse reporting)."""
+        seq = "\x1b[<0;%d;%dM\x1b[<0;%d;%dm" % (col + 1, row + 1, col + 1, row + 1)
+        self._tmux("send-keys", "-t", "t", "-l", seq)
+
+    # Output --------------------------------------------------------------
+    def rows(self):
+        out = self._tmux("capture-pane", "-t", "t", "-p", "-J")
+        lines = out.split("\n")[: self.height]
+        lines += [""] * (self.height - len(lines))
+        return [ln.ljust(self.width) for ln in lines]
+
+    def text(self):
+        return "\n".join(self.rows())
+
+    def wait_for(self, needle, timeout=None, row=None):
+        """Waits until `needle` shows (on `row`, when given); the rows."""
+        end = time.monotonic() + (timeout or self.timeout)
+        while True:
+            rows = self.rows()
+            hay = rows[row] if row is not None else "\n".join(rows)
+            if needle in hay:
+                return rows
+            if self.dead() or time.monotonic() > end:
+                raise TmuxError("never saw %r; screen:\n%s" % (needle, "\n".join(rows)))
+            time.sleep(0.05)
+
+    def wait_gone(self, needle, timeout=None):
+        end = time.monotonic() + (timeout or self.timeout)
+        while needle in self.text():
+            if time.monotonic() > end:
+                raise TmuxError("%r stayed; screen:\n%s" % (needle, self.text()))
+            time.sleep(0.05)
+
+    # The process ---------------------------------------------------------
+    def dead(self):
+        out = self._tmux("display-message", "-t", "t", "-p", "#{pane_dead}", check=False)
+        return out.strip() == "1"
+
+    def wait_exit(self, timeout=None):
+        end = time.monotonic() + (timeout or self.timeout)
+        while not self.dead():
+            if time.monotonic() > end:
+                raise TmuxError("the program did not end; screen:\n" + self.text())
+            time.sleep(0.05)
+        out = self._tmux("display-message", "-t", "t", "-p", "#{pane_dead_status}")
+        return int(out.strip() or "0")
