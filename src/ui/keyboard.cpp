@@ -78,6 +78,11 @@ int Keyboard::next_key() {
   return 0;
 }
 
+int Keyboard::wait_key_waiting() {
+  while (!key_pending()) read_event(-1);
+  return next_key();
+}
+
 void Keyboard::push(std::string_view keys) {
   for (char c : keys) push(static_cast<unsigned char>(c));
 }

@@ -42,6 +42,8 @@ class Keyboard {
   // procedure (with the place set below) and the wait goes on.
   int wait_key_bound();
   int next_key();  // peek without taking; 0 when none is waiting
+  // Waits for ever until a key is waiting and gives it without taking it.
+  int wait_key_waiting();
   int last_key() const { return last_; }
   void set_last_key(int k) { last_ = k; }
 

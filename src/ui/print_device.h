@@ -39,13 +39,22 @@ class MemoryPort : public PrinterPort {
   int jobs_ = 0;
 };
 
+// Without a port the device prints into nothing (the position still moves).
+// A job begins with routing to the printer or with the first byte sent,
+// and ends with routing back (or with the print echo switched off when
+// output was not routed).  A port's base::PrinterError goes to the caller.
 class PrintDevice {
  public:
   PrintDevice();
   ~PrintDevice();
+  PrintDevice(const PrintDevice&) = delete;
+  PrintDevice& operator=(const PrintDevice&) = delete;
 
+  // Ends the job of the old port, if one is open.
   void set_port(std::unique_ptr<PrinterPort> port);
   PrinterPort* port() { return port_.get(); }
+  // The screen that console echo of line output writes on (none: no echo).
+  void set_screen(Screen* screen) { screen_ = screen; }
 
   // SET DEVICE TO PRINT (true) / SCREEN (false): begins and ends a job.
   void route_to_printer(bool on);
@@ -60,17 +69,28 @@ class PrintDevice {
   void eject();  // form feed; position 0, 0
   int prow() const { return row_; }
   int pcol() const { return col_; }
-  void setprc(int row, int col) { row_ = row; col_ = col; }
+  void setprc(int row, int col) {
+    row_ = row;
+    col_ = col;
+  }
 
   // Echo switches of line output (? and ??): SET PRINT and SET CONSOLE.
-  void set_print(bool on) { print_echo_ = on; }
+  void set_print(bool on);
   bool print_echo() const { return print_echo_; }
   void set_console(bool on) { console_echo_ = on; }
   bool console_echo() const { return console_echo_; }
+  // ? text: a new line, then the text; ?? text: the text where output
+  // stands.  To the printer when print echo is on, to the screen when
+  // console echo is on.
+  void print_line(std::string_view text);
+  void print_text(std::string_view text);
 
  private:
   void send(std::string_view bytes);
+  void end_job();
   std::unique_ptr<PrinterPort> port_;
+  Screen* screen_ = nullptr;
+  bool job_open_ = false;
   bool routed_ = false;
   bool print_echo_ = false;
   bool console_echo_ = true;

@@ -1,0 +1,113 @@
+#include "ui/print_device.h"
+
+#include <string>
+
+#include "ui/screen.h"
+
+namespace ui {
+
+PrintDevice::PrintDevice() = default;
+
+PrintDevice::~PrintDevice() {
+  try {
+    end_job();
+  } catch (...) {
+    // A port that fails while the program ends has nothing left to tell.
+  }
+}
+
+void PrintDevice::set_port(std::unique_ptr<PrinterPort> port) {
+  end_job();
+  port_ = std::move(port);
+}
+
+void PrintDevice::send(std::string_view bytes) {
+  if (!port_ || bytes.empty()) return;
+  if (!job_open_) {
+    port_->begin_job();
+    job_open_ = true;
+  }
+  port_->write(bytes);
+}
+
+void PrintDevice::end_job() {
+  if (!job_open_) return;
+  job_open_ = false;
+  if (port_) port_->end_job();
+}
+
+void PrintDevice::route_to_printer(bool on) {
+  if (on) {
+    if (port_ && !job_open_) {
+      port_->begin_job();
+      job_open_ = true;
+    }
+  } else if (routed_) {
+    end_job();
+  }
+  routed_ = on;
+}
+
+void PrintDevice::set_print(bool on) {
+  if (print_echo_ && !on && !routed_) end_job();
+  print_echo_ = on;
+}
+
+void PrintDevice::say(int row, int col, std::string_view text) {
+  // A row above the one printed on is on the next page.
+  if (row < row_) eject();
+  std::string move;
+  for (; row_ < row; ++row_) {
+    move += "\r\n";
+    col_ = 0;
+  }
+  if (col < col_) {
+    move += '\r';
+    col_ = 0;
+  }
+  if (col > col_) {
+    move.append(static_cast<size_t>(col - col_), ' ');
+    col_ = col;
+  }
+  send(move);
+  out(text);
+}
+
+void PrintDevice::out(std::string_view text) {
+  send(text);
+  col_ += static_cast<int>(text.size());
+}
+
+void PrintDevice::codes(std::string_view bytes) {
+  send(bytes);
+}
+
+void PrintDevice::eject() {
+  send("\f");
+  row_ = 0;
+  col_ = 0;
+}
+
+void PrintDevice::print_line(std::string_view text) {
+  if (print_echo_) {
+    send("\r\n");
+    ++row_;
+    col_ = 0;
+    out(text);
+  }
+  if (console_echo_ && screen_ != nullptr) {
+    int row = screen_->cursor_row() + 1;
+    if (row >= Screen::kRows) {
+      screen_->scroll(0, 0, Screen::kRows - 1, Screen::kCols - 1, 1);
+      row = Screen::kRows - 1;
+    }
+    screen_->say(row, 0, text);
+  }
+}
+
+void PrintDevice::print_text(std::string_view text) {
+  if (print_echo_) out(text);
+  if (console_echo_ && screen_ != nullptr) screen_->say_here(text);
+}
+
+}  // namespace ui
