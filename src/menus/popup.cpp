@@ -8,6 +8,7 @@
 #include "run/failure.h"
 #include "tools/hotkeys.h"
 #include "ui/keys.h"
+#include "ui/mouse.h"
 
 namespace menus {
 
@@ -47,24 +48,6 @@ void draw_bar(run::Run& run, int top, int left, const Menu& menu) {
     col += static_cast<int>(menu.items[i].size()) + 1;
   }
   run.screen.set_color(run.colors.COLORNORM);
-}
-
-// The mouse test of the bar's wait: with no mouse it waits until a key is
-// there (the key stays waiting) and gives false.
-bool mouse_test(run::Run& run) {
-  if (run.keys.mouse_available()) return true;
-  if (run.keys.next_key() == 0) run.keys.push(run.keys.wait_key());
-  return false;
-}
-
-// Waits for a click or a key; a click moves X and Y to its cell.
-void mouse_wait(run::Run& run) {
-  run.keys.set_cursor_shape(ui::CursorShape::Block);
-  if (auto click = run.keys.wait_click_or_key()) {
-    run.X = static_cast<int16_t>(click->row);
-    run.Y = static_cast<int16_t>(click->col);
-  }
-  run.keys.set_cursor_shape(ui::CursorShape::Underline);
 }
 
 // Takes the key that was looked at, and any pushed after it.
@@ -127,11 +110,11 @@ void DISP_MENU(run::Run& run, int top, int left, int /*bottom*/, int /*right*/, 
       --run.II;
     } else {
       run.screen.show_cursor(false);
-      if (mouse_test(run)) {
+      if (ui::MOUSE3(run.keys)) {
         run.screen.say(0, 67, "Quick ", ui::parse_colors(run.colors.REVI).normal);
         run.screen.say(0, 73, "[Exit]", ui::parse_colors(run.colors.COLORHELP).normal);
         run.screen.set_color(run.colors.COLORNORM);
-        mouse_wait(run);
+        ui::_MOUSE1(run.keys, run.X, run.Y);
       }
       run.screen.show_cursor(true);
     }
