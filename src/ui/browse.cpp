@@ -63,12 +63,24 @@ class Grid {
   int column() const { return col_; }
   bool empty() const { return empty_; }
 
-  // Puts the pointer on a record to show; true when there is one.
+  // Puts the pointer on a record to show, or keeps it on the new row below
+  // the last record.
   void settle() {
+    if (ghost_ && area_.eof()) {
+      area_.go_bottom();
+      empty_ = area_.eof();
+      if (!empty_) area_.skip(1);
+      if (empty_) row_ = 0;
+      return;
+    }
+    ghost_ = false;
     if (area_.eof()) area_.go_bottom();
     if (area_.eof() || area_.bof()) area_.go_top();
     empty_ = area_.eof();
-    if (empty_) row_ = 0;
+    if (empty_) {
+      row_ = 0;
+      ghost_ = options_.append_row;
+    }
   }
 
   void draw() {
@@ -80,9 +92,15 @@ class Grid {
 
   // Moves by records.  False when the move ran into the end it went to.
   bool down() {
+    if (empty_ || ghost_) return false;
     uint32_t at = area_.recno();
     area_.skip(1);
     if (area_.eof()) {
+      if (options_.append_row) {
+        ghost_ = true;
+        if (row_ < rows_ - 1) ++row_;
+        return true;
+      }
       area_.go_to(at);
       return false;
     }
@@ -90,6 +108,12 @@ class Grid {
     return true;
   }
   bool up() {
+    if (empty_) return false;
+    if (ghost_) {
+      leave_ghost();
+      if (row_ > 0) --row_;
+      return true;
+    }
     uint32_t at = area_.recno();
     area_.skip(-1);
     if (area_.bof()) {
@@ -100,6 +124,7 @@ class Grid {
     return true;
   }
   bool page_down() {
+    if (empty_ || ghost_) return false;
     uint32_t at = area_.recno();
     area_.skip(rows_);
     if (area_.eof()) {
@@ -109,28 +134,41 @@ class Grid {
     return area_.recno() != at;
   }
   bool page_up() {
+    if (empty_) return false;
+    bool moved = ghost_;
+    if (ghost_) leave_ghost();
     uint32_t at = area_.recno();
     area_.skip(-rows_);
     if (area_.bof()) {
       area_.go_top();
       row_ = 0;
     }
-    return area_.recno() != at;
+    return moved || area_.recno() != at;
   }
   bool first_record() {
+    if (empty_) return false;
+    bool moved = ghost_;
+    ghost_ = false;
     uint32_t at = area_.recno();
     area_.go_top();
     row_ = 0;
-    return area_.recno() != at;
+    return moved || area_.recno() != at;
   }
   bool last_record() {
+    if (empty_) return false;
+    bool moved = ghost_;
+    ghost_ = false;
     uint32_t at = area_.recno();
     area_.go_bottom();
     row_ = rows_ - 1;
-    return area_.recno() != at;
+    return moved || area_.recno() != at;
   }
   void left() {
     if (col_ > 0) --col_;
+  }
+  void leave_ghost() {
+    ghost_ = false;
+    area_.go_bottom();
   }
   void right() {
     if (col_ + 1 < static_cast<int>(columns_.size())) ++col_;
@@ -191,14 +229,28 @@ class Grid {
                   screen_.colors().normal);
   }
 
+  // The new row below the last record: blank cells, the current one lit.
+  void draw_ghost(int r) {
+    std::vector<std::string> blanks(columns_.size());
+    draw_line(data_top_ + r, blanks, col_);
+  }
+
   void draw_rows() {
-    if (empty_) {
+    if (empty_ || (ghost_ && row_ == 0)) {
       screen_.clear(data_top_, left_, data_top_ + rows_ - 1, right_);
+      if (ghost_) draw_ghost(0);
       return;
     }
     const uint32_t at = area_.recno();
+    // The record the walk back starts from: the highlighted one, or the
+    // last record when the highlight is on the new row below it.
+    int above = row_;
+    if (ghost_) {
+      area_.go_bottom();
+      above = row_ - 1;
+    }
     int back = 0;
-    while (back < row_) {
+    while (back < above) {
       area_.skip(-1);
       if (area_.bof()) {
         area_.go_top();
@@ -206,18 +258,24 @@ class Grid {
       }
       ++back;
     }
-    row_ = back;
+    row_ = ghost_ ? back + 1 : back;
     for (int r = 0; r < rows_; ++r) {
       if (area_.eof()) {
         screen_.clear(data_top_ + r, left_, data_top_ + r, right_);
+        if (ghost_ && r == row_) draw_ghost(r);
         continue;
       }
       std::vector<std::string> cells;
       for (const BrowseColumn& c : columns_) cells.push_back(browse_cell(area_, c));
-      draw_line(data_top_ + r, cells, r == row_ ? col_ : -1);
+      draw_line(data_top_ + r, cells, !ghost_ && r == row_ ? col_ : -1);
       area_.skip(1);
     }
-    area_.go_to(at);
+    if (ghost_) {
+      area_.go_bottom();
+      area_.skip(1);
+    } else {
+      area_.go_to(at);
+    }
   }
 
   void fill_cursor() {
@@ -242,6 +300,7 @@ class Grid {
   int col_ = 0;
   int first_col_ = 0;
   bool empty_ = false;
+  bool ghost_ = false;  // the highlight is on the new row below the last record
 };
 
 }  // namespace
@@ -296,24 +355,24 @@ void browse(Screen& screen, Keyboard& keys, data::Area& area, int top, int left,
       bool toward_top = false;
       switch (k) {
         case keys::Down:
-          ok = g.empty() || g.down();
+          ok = g.down();
           break;
         case keys::Up:
-          ok = g.empty() || g.up();
+          ok = g.up();
           toward_top = true;
           break;
         case keys::PgDn:
-          ok = g.empty() || g.page_down();
+          ok = g.page_down();
           break;
         case keys::PgUp:
-          ok = g.empty() || g.page_up();
+          ok = g.page_up();
           toward_top = true;
           break;
         case keys::CtrlPgDn:
-          ok = g.empty() || g.last_record();
+          ok = g.last_record();
           break;
         case keys::CtrlPgUp:
-          ok = g.empty() || g.first_record();
+          ok = g.first_record();
           toward_top = true;
           break;
         case keys::Left:

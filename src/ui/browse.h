@@ -44,6 +44,10 @@ struct BrowseOptions {
   std::string heading_sep = "\xCD";  // under the headings (its first character fills the row)
   std::string column_sep = "\xB3";   // between columns
   BrowseCursor* cursor = nullptr;    // when given, kept up to date for the callback
+  // Down on the last record moves the highlight to a blank row below it,
+  // with the area at end of file (as on an empty table); a record the
+  // callback appends there is then shown as any other.
+  bool append_row = false;
 };
 
 // A cell's text: the field's value through the column's picture, or as the
