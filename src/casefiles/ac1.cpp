@@ -1,0 +1,166 @@
+// The casefile add screen.  Each pass asks the file number, the client
+// form, the notes question (and the notes), the billing box and the final
+// question; only a "Y" there appends the casefile to CURRENT.  Nothing is
+// checked: the file number is stored as typed, even when it exists already
+// or is blank.
+#include "casefiles/ac1.h"
+
+#include <string>
+
+#include "base/decimal.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+#include "ui/form.h"
+#include "ui/keys.h"
+#include "ui/memo_editor.h"
+
+namespace casefiles {
+
+namespace {
+
+namespace keys = ui::keys;
+
+// The values of one new casefile, reset for every pass.
+struct NewCasefile {
+  std::string FILE_NMBR = std::string(6, ' ');
+  std::string CLIENTNAME = std::string(30, ' ');
+  std::string CSTREET = std::string(35, ' ');
+  std::string CCITY_ST = std::string(35, ' ');
+  std::string CPHONE = std::string(12, ' ');
+  std::string ALTPHONE = std::string(12, ' ');
+  std::string CONTACT = std::string(26, ' ');
+  std::string REFERENCE = std::string(24, ' ');
+  std::string CAUSE_NMBR = std::string(15, ' ');
+  std::string OPA_MEMO = std::string(248, ' ');
+  bool HOLD = false;
+  std::string CODE = "1";
+  base::Decimal BEGIN_BAL;
+};
+
+// Puts the logo screen back however the add screen is left.
+class LogoGuard {
+ public:
+  explicit LogoGuard(run::Run& r) : r_(r) {}
+  ~LogoGuard() { r_.screen.restore(r_.SCR_LOGO); }
+  LogoGuard(const LogoGuard&) = delete;
+  LogoGuard& operator=(const LogoGuard&) = delete;
+
+ private:
+  run::Run& r_;
+};
+
+// Label at `col`, its entry field one column after it.
+void label_field(ui::Form& form, ui::Screen& s, int row, int col, const std::string& label,
+                 const char* name, ui::FieldTarget target, const char* picture = "") {
+  s.say(row, col, label);
+  form.add(row, col + static_cast<int>(label.size()) + 1, name, target, picture);
+}
+
+bool ask_file_number(run::Run& run, NewCasefile& c) {
+  ui::Screen& s = run.screen;
+  s.say(1, 15, "*** Casefile Information ***");
+  ui::Form form(s, run.keys, run.forms);
+  label_field(form, s, 3, 15, "New case File number or (ESC) to exit:", "MFILE_NMBR", &c.FILE_NMBR);
+  return form.read().exit_key != keys::Esc;
+}
+
+bool ask_client(run::Run& run, NewCasefile& c) {
+  ui::Screen& s = run.screen;
+  ui::Form form(s, run.keys, run.forms);
+  label_field(form, s, 5, 2, "  client's name :", "MCLIENTNAM", &c.CLIENTNAME, "@!");
+  label_field(form, s, 6, 2, "  client street :", "MCSTREET", &c.CSTREET, "@!");
+  label_field(form, s, 7, 2, "his city/st/zip :", "MCCITY_ST", &c.CCITY_ST, "@!");
+  label_field(form, s, 8, 2, " client's phone :", "MCPHONE", &c.CPHONE);
+  label_field(form, s, 9, 2, "alternate phone :", "MALTPHONE", &c.ALTPHONE);
+  label_field(form, s, 10, 2, "        contact :", "MCONTACT", &c.CONTACT, "@!");
+  label_field(form, s, 11, 2, "      reference :", "MREFERENCE", &c.REFERENCE, "@!");
+  label_field(form, s, 12, 2, "   cause number :", "MCAUSE_NMB", &c.CAUSE_NMBR, "@!");
+  return form.read().exit_key != keys::Esc;
+}
+
+// The notes question and, on yes, the memo editor over the notes.
+void ask_notes(run::Run& run, NewCasefile& c) {
+  ui::Screen& s = run.screen;
+  run::ScreenGuard client_entries(s, 5, 15, 10, 59);
+  s.clear(5, 15, 8, 59);
+  s.box(5, 15, 8, 59, ui::kFrameSingle);
+  s.say(6, 16, "Do you want to add information on the other");
+  s.say(7, 16, "attorney, adjuster, etc. at this time (Y/N)");
+  s.set_cursor(8, 16);
+  if (!run::VERIFY(run)) return;
+  s.clear(5, 15, 10, 59);
+  s.box(5, 15, 10, 59, ui::kFrameSingle);
+  run::ScreenGuard hint(s, 11, 15, 13, 59);
+  s.clear(11, 15, 13, 59);
+  s.box(11, 15, 13, 59, ui::kFrameSingle);
+  s.say(12, 22, "CLRL-W to save, ESC to abandon");
+  c.OPA_MEMO = ui::memo_edit(s, run.keys, c.OPA_MEMO, 6, 16, 9, 58, true).text;
+}
+
+// The billing box and the final question; true when the casefile is to be
+// stored.
+bool ask_billing(run::Run& run, NewCasefile& c) {
+  ui::Screen& s = run.screen;
+  run::ScreenGuard box(s, 15, 15, 20, 46);
+  s.clear(15, 15, 20, 46);
+  s.box(15, 15, 20, 46, ui::kFrameSingle);
+  s.say(16, 17, "*** Billing Information ***");
+  ui::Form form(s, run.keys, run.forms);
+  label_field(form, s, 17, 17, "billing on hold Y or N? :", "MHOLD", &c.HOLD, "@!");
+  label_field(form, s, 18, 17, "billing code (1 or 5) :", "MCODE", &c.CODE);
+  // Whole units, and no wider than the balance fields hold.
+  label_field(form, s, 19, 17, "beginning bal. :", "MBEGIN_BAL", &c.BEGIN_BAL, "99999");
+  if (form.read().exit_key == keys::Esc) return false;
+
+  std::string answer = " ";
+  label_field(form, s, 22, 21, "EVERY THING OK Y or N? ", "MOK", &answer);
+  form.read();
+  return answer == "Y" || answer == "y";
+}
+
+void append_casefile(run::Run& run, const NewCasefile& c) {
+  data::Area& current = run.db["CURRENT"];
+  current.append_blank();
+  current.replace("CLIENTNAME", c.CLIENTNAME);
+  current.replace("FILE_NMBR", c.FILE_NMBR);
+  current.replace("CSTREET", c.CSTREET);
+  current.replace("CCITY_ST", c.CCITY_ST);
+  current.replace("CPHONE", c.CPHONE);
+  current.replace("ALTPHONE", c.ALTPHONE);
+  current.replace("CONTACT", c.CONTACT);
+  current.replace("REFERENCE", c.REFERENCE);
+  current.replace("OPA_MEMO", c.OPA_MEMO);
+  current.replace("CAUSE_NMBR", c.CAUSE_NMBR);
+  current.replace("HOLD", c.HOLD);
+  current.replace("CODE", c.CODE);
+  current.replace("BEGIN_BAL", c.BEGIN_BAL);
+  current.replace("PREV_BAL", c.BEGIN_BAL);
+  // The amount due until the first bill: a month-end close before it moves
+  // TPREV_BAL into PREV_BAL, and the beginning balance must survive that.
+  current.replace("TPREV_BAL", c.BEGIN_BAL);
+}
+
+}  // namespace
+
+void AC1(run::Run& run) {
+  run::Proc proc(run, "AC1");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"AC1", 0, ""});
+  LogoGuard logo(run);
+  run.screen.restore(run.SCR_BACK_G);
+  for (;;) {
+    NewCasefile c;
+    if (!ask_file_number(run, c)) break;
+    if (!ask_client(run, c)) {
+      run.screen.restore(run.SCR_BACK_G);
+      continue;
+    }
+    ask_notes(run, c);
+    if (!ask_billing(run, c)) {
+      run.screen.restore(run.SCR_BACK_G);
+      continue;
+    }
+    append_casefile(run, c);
+  }
+}
+
+}  // namespace casefiles

@@ -1,0 +1,297 @@
+// The casefile edit screen.  The search entry finds a casefile by the
+// beginning of its name or file number in the controlling index (or Up
+// picks it from the client list, open casefiles only); the casefile's form
+// then edits the record in place.  However the screen is left, CURRENT is
+// selected again with its indexes in number order, on its first record,
+// and the logo screen is back.
+#include "casefiles/editc.h"
+
+#include <deque>
+#include <string>
+
+#include "base/text.h"
+#include "entry/pick_lists.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+#include "ui/form.h"
+#include "ui/keys.h"
+#include "ui/memo_editor.h"
+
+namespace casefiles {
+
+namespace {
+
+namespace keys = ui::keys;
+
+// The key text each index file of the casefile tables carries.
+std::string index_key_text(std::string_view index) {
+  std::string i = base::upper(index);
+  if (i == "CURRNAME") return "clientname";
+  if (i == "CLOSNAME") return "SUBSTR(clientname,1,10)";
+  return "file_nmbr";  // CURRNMBR, CLOSNMBR
+}
+
+bool searches_by_name(std::string_view index) {
+  return base::upper(index_key_text(index)).find("CLIENTNAME") != std::string::npos;
+}
+
+// Opens a table's indexes again (controlling first) and goes to the first record.
+void open_indexes(run::Run& run, const std::string& alias, const std::string& first,
+                  const std::string& second) {
+  run.db.select(alias);
+  run::with_retry(run, [&] { run.db.use(alias, {first, second}); });
+  run.db.current().go_top();
+}
+
+// Puts CURRENT back as the casefile menus keep it, and the logo screen.
+class CurrentGuard {
+ public:
+  explicit CurrentGuard(run::Run& r) : r_(r) {}
+  ~CurrentGuard() {
+    open_indexes(r_, "CURRENT", "CURRNMBR", "CURRNAME");
+    r_.screen.restore(r_.SCR_LOGO);
+  }
+  CurrentGuard(const CurrentGuard&) = delete;
+  CurrentGuard& operator=(const CurrentGuard&) = delete;
+
+ private:
+  run::Run& r_;
+};
+
+class ReadExitGuard {
+ public:
+  explicit ReadExitGuard(ui::FormSettings& s) : s_(s), old_(s.read_exit) { s_.read_exit = true; }
+  ~ReadExitGuard() { s_.read_exit = old_; }
+  ReadExitGuard(const ReadExitGuard&) = delete;
+  ReadExitGuard& operator=(const ReadExitGuard&) = delete;
+
+ private:
+  ui::FormSettings& s_;
+  bool old_;
+};
+
+// A form whose entry fields are the fields of the current record: each is
+// edited in a copy at the field's own width, and what the read changed is
+// written back to the record when it ends.
+class RecordForm {
+ public:
+  RecordForm(run::Run& run)
+      : run_(run), area_(run.db.current()), form_(run.screen, run.keys, run.forms) {}
+
+  // The entry field of `field` at row, col.
+  void field(int row, int col, const std::string& field, const char* picture = "") {
+    const data::FieldDef* def = nullptr;
+    for (const data::FieldDef& f : area_.fields())
+      if (base::iequals(f.name, field)) def = &f;
+    if (def == nullptr) return;
+    Value& v = values_.emplace_back();
+    v.name = def->name;
+    v.type = def->type;
+    ui::Field f;
+    f.row = row;
+    f.col = col;
+    f.name = def->name;
+    f.picture = picture;
+    switch (def->type) {
+      case data::FieldType::Numeric: {
+        v.number = area_.num(def->name);
+        f.target = &v.number;
+        if (f.picture.empty()) {
+          int whole = def->decimals > 0 ? def->width - def->decimals - 1 : def->width;
+          f.picture = std::string(static_cast<size_t>(whole), '9');
+          if (def->decimals > 0)
+            f.picture += "." + std::string(static_cast<size_t>(def->decimals), '9');
+        }
+        break;
+      }
+      case data::FieldType::Logical:
+        v.flag = area_.logical(def->name);
+        f.target = &v.flag;
+        break;
+      default:
+        v.text = base::pad(area_.str(def->name), static_cast<size_t>(def->width));
+        f.target = &v.text;
+        f.width = def->width;
+        break;
+    }
+    v.old_text = v.text;
+    v.old_number = v.number;
+    v.old_flag = v.flag;
+    form_.add(std::move(f));
+  }
+
+  // Label at `col`, the field one column after it.
+  void labelled(int row, int col, const std::string& label, const std::string& name,
+                const char* picture = "") {
+    run_.screen.say(row, col, label);
+    field(row, col + static_cast<int>(label.size()) + 1, name, picture);
+  }
+
+  ui::ReadResult read() {
+    ui::ReadResult r = form_.read();
+    for (const Value& v : values_) {
+      switch (v.type) {
+        case data::FieldType::Numeric:
+          if (v.number != v.old_number) area_.replace(v.name, v.number);
+          break;
+        case data::FieldType::Logical:
+          if (v.flag != v.old_flag) area_.replace(v.name, v.flag);
+          break;
+        default:
+          if (v.text != v.old_text) area_.replace(v.name, v.text);
+          break;
+      }
+    }
+    return r;
+  }
+
+ private:
+  struct Value {
+    std::string name;
+    data::FieldType type = data::FieldType::Character;
+    std::string text, old_text;
+    base::Decimal number, old_number;
+    bool flag = false, old_flag = false;
+  };
+  run::Run& run_;
+  data::Area& area_;
+  ui::Form form_;
+  std::deque<Value> values_;  // the fields point into it: a deque keeps them in place
+};
+
+// The notes box over OPA_MEMO, opened by Up on the file number of E1.
+void edit_notes(run::Run& run) {
+  ui::Screen& s = run.screen;
+  s.clear(5, 15, 12, 67);
+  s.box(5, 15, 12, 67, ui::kFrameSingle);
+  s.clear(13, 15, 15, 67);
+  s.box(13, 15, 15, 67, ui::kFrameSingle);
+  s.say(14, 25, "CTRL-W to save, ESC to abandon");
+  data::Area& area = run.db.current();
+  std::string before = area.str("OPA_MEMO");
+  std::string after = ui::memo_edit(s, run.keys, before, 6, 16, 11, 66, true).text;
+  if (after != before) area.replace("OPA_MEMO", after);
+}
+
+}  // namespace
+
+ui::ReadResult E1(run::Run& run) {
+  ui::Screen& s = run.screen;
+  s.clear(0, 0, 23, 79);
+  s.say(1, 30, "*** Casefile Information ***");
+  RecordForm form(run);
+  form.labelled(3, 1, "     File number:", "FILE_NMBR");
+  form.labelled(4, 1, "  client's name :", "CLIENTNAME", "@!");
+  form.labelled(5, 1, "  client street :", "CSTREET", "@!");
+  form.labelled(6, 1, "his city/st/zip :", "CCITY_ST", "@!");
+  form.labelled(7, 1, " client's phone :", "CPHONE");
+  form.labelled(8, 1, "alternate phone :", "ALTPHONE");
+  form.labelled(9, 1, "        contact :", "CONTACT", "@!");
+  form.labelled(10, 1, "      reference :", "REFERENCE");
+  form.labelled(11, 1, "   cause number :", "CAUSE_NMBR");
+  s.say(16, 30, "*** Billing Information ***");
+  form.labelled(18, 1, "billing on hold Y or N? :", "HOLD", "@!");
+  form.labelled(18, 30, "billing code (1 or 5) :", "CODE");
+  form.labelled(20, 1, "previous bal. :", "PREV_BAL");
+  form.labelled(20, 26, "service bal.  :", "SER_BAL");
+  form.labelled(20, 53, "expense bal. :", "EXP_BAL");
+  form.labelled(22, 1, "payment bal. :", "PAY_BAL");
+  form.labelled(22, 26, "beginning bal.:", "BEGIN_BAL");
+  s.say(23, 21, "*** Hit ctrl-w or ctrl-end to exit ***");
+  s.box(9, 54, 14, 79, ui::kFrameSingle);
+  s.say(10, 55, "\x18");
+  s.say(10, 56, " while on file number");
+  s.say(11, 55, "to add other attorney,");
+  s.say(12, 55, "adjuster, court or misc.");
+  s.say(13, 55, "addresses and phone #'s");
+  return form.read();
+}
+
+void E2(run::Run& run) {
+  ui::Screen& s = run.screen;
+  RecordForm form(run);
+  s.say(3, 8, "client name");
+  form.field(3, 22, "CLIENTNAME");
+  s.say(5, 8, "file number");
+  form.field(5, 22, "FILE_NMBR");
+  s.say(7, 8, "reference");
+  form.field(7, 22, "REFERENCE");
+  s.say(12, 20, "_____________________________");
+  s.say(13, 19, "|                             |");
+  s.say(14, 19, "|  TO EXIT:  HIT CONTROL-END  |");
+  s.say(15, 19, "|        OR CONTROL-W         |");
+  s.say(16, 19, "|_____________________________|");
+  form.read();
+}
+
+void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
+           std::string_view second_index) {
+  run::Proc proc(run, "EDITC");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"EDITC", 0, ""});
+  const std::string alias = base::upper(table);
+  const std::string first = base::upper(search_index);
+  const std::string second = base::upper(second_index);
+  const bool by_name = searches_by_name(first);
+  const bool open_cases = alias == "CURRENT";
+  // A longer search text than the key can never be found: a name search on
+  // closed casefiles looks at the first ten characters of the name.
+  const data::KeyDef* key = data::find_key(index_key_text(first));
+  const size_t key_length = key != nullptr ? static_cast<size_t>(key->length) : 30;
+  const size_t width = by_name ? 20 : 6;
+
+  CurrentGuard put_back(run);
+  open_indexes(run, alias, first, second);
+  ui::Screen& s = run.screen;
+  for (;;) {
+    s.clear(0, 0, 23, 79);
+    s.say(1, 35, "EDIT FILES");
+    s.say(5, 3, "Enter client, \x18 to use lookup");
+    const std::string prompt = base::pad("table or (ESC) to exit", 35);
+    s.say(6, 3, prompt);
+    std::string search(width, ' ');
+    int k = 0;
+    {
+      ReadExitGuard read_exit(run.forms);
+      ui::Form form(s, run.keys, run.forms);
+      form.add(6, 3 + static_cast<int>(prompt.size()) + 1, "MSEARCH", &search, "@!");
+      k = form.read().exit_key;
+    }
+    search = base::rtrim(search);
+    if (k == keys::Esc) return;
+
+    bool found = false;
+    if (k == keys::Up) {
+      if (!open_cases) {
+        const std::string text = "CAN'T USE LOOKUP TABLE ON CLOSED CASES - HIT ANY KEY";
+        s.say(17, base::CENTER(text), text);
+        run.keys.wait_key();
+        continue;
+      }
+      std::string picked = entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
+      if (base::trim(picked).empty()) return;
+      open_indexes(run, "CURRENT", "CURRNMBR", "CURRNAME");
+      found = run.db.current().seek(picked);
+    } else {
+      if (search.size() > key_length) search.resize(key_length);
+      found = run.db.current().seek(search);
+    }
+
+    if (!found) {
+      s.say(15, 25, "\x07no client with that name - try again");
+      run.keys.pause_steps(100);
+    } else if (open_cases) {
+      ui::ReadResult r;
+      {
+        ReadExitGuard read_exit(run.forms);
+        r = E1(run);
+      }
+      if (r.exit_key == keys::Up && r.field == 0) edit_notes(run);
+    } else {
+      s.clear(0, 0, 23, 79);
+      E2(run);
+    }
+    open_indexes(run, alias, first, second);
+  }
+}
+
+}  // namespace casefiles
