@@ -3,6 +3,10 @@
 
 #include "app/nameinfo.h"
 #include "app/startup.h"
+#include "billing/bill_run.h"
+#include "billing/close.h"
+#include "billing/edit.h"
+#include "billing/entry_list.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/lookup.h"

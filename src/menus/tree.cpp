@@ -2,6 +2,7 @@
 
 #include "app/signoff.h"
 #include "menus/leaves.h"
+#include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 
@@ -131,14 +132,10 @@ void M_BB(run::Run& run, const Menu& parent) {
       case 3: {
         run.LEVEL1 = 1;
         run::PRINTF(run, "Resetting printer");
-        if (run.printer.port() != nullptr && !run.pr.PR_RESET.empty()) {
+        {
           run::Proc proc(run, "M_BB");
           proc.line(30);
-          run::with_retry(run, [&] {
-            run.printer.route_to_printer(true);
-            run.printer.codes(run.pr.PR_RESET);
-            run.printer.route_to_printer(false);
-          });
+          run::with_retry(run, [&] { printer::PRINTCODES(run, run.pr.PR_RESET); });
         }
         run::PRINTF(run, "", false);
         submenu(run, [&] { M_BBP(run, menu); });
