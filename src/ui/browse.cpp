@@ -229,6 +229,20 @@ class Grid {
                   screen_.colors().normal);
   }
 
+  // How many records follow the current one, counting up to `most`.
+  int records_after(int most) {
+    if (most <= 0) return 0;
+    const uint32_t at = area_.recno();
+    int n = 0;
+    while (n < most) {
+      area_.skip(1);
+      if (area_.eof()) break;
+      ++n;
+    }
+    area_.go_to(at);
+    return n;
+  }
+
   // The new row below the last record: blank cells, the current one lit.
   void draw_ghost(int r) {
     std::vector<std::string> blanks(columns_.size());
@@ -236,18 +250,22 @@ class Grid {
   }
 
   void draw_rows() {
-    if (empty_ || (ghost_ && row_ == 0)) {
+    if (empty_ || (ghost_ && rows_ == 1)) {
       screen_.clear(data_top_, left_, data_top_ + rows_ - 1, right_);
       if (ghost_) draw_ghost(0);
       return;
     }
     const uint32_t at = area_.recno();
-    // The record the walk back starts from: the highlighted one, or the
-    // last record when the highlight is on the new row below it.
-    int above = row_;
+    // The walk back starts from the highlighted record, or from the last
+    // record when the highlight is on the new row below it (which then
+    // stands on the bottom row).  A window that would end in blank rows
+    // starts earlier, so that it stays full while there are records above.
+    int above = 0;
     if (ghost_) {
       area_.go_bottom();
-      above = row_ - 1;
+      above = rows_ - 2;
+    } else {
+      above = std::max(row_, rows_ - 1 - records_after(rows_ - 1 - row_));
     }
     int back = 0;
     while (back < above) {
