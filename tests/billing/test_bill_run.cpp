@@ -1,0 +1,305 @@
+// The bill run: which casefiles get printed, in which order, for each way
+// of choosing, and the prompts and messages on the way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "billing/bill_run.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+using Numbers = std::vector<std::string>;
+namespace keys = ui::keys;
+
+// The casefile numbers of the printed documents in order: a bill names
+// its casefile on line 10; a casefile that could not be found is "?" and
+// its number.
+Numbers printed_casefiles(const Pages& pages) {
+  Numbers out;
+  for (const auto& page : pages) {
+    if (page.size() > 10 && page[10].size() >= 71 && page[10].substr(51, 14) == "File number - ")
+      out.push_back(page[10].substr(65, 6));
+    else if (page.size() > 14 && base::begins_with(page[14], "    Can't find -> "))
+      out.push_back("?" + page[14].substr(18, 6));
+  }
+  return out;
+}
+
+std::string client_line(const std::string& name, const std::string& number) {
+  return base::pad(name, 10) + " - " + base::pad("REF", 10) + " " + number;
+}
+
+class BillRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    office.open_clients();
+    // In client name order, as the client array holds them.  140000 is a
+    // carried casefile; "15728 " a number with a trailing blank.
+    const std::pair<const char*, const char*> casefiles[] = {
+        {"ADAMS", "157287"}, {"BROWN", "140000"}, {"CLARK", "15728 "}, {"DAVIS", "107256"},
+        {"EVANS", "120000"}, {"FROST", "107255"}, {"GREEN", "157288"}};
+    for (const auto& [name, number] : casefiles) {
+      office.add_current(number, name, {{"PREV_BAL", "10.00"}});
+      office.run.A1.push_back(client_line(name, number));
+    }
+    office.db.select("CURRENT");
+  }
+
+  // Runs the bill run to the end of the script; true when it left by itself.
+  bool bill_run(bool review = false) {
+    return office.play([&] { billing::BB(office.run, review); });
+  }
+  void keys_in(const std::vector<int>& codes) {
+    for (int k : codes) office.key(k);
+  }
+  Numbers printed() const { return printed_casefiles(office.pages()); }
+
+  base::Decimal prev_bal(const std::string& number) {
+    office.db.select("CURRENT");
+    EXPECT_TRUE(office.db.current().seek(number));
+    return office.db.current().num("PREV_BAL");
+  }
+
+  support::TestOffice office;
+};
+
+TEST_F(BillRunTest, OneCasefileByNumber) {
+  office.type("S107256");
+  office.key(keys::Enter);  // POSITION PRINTER AND HIT RETURN
+  office.key(keys::Esc);    // the next pass
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), Numbers{"107256"});
+  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+}
+
+TEST_F(BillRunTest, ChoicePromptShowsItsTextsAndTakesOnlySOrR) {
+  office.type("X");
+  EXPECT_FALSE(bill_run());
+  EXPECT_EQ(office.text(5, 9, 52), "Print(S)elected account[s] (optionally from list) or");
+  EXPECT_EQ(office.text(6, 14, 44), "(R)ange of accounts (187256 to and including");
+  EXPECT_EQ(office.text(7, 35, 23), "187287 for instance) or");
+  EXPECT_EQ(office.text(8, 14, 13), "(ESC) to exit");
+  EXPECT_EQ(office.text(9, 14, 24), "Enter \"S\", \"R\" or \"ESC\" ");
+  ui::Attr help = ui::parse_colors(office.run.colors.COLORHELP).normal;
+  EXPECT_EQ(office.screen.at(5, 14).attr, help);
+  EXPECT_NE(office.screen.at(5, 17).attr, help);
+  EXPECT_EQ(office.printed(), "");
+}
+
+TEST_F(BillRunTest, EscAtThePrinterPromptPrintsNothing) {
+  office.type("S107256");
+  office.key(keys::Esc);
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(office.printed(), "");
+}
+
+// A message of the dialogue, shown while it waits for a key.
+struct Message {
+  const char* name;
+  std::vector<int> keys;
+  int row, col;
+  const char* text;
+};
+
+class BillRunMessageTest : public BillRunTest, public ::testing::WithParamInterface<Message> {};
+
+TEST_P(BillRunMessageTest, WaitsWithItsText) {
+  keys_in(GetParam().keys);
+  EXPECT_FALSE(bill_run());
+  const std::string text = GetParam().text;
+  EXPECT_EQ(office.text(GetParam().row, GetParam().col, static_cast<int>(text.size())), text);
+  EXPECT_EQ(office.printed(), "");
+}
+
+std::vector<int> typed(const std::string& s, std::vector<int> more = {}) {
+  std::vector<int> out(s.begin(), s.end());
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BB, BillRunMessageTest,
+                         ::testing::Values(Message{"NumberNotFound", typed("S999999"), 17, 20,
+                                                   "no file with that number - hit any key"},
+                                           Message{"CarriedAsksForCurrentEntries", typed("S140000"),
+                                                   17, 22, "Print current entries only? Y/N "},
+                                           Message{"PrinterPrompt", typed("S107256"), 17, 10,
+                                                   "POSITION PRINTER AND HIT RETURN"},
+                                           Message{"BeginningNotFound", typed("R999999"), 17, 20,
+                                                   "inproper input - try again (hit any key)"},
+                                           Message{"EndingPrompt", typed("R107256"), 19, 20,
+                                                   "last case or ESC to exit without printing "},
+                                           Message{"EndingNotFound", typed("R107256999999"), 17, 20,
+                                                   "inproper input - try again"},
+                                           Message{"UpOpensTheMultipleChoice",
+                                                   typed("S", {keys::Up}), 17, 20,
+                                                   "Press Space to check off each "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BillRunTest, RangePrintsEveryNumberBetweenAsTextBothEndsIncluded) {
+  office.type("R107256157287");
+  office.key(keys::Enter);
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  // "15728 " lies between the ends as text; 140000 is carried.
+  EXPECT_EQ(printed(), (Numbers{"107256", "120000", "15728 ", "157287"}));
+}
+
+TEST_F(BillRunTest, RangeWithoutEndingNumberRunsToTheLastCasefile) {
+  office.type("R120000");
+  office.key(keys::Enter);  // no ending number
+  office.key(keys::Enter);  // printer prompt
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), (Numbers{"120000", "15728 ", "157287", "157288"}));
+}
+
+TEST_F(BillRunTest, RangeOverARepeatedNumberEnds) {
+  office.add_current("120000", "EVANS TWO");
+  office.type("R120000157287");
+  office.key(keys::Enter);
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), (Numbers{"120000", "120000", "15728 ", "157287"}));
+}
+
+TEST_F(BillRunTest, PrintAllFollowsTheClientArrayAndSkipsStaleLines) {
+  // A line of the array whose casefile has left CURRENT.
+  office.run.A1.insert(office.run.A1.begin() + 1, client_line("BAKER", "107300"));
+  office.type("R");
+  office.key(keys::Enter);  // no beginning number: all casefiles, no printer prompt
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(),
+            (Numbers{"157287", "?107300", "15728 ", "107256", "120000", "107255", "157288"}));
+  // The casefile after the stale line gets its whole bill on a new sheet.
+  Pages pages = office.pages();
+  ASSERT_GE(pages.size(), 3u);
+  ASSERT_GT(pages[2].size(), 60u);
+  EXPECT_EQ(base::trim(pages[2][60]), "DUE-NO LATER THAN-THE 10TH OF THE MONTH");
+}
+
+struct Ticks {
+  const char* name;
+  std::vector<int> keys;
+  Numbers printed;
+};
+
+class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Ticks> {};
+
+TEST_P(MultiselTest, PrintsTheTickedCasefilesAndLeavesNoTick) {
+  office.type("S");
+  office.key(keys::Up);
+  keys_in(GetParam().keys);
+  office.key(keys::Esc);  // the next pass
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), GetParam().printed);
+  for (const std::string& line : office.run.A1) EXPECT_EQ(line[11], '-') << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BB, MultiselTest,
+    ::testing::Values(Ticks{"F5TicksAllButCarriedArePrinted",
+                            {keys::F5, keys::Enter},
+                            {"157287", "15728 ", "107256", "120000", "107255", "157288"}},
+                      Ticks{"SpaceTicksTheHighlightedLine",
+                            {keys::Down, keys::Down, ' ', keys::Enter},
+                            {"15728 "}},
+                      Ticks{"SpaceTwiceUnticks",
+                            {' ', ' ', keys::Down, keys::Down, keys::Down, ' ', keys::Enter},
+                            {"107256"}},
+                      Ticks{"F6UntagsAll", {keys::F5, keys::F6, ' ', keys::Enter}, {"157287"}},
+                      Ticks{"TickedCarriedIsPassedOver", {keys::Down, ' ', keys::Enter}, {}},
+                      Ticks{"EscPrintsNothing", {keys::F5, keys::Esc}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BillRunTest, MultipleChoiceShowsItsListAndTicks) {
+  // F10 takes a picture of the screen while the list waits.
+  std::vector<std::string> shot;
+  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+    shot.clear();
+    for (int r = 0; r < 25; ++r) shot.push_back(office.row_cp437(r));
+  });
+  office.type("S");
+  office.key(keys::Up);
+  office.key(' ');
+  office.key(keys::F10);
+  EXPECT_FALSE(bill_run());
+
+  ASSERT_EQ(shot.size(), 25u);
+  std::string ticked = client_line("ADAMS", "157287");
+  ticked[11] = '\xFB';
+  EXPECT_EQ(shot[3].substr(20, 30), ticked);
+  EXPECT_EQ(shot[4].substr(20, 30), client_line("BROWN", "140000"));
+  EXPECT_EQ(shot[17].substr(20, 30), "Press Space to check off each ");
+  EXPECT_EQ(shot[18].substr(20, 30), "client to print.  F5 tags all,");
+  EXPECT_EQ(shot[19].substr(20, 30), "F6 untags all. Return to print");
+  EXPECT_EQ(shot[20].substr(20, 30), "ESC to exit without printing  ");
+}
+
+TEST_F(BillRunTest, MultipleChoicePutsTheScreenBack) {
+  office.screen.say(10, 0, std::string(80, 'x'));
+  const ui::Image before = office.screen.save();
+  office.key(keys::F5);
+  office.key(keys::Esc);
+  EXPECT_TRUE(office.play([&] { billing::MULTISEL(office.run, false); }));
+  EXPECT_EQ(office.screen.save().cells, before.cells);
+  EXPECT_EQ(office.screen.color_string(), office.run.colors.COLORNORM);
+}
+
+// A carried casefile chosen by number: "No" brings its carried entries back
+// and drops the brought-forward balance, even when the print is then
+// abandoned; "Yes" prints the month's entries on the old balance.
+TEST_F(BillRunTest, CarriedCasefileAnsweredNoRestoresItsHistory) {
+  office.add("CODEFIVE", {{"FILE_NMBR", "140000"},
+                          {"DATE", "11/02/26"},
+                          {"KIND", "SER"},
+                          {"SECOND", "EARLIER WORK"},
+                          {"AMOUNT", "80.00"}});
+  office.add_service("140000", "12/02/26", "SER", "20.00", {{"SECOND", "THIS MONTH"}});
+  office.type("S140000N");
+  office.key(keys::Esc);  // printer prompt: nothing printed
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(office.printed(), "");
+  EXPECT_EQ(prev_bal("140000").cents(), 0);
+  office.db.select("SERVICE");
+  EXPECT_EQ(
+      office.db.current().count([](const data::Area& a) { return a.str("FILE_NMBR") == "140000"; }),
+      2);
+  office.db.select(office.db.next_free_area());
+  office.db.use("CODEFIVE");
+  EXPECT_EQ(office.db.current().reccount(), 0u);
+  office.db.close();
+}
+
+TEST_F(BillRunTest, CarriedCasefileAnsweredYesPrintsTheCurrentEntries) {
+  office.add("CODEFIVE", {{"FILE_NMBR", "140000"},
+                          {"DATE", "11/02/26"},
+                          {"KIND", "SER"},
+                          {"SECOND", "EARLIER WORK"},
+                          {"AMOUNT", "80.00"}});
+  office.add_service("140000", "12/02/26", "SER", "20.00", {{"SECOND", "THIS MONTH"}});
+  office.type("S140000Y");
+  office.key(keys::Enter);
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), Numbers{"140000"});
+  Pages pages = office.pages();
+  EXPECT_EQ(base::rtrim(pages[0][21]), "12/02/26 - THIS MONTH");
+  EXPECT_EQ(prev_bal("140000").cents(), 1000);
+}
+
+TEST(Getfield, RemembersThePlaceAndChooses) {
+  billing::ListPlace place;
+  EXPECT_EQ(billing::GETFIELD(place, ui::PickMode::Exception, 7, 4), ui::PickAnswer::Select);
+  EXPECT_EQ(place.MEL, 7);
+  EXPECT_EQ(place.MRE, 4);
+}
+
+}  // namespace
