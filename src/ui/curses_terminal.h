@@ -1,0 +1,107 @@
+// The real terminal: ncursesw on any UTF-8 terminal of at least 80 x 25.
+// CP437 cells are drawn as their Unicode glyphs, PC attributes as the eight
+// curses colours (bold for a bright foreground) or, on a monochrome
+// terminal, as reverse, underline and bold.  Keys are decoded to the
+// program's key codes (ui/keys.h); clicks of either button come through
+// the terminal's mouse reporting.  The terminal is put back as it was
+// however the program ends: the destructor, an exit handler, and handlers
+// of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV that restore it
+// with async-signal-safe calls only.
+#pragma once
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/screen.h"
+#include "ui/terminal.h"
+
+namespace ui {
+
+// The message shown instead of the screen while the window is too small.
+inline constexpr std::string_view kTooSmallMessage =
+    "lawdesk needs a terminal of at least 80 x 25 - please enlarge the window";
+
+// Key decoding, free of any terminal.
+// A curses function-key code (KEY_UP, KEY_F(n), ...) as a program key code.
+std::optional<int> decode_curses_key(int curses_key);
+// An extended key by its terminfo name ("kLFT5" is Ctrl+Left).
+std::optional<int> decode_key_name(std::string_view name);
+// The key after an ESC prefix: Alt+letter, Alt+F1..F10 (given as the
+// program's F-key code), or nullopt when ESC and the key stay apart.
+std::optional<int> decode_alt(int program_key);
+// A sequence after ESC that curses left undecoded: "[A", "[1;5D", "OP",
+// "[11~" ...
+std::optional<int> decode_escape_sequence(std::string_view seq);
+// A typed character: ASCII as it is (DEL as Backspace), any other character
+// as its CP437 byte; nullopt when CP437 has none.
+std::optional<int> decode_char(char32_t ch);
+
+// How a PC attribute is drawn: a curses colour pair number and attributes.
+struct CursesStyle {
+  short pair = 0;
+  unsigned long attrs = 0;  // A_BOLD, A_REVERSE, A_UNDERLINE
+  bool blank = false;       // foreground as background: nothing to see
+  bool operator==(const CursesStyle&) const = default;
+};
+// The curses colour of a PC colour number 0-7.
+short curses_color(int pc_color);
+// Colour pair numbers: pair 0 is white on black, the rest fore/back.
+short color_pair_of(int pc_fore, int pc_back);
+CursesStyle style_of(Attr attr, bool color);
+
+class CursesTerminal : public Terminal {
+ public:
+  // Takes over the terminal; throws std::runtime_error when there is none.
+  CursesTerminal();
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // The colour-display test of the start-up.
+  bool color_display() const { return color_; }
+  bool has_colors() const { return color_; }
+
+  void present(const Screen& screen) override;
+  std::optional<InputEvent> read(int timeout_ms) override;
+  bool mouse_available() override { return mouse_; }
+  void set_cursor_shape(CursorShape shape) override;
+  // Kept until the terminal is put back, then written to standard output.
+  void write_stdout(std::string_view text) override { stdout_ += text; }
+
+  // Puts the terminal back (also done by the destructor); idempotent.
+  void restore();
+
+ private:
+  struct Raw {
+    bool function = false;  // a curses KEY_* code
+    int code = 0;
+  };
+  std::optional<Raw> read_raw(int timeout_ms);
+  std::optional<InputEvent> decode(const Raw& raw);
+  std::optional<InputEvent> decode_escape();
+  std::optional<InputEvent> mouse_event();
+  bool big_enough() const;
+  void draw();
+  void draw_too_small();
+
+  bool active_ = false;
+  bool color_ = false;
+  bool mouse_ = false;
+  CursorShape shape_ = CursorShape::Underline;
+  std::string stdout_;
+  std::deque<Raw> raw_back_;  // read ahead after an ESC and not used
+
+  // What the program last presented, and what the terminal shows.
+  std::vector<Cell> wanted_;
+  int cursor_row_ = 0, cursor_col_ = 0;
+  bool cursor_on_ = true;
+  std::vector<Cell> shown_;  // empty: the terminal must be drawn in full
+  bool cursor_dirty_ = true;
+  const Screen* last_screen_ = nullptr;
+  uint64_t last_version_ = 0;
+};
+
+}  // namespace ui
