@@ -51,10 +51,6 @@ char first(const std::string& s) {
   return s.empty() ? ' ' : s[0];
 }
 
-void send_notice_printer_missing(run::Run& run) {
-  run::not_built(run, "Printer selection");
-}
-
 }  // namespace
 
 bool SETUP(run::Run& run) {
@@ -180,7 +176,7 @@ void MAIN(run::Run& run) {
       printer::PTR_LOOK_U(run);
       load_printer(run);
 #else
-      send_notice_printer_missing(run);
+      run::not_built(run, "Printer selection");
 #endif
     }
   }

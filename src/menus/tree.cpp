@@ -310,7 +310,7 @@ void M_DP(run::Run& run, const Menu& parent) {
       explicit ReportValues(run::Run& rr, bool o) : r(rr), on(o) {
         if (on) {
           r.TCODE2 = true;
-          r.MAPD = " ";
+          r.MAPD.assign(1, ' ');
         }
       }
       ~ReportValues() {
