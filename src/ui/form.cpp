@@ -63,7 +63,7 @@ std::optional<base::Decimal> parse_number(const std::string& buf, const std::str
   size_t int_end = dot == std::string::npos ? tmpl.size() : dot;
   std::string whole, frac;
   for (size_t i = 0; i < int_end && i < buf.size(); ++i)
-    if (number_slot(tmpl[i]) && buf[i] != ' ') whole += buf[i];
+    if (number_slot(tmpl[i]) && buf[i] != ' ' && buf[i] != '$' && buf[i] != '*') whole += buf[i];
   if (dot != std::string::npos)
     for (size_t i = dot + 1; i < tmpl.size() && i < buf.size(); ++i)
       if (number_slot(tmpl[i])) frac += buf[i] == ' ' ? '0' : buf[i];
@@ -433,12 +433,11 @@ class FieldEditor {
       if (!v) return;
       std::string frac = buf_.substr(dot + 1);
       std::string nb = base::transform(base::Decimal::from_cents(v->whole() * 100), places_);
-      bool neg_zero = v->whole() == 0 && v->cents() < 0;
       for (size_t i = dot + 1; i < nb.size(); ++i) nb[i] = frac[i - dot - 1];
-      if (neg_zero) {
-        // "-.5": the sign goes in front of the point.
+      if (v->whole() == 0 && buf_.substr(0, dot).find('-') != std::string::npos) {
+        // "-.5": a minus sign before a zero whole part stays in front of it.
         size_t z = nb.rfind('0', dot);
-        if (z != std::string::npos) nb[z] = '-';
+        if (z != std::string::npos && z > 0 && nb[z - 1] == ' ') nb[z - 1] = '-';
       }
       for (int i = 0; i < width(); ++i) set(i, nb[static_cast<size_t>(i)]);
       clear_pending_ = false;

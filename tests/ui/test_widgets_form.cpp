@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  k("12.5", {keys::Enter}), Decimal::from_cents(1250), "12.50   "},
                       NumberCase{"enter_alone_keeps", "9999.99", Decimal::from_cents(31250),
                                  k("", {keys::Enter}), Decimal::from_cents(31250), " 312.50"},
+                      NumberCase{"negative_below_one", "9999.99", Decimal{},
+                                 k("-.5", {keys::Enter}), Decimal::from_cents(-50), "  -0.50"},
                       NumberCase{"negative", "9999.99", Decimal{}, k("-5.25"),
                                  Decimal::from_cents(-525), "  -5.25"}),
     [](const auto& info) { return std::string(info.param.name); });
