@@ -169,4 +169,8 @@ void open_port(run::Run& run) {
   run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry)));
 }
 
+void close_port(run::Run& run) {
+  run.printer.set_port(nullptr);
+}
+
 }  // namespace printer

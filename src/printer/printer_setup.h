@@ -48,6 +48,12 @@ void load_printer(run::Run& run);
 // the run's "printer not ready" retry question.
 void open_port(run::Run& run);
 
+// Ends a job still open (delivered, with the retry question on failure) and
+// lets the port go.  The program calls it before the run ends, so that no
+// delivery is left to the print device's destructor, when nobody can be
+// asked any more.
+void close_port(run::Run& run);
+
 // Writes the PR_ values to PRINTER.SYS in the current default directory.
 void save_printer(run::Run& run);
 

@@ -1,0 +1,231 @@
+// The ports on Linux: files appended job by job, devices, print queues
+// through a stand-in lp first on PATH.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/error.h"
+#include "printer/ports.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "lawdesk-ports-XXXXXX").string();
+    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = t;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// A retry hook that counts the questions and, like a user who fixed the
+// printer and answered Y, runs the delivery again after `fix`.
+struct AnswerYes {
+  int asked = 0;
+  std::function<void()> fix;
+  printer::RetryHook hook() {
+    return [this](const std::function<void()>& deliver) {
+      for (;;) {
+        try {
+          deliver();
+          return;
+        } catch (const base::PrinterError&) {
+          if (++asked > 3) throw;
+          if (fix) fix();
+        }
+      }
+    };
+  }
+};
+
+void print_job(ui::PrinterPort& port, std::initializer_list<std::string_view> pieces) {
+  port.begin_job();
+  for (auto p : pieces) port.write(p);
+  port.end_job();
+}
+
+TEST(FilePort, AppendsEachJobWhole) {
+  TempDir t;
+  const fs::path file = t.path / "LPT1.PRN";
+  spit(file, "old page\f");
+  printer::FilePort port("LPT1", file.string());
+  port.begin_job();
+  port.write("first ");
+  port.write("job\f");
+  EXPECT_EQ(slurp(file), "old page\f");  // nothing reaches the file before the job ends
+  port.end_job();
+  print_job(port, {"second job\f"});
+  port.write("\x1b@");  // a code sent outside a job is a job of its own
+  EXPECT_EQ(slurp(file), "old page\ffirst job\fsecond job\f\x1b@");
+  EXPECT_EQ(port.name(), "LPT1");
+}
+
+TEST(FilePort, AFileThatCannotBeWrittenIsAPrinterNotReady) {
+  TempDir t;
+  const fs::path dir = t.path / "spool";
+  printer::FilePort bare("LPT2", (dir / "LPT2.PRN").string());
+  bare.begin_job();
+  bare.write("lost?");
+  EXPECT_THROW(bare.end_job(), base::PrinterError);
+  EXPECT_FALSE(bare.in_job());
+
+  AnswerYes user;
+  user.fix = [&] { fs::create_directory(dir); };
+  printer::FilePort port("LPT2", (dir / "LPT2.PRN").string(), user.hook());
+  print_job(port, {"page one\f", "page two\f"});
+  EXPECT_EQ(user.asked, 1);
+  EXPECT_EQ(slurp(dir / "LPT2.PRN"), "page one\fpage two\f");  // the whole job, once
+}
+
+TEST(FilePort, ANearlyFullDiskKeepsNoHalfJob) {
+  // /dev/full takes no byte: the write fails as on a full disk.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  printer::FilePort port("LPT1", "/dev/full");
+  port.begin_job();
+  port.write("text");
+  EXPECT_THROW(port.end_job(), base::PrinterError);
+}
+
+TEST(DevicePort, OpensAtTheStartOfTheJob) {
+  TempDir t;
+  printer::DevicePort missing("LPT1", (t.path / "no-such-device").string());
+  EXPECT_THROW(missing.begin_job(), base::PrinterError);
+  EXPECT_FALSE(fs::exists(t.path / "no-such-device"));  // a device is never created
+
+  const fs::path dev = t.path / "lp0";
+  spit(dev, "");
+  printer::DevicePort port("LPT1", dev.string());
+  print_job(port, {"one\f"});
+  print_job(port, {"two\f"});
+  EXPECT_EQ(slurp(dev), "one\ftwo\f");
+
+  AnswerYes user;
+  user.fix = [&] { spit(t.path / "late", ""); };
+  printer::DevicePort late("LPT1", (t.path / "late").string(), user.hook());
+  print_job(late, {"after retry"});
+  EXPECT_EQ(user.asked, 1);
+  EXPECT_EQ(slurp(t.path / "late"), "after retry");
+}
+
+// A stand-in lp first on PATH: it keeps its arguments and its standard
+// input, one pair of files per call, and exits with the code in EXIT when
+// that file is there.  With NOREAD it exits at once without reading.
+class Queue : public ::testing::Test {
+ protected:
+  TempDir t;
+  fs::path log;
+  std::string old_path;
+
+  void SetUp() override {
+    const fs::path bin = t.path / "bin";
+    log = t.path / "log";
+    fs::create_directories(bin);
+    fs::create_directories(log);
+    const fs::path lp = bin / "lp";
+    spit(lp,
+         "#!/bin/sh\n"
+         "log='" + log.string() + "'\n"
+         "if [ -e \"$log/NOREAD\" ]; then exit 1; fi\n"
+         "n=$(ls \"$log\" | grep -c '^job')\n"
+         "n=$((n + 1))\n"
+         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$log/args.$n\"\n"
+         "cat > \"$log/job.$n\"\n"
+         "echo 'request id is office-1 (1 file(s))'\n"
+         "if [ -e \"$log/EXIT\" ]; then exit $(cat \"$log/EXIT\"); fi\n"
+         "exit 0\n");
+    fs::permissions(lp, fs::perms::owner_all);
+    const char* p = std::getenv("PATH");
+    old_path = p ? p : "";
+    setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", old_path.c_str(), 1); }
+  int calls() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(log))
+      if (e.path().filename().string().rfind("job.", 0) == 0) ++n;
+    return n;
+  }
+};
+
+TEST_F(Queue, EachJobGoesToLpRawWithoutAShell) {
+  printer::QueuePort port("COM1", "office-laser");
+  print_job(port, {"page one\f", "page two\f"});
+  port.write("\x1b@");
+  EXPECT_EQ(calls(), 2);
+  EXPECT_EQ(slurp(log / "args.1"), "-d\noffice-laser\n-o\nraw\n");
+  EXPECT_EQ(slurp(log / "job.1"), "page one\fpage two\f");
+  EXPECT_EQ(slurp(log / "job.2"), "\x1b@");
+}
+
+TEST_F(Queue, LpFailingIsAPrinterNotReadyAndARetrySendsTheJobAgain) {
+  spit(log / "EXIT", "1");
+  printer::QueuePort bare("COM1", "office-laser");
+  bare.begin_job();
+  bare.write("job");
+  EXPECT_THROW(bare.end_job(), base::PrinterError);
+
+  AnswerYes user;
+  user.fix = [&] { fs::remove(log / "EXIT"); };
+  printer::QueuePort port("COM1", "office-laser", user.hook());
+  print_job(port, {"the whole job"});
+  EXPECT_EQ(user.asked, 1);
+  EXPECT_EQ(slurp(log / "job.3"), "the whole job");
+}
+
+TEST_F(Queue, LpThatStopsReadingDoesNotEndTheProgram) {
+  spit(log / "NOREAD", "");
+  printer::QueuePort port("COM1", "office-laser");
+  port.begin_job();
+  port.write(std::string(4 << 20, 'x'));  // more than a pipe holds
+  EXPECT_THROW(port.end_job(), base::PrinterError);
+}
+
+TEST_F(Queue, NoLpAtAllIsAPrinterNotReady) {
+  setenv("PATH", (t.path / "nothing-here").c_str(), 1);
+  printer::QueuePort port("COM1", "office-laser");
+  EXPECT_THROW(port.write("x"), base::PrinterError);
+}
+
+TEST_F(Queue, AQueueNameThatLooksLikeAnOptionIsRefused) {
+  printer::QueuePort port("COM1", "-h");
+  EXPECT_THROW(port.write("x"), base::PrinterError);
+  EXPECT_EQ(calls(), 0);
+}
+
+TEST(MakePort, FollowsTheDestination) {
+  using Kind = run::PortDestination::Kind;
+  auto file = printer::make_port("LPT1", {Kind::File, "/tmp/x.PRN"});
+  auto dev = printer::make_port("LPT2", {Kind::Device, "/dev/null"});
+  auto queue = printer::make_port("COM1", {Kind::Queue, "office"});
+  EXPECT_NE(dynamic_cast<printer::FilePort*>(file.get()), nullptr);
+  EXPECT_NE(dynamic_cast<printer::DevicePort*>(dev.get()), nullptr);
+  EXPECT_NE(dynamic_cast<printer::QueuePort*>(queue.get()), nullptr);
+  EXPECT_EQ(queue->name(), "COM1");
+  for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"}) EXPECT_TRUE(printer::known_port(p));
+  for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"}) EXPECT_FALSE(printer::known_port(p));
+}
+
+}  // namespace
