@@ -27,10 +27,11 @@ void ScriptedTerminal::present(const Screen&) {
 
 std::optional<InputEvent> ScriptedTerminal::read(int timeout_ms) {
   if (script_.empty()) {
-    if (timeout_ms < 0) throw ScriptEnded();
+    if (timeout_ms < 0 || ++empty_polls_ >= kEmptyPolls) throw ScriptEnded();
     if (clock_ != nullptr) clock_->advance_ms(timeout_ms);
     return std::nullopt;
   }
+  empty_polls_ = 0;
   InputEvent e = script_.front();
   script_.pop_front();
   return e;

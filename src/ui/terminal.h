@@ -9,7 +9,9 @@
 
 #include "ui/screen.h"
 
-namespace base { class FixedClock; }
+namespace base {
+class FixedClock;
+}
 
 namespace ui {
 
@@ -20,8 +22,8 @@ struct MouseClick {
 
 struct InputEvent {
   enum class Kind { Key, Mouse } kind = Kind::Key;
-  int key = 0;        // a key code of ui/keys.h
-  MouseClick click;   // for Kind::Mouse
+  int key = 0;       // a key code of ui/keys.h
+  MouseClick click;  // for Kind::Mouse
 };
 
 enum class CursorShape { Underline, Block };
@@ -49,6 +51,8 @@ class ScriptEnded : public std::runtime_error {
 // The terminal of the tests: a script of keys and clicks, and the screens
 // that were presented.  A timed wait with an empty script times out at once
 // (moving the clock, when one is given); a wait for ever throws ScriptEnded.
+// So does the kEmptyPolls-th timed wait in a row on an empty script: a
+// procedure that polls for keys for ever would otherwise never end.
 class ScriptedTerminal : public Terminal {
  public:
   explicit ScriptedTerminal(base::FixedClock* clock = nullptr, bool mouse = false)
@@ -77,6 +81,10 @@ class ScriptedTerminal : public Terminal {
   CursorShape shape_ = CursorShape::Underline;
   std::string stdout_;
   int presents_ = 0;
+  int empty_polls_ = 0;
+
+ public:
+  static constexpr int kEmptyPolls = 100000;
 };
 
 }  // namespace ui

@@ -36,6 +36,18 @@ TEST(ScriptedTerminalTest, EmptyScriptEndsAWaitForEverAndTimesOutATimedOne) {
   EXPECT_EQ(t.pending(), 0u);
 }
 
+TEST(ScriptedTerminalTest, APollingLoopOnAnEmptyScriptEnds) {
+  Rig r;
+  r.terminal.type("a");
+  int polls = 0;
+  auto poll_for_ever = [&] {
+    for (;;)
+      if (r.keys.inkey_now() == 0) ++polls;
+  };
+  EXPECT_THROW(poll_for_ever(), ui::ScriptEnded);
+  EXPECT_EQ(polls, ui::ScriptedTerminal::kEmptyPolls - 1);
+}
+
 TEST(KeyboardTest, InkeyWaitsForEverOrUpToItsTime) {
   Rig r;
   r.terminal.key(ui::keys::F2);
