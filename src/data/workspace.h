@@ -44,7 +44,7 @@ class Area {
   void set_order(int n);  // 0 record order, 1.. the open indexes
   int order() const;
 
-  uint32_t recno() const;    // reccount() + 1 at end of file
+  uint32_t recno() const;  // reccount() + 1 at end of file
   uint32_t reccount() const;
   bool eof() const;
   bool bof() const;
@@ -63,6 +63,8 @@ class Area {
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
   void replace(std::string_view field, bool v);
+  // A text literal is a text, not a logical.
+  void replace(std::string_view field, const char* text) { replace(field, std::string_view(text)); }
 
   void append_blank();
   void delete_record();
@@ -74,24 +76,31 @@ class Area {
   // only open index.  The key text must be one the engine knows.
   void create_index(std::string_view file, std::string_view key_text);
   void reindex();
+  // Index files are kept in memory while the area is open and written
+  // whole when it closes, when they are built, and here.
+  void flush();
+  // The open index files' key texts, in order (1 first).
+  std::vector<std::string> index_keys() const;
 
   void set_filter(Condition c);  // navigation skips records that fail it
   void clear_filter();
-  bool locate(Condition c);      // from the top; found() tells
+  bool locate(Condition c);  // from the top; found() tells
   bool continue_locate();
 
   // Record-scope commands over all records (rest = from the current one).
   int count(const Predicate& p, bool rest = false);
   void delete_where(const Predicate& p, bool rest = false);
-  void replace_where(const Predicate& p, const std::function<void(Area&)>& change, bool rest = false);
+  void replace_where(const Predicate& p, const std::function<void(Area&)>& change,
+                     bool rest = false);
   // COPY TO: a new table with this table's fields, holding the matching records.
   void copy_to(std::string_view table, const Predicate& p);
   // APPEND FROM: the records of another table, field by field under the same names.
   void append_from(std::string_view table, const Predicate& p = nullptr);
 
+  struct Impl;  // the engine's own state of the area
+
  private:
   friend class Workspace;
-  struct Impl;
   std::unique_ptr<Impl> impl_;
   Area();
 
@@ -110,8 +119,8 @@ class Workspace {
   void set_directory(std::filesystem::path dir);
   const std::filesystem::path& directory() const;
 
-  void select(int area);               // 1..255
-  void select(std::string_view alias); // an open table's name
+  void select(int area);                // 1..255
+  void select(std::string_view alias);  // an open table's name
   int selected() const;
   int next_free_area() const;
   Area& current();
@@ -122,8 +131,9 @@ class Workspace {
   // given index files, replacing what was open there.  A file that cannot be
   // opened raises base::FileError with its name and the system error number.
   void use(std::string_view table, const std::vector<std::string>& indexes = {});
-  void close();      // the selected area
+  void close();  // the selected area
   void close_all();
+  void flush();  // every area's changed index files written
 
   void set_deleted(bool hide);  // SET DELETED
   bool deleted_hidden() const;

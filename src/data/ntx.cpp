@@ -1,0 +1,179 @@
+#include "data/ntx.h"
+
+#include <unordered_set>
+
+#include "base/error.h"
+#include "data/bytes.h"
+
+namespace data {
+using bytes::get16;
+using bytes::get32;
+using bytes::put16;
+using bytes::put32;
+
+namespace {
+
+constexpr size_t kKeyTextAt = 22;
+constexpr size_t kKeyTextMax = 256;
+constexpr size_t kUniqueAt = 278;
+constexpr int kMaxDepth = 64;
+
+[[noreturn]] void bad(const std::string& file, const std::string& why) {
+  throw base::DataError(file + ": " + why);
+}
+
+struct Walker {
+  std::string_view b;
+  const std::string& name;
+  size_t item_size;
+  size_t key_len;
+  size_t max_items;
+  std::vector<IndexEntry>& out;
+  std::unordered_set<uint32_t> seen;
+
+  void walk(uint32_t page, int depth) {
+    if (depth > kMaxDepth) bad(name, "index tree too deep");
+    if (page % kNtxPage != 0 || page < kNtxPage || page + kNtxPage > b.size())
+      bad(name, "page offset " + std::to_string(page) + " out of range");
+    if (!seen.insert(page).second) bad(name, "page " + std::to_string(page) + " linked twice");
+    size_t count = get16(b, page);
+    if (count > max_items) bad(name, "page " + std::to_string(page) + " holds too many items");
+    if (2 + 2 * (count + 1) > kNtxPage) bad(name, "item table past the page end");
+    for (size_t i = 0; i <= count; ++i) {
+      size_t off = get16(b, page + 2 + 2 * i);
+      size_t need = i < count ? item_size : 4;
+      if (off < 2 || off + need > kNtxPage) bad(name, "item offset past the page end");
+      uint32_t left = get32(b, page + off);
+      if (left != 0) walk(left, depth + 1);
+      if (i == count) break;
+      uint32_t recno = get32(b, page + off + 4);
+      out.push_back({std::string(b.substr(page + off + 8, key_len)), recno});
+    }
+  }
+};
+
+}  // namespace
+
+int ntx_max_items(int key_length) {
+  return static_cast<int>((kNtxPage - 2) / static_cast<size_t>(key_length + 10)) - 1;
+}
+
+NtxContents parse_ntx(std::string_view b, const std::string& name) {
+  if (b.size() < kNtxPage) bad(name, "file is shorter than an index header");
+  uint16_t sig = get16(b, 0);
+  if (sig != 6 && sig != 3) bad(name, "not an NTX index (signature)");
+  NtxContents n;
+  n.version = get16(b, 2);
+  uint32_t root = get32(b, 4);
+  size_t item_size = get16(b, 12);
+  n.key_length = get16(b, 14);
+  n.decimals = get16(b, 16);
+  size_t max_items = get16(b, 18);
+  if (n.key_length < 1 || n.key_length > 250 || item_size != static_cast<size_t>(n.key_length) + 8)
+    bad(name, "key length and item size do not agree");
+  if (max_items < 2 || 2 + (max_items + 1) * (2 + item_size) > kNtxPage + item_size)
+    bad(name, "items per page out of range");
+  std::string_view text = b.substr(kKeyTextAt, kKeyTextMax);
+  size_t z = text.find('\0');
+  if (z == std::string_view::npos) bad(name, "key text not ended");
+  n.key_text = std::string(text.substr(0, z));
+  n.unique = b[kUniqueAt] != 0;
+  Walker w{b, name, item_size, static_cast<size_t>(n.key_length), max_items, n.entries, {}};
+  w.walk(root, 0);
+  return n;
+}
+
+namespace {
+
+struct Builder {
+  const std::vector<IndexEntry>& e;
+  size_t key_len;
+  size_t item_size;
+  size_t max_items;
+  std::vector<std::string> pages;
+
+  // A page with no items yet, its offset in the file.
+  uint32_t new_page() {
+    pages.emplace_back(kNtxPage, '\0');
+    return static_cast<uint32_t>(pages.size() * kNtxPage);
+  }
+  std::string& page(uint32_t off) { return pages[off / kNtxPage - 1]; }
+
+  void put_item(uint32_t page_off, size_t i, uint32_t left, const IndexEntry* entry) {
+    std::string& p = page(page_off);
+    size_t at = 2 + 2 * (max_items + 1) + i * item_size;
+    put32(p, at, left);
+    if (entry) {
+      put32(p, at + 4, entry->recno);
+      p.replace(at + 8, key_len, entry->key);
+    }
+  }
+
+  void init_page(uint32_t off, size_t count) {
+    std::string& p = page(off);
+    put16(p, 0, static_cast<uint32_t>(count));
+    for (size_t i = 0; i <= max_items; ++i)
+      put16(p, 2 + 2 * i, static_cast<uint32_t>(2 + 2 * (max_items + 1) + i * item_size));
+  }
+
+  // Builds the subtree over entries [lo, hi) and gives its page offset.
+  uint32_t build(size_t lo, size_t hi) {
+    size_t n = hi - lo;
+    uint32_t off = new_page();
+    if (n <= max_items) {
+      init_page(off, n);
+      for (size_t i = 0; i < n; ++i) put_item(off, i, 0, &e[lo + i]);
+      return off;
+    }
+    // The smallest height that holds n items; the children one lower.
+    uint64_t below = max_items;  // capacity of a subtree one level lower
+    while ((below + 1) * (max_items + 1) - 1 < n) below = (below + 1) * (max_items + 1) - 1;
+    size_t children = static_cast<size_t>((n + 1 + below) / (below + 1));  // ceil((n+1)/(below+1))
+    size_t in_children = n - (children - 1);
+    size_t base = in_children / children, extra = in_children % children;
+    init_page(off, children - 1);
+    size_t at = lo;
+    for (size_t c = 0; c < children; ++c) {
+      size_t take = base + (c < extra ? 1 : 0);
+      uint32_t child = build(at, at + take);
+      at += take;
+      if (c + 1 < children) {
+        put_item(off, c, child, &e[at]);
+        ++at;
+      } else {
+        put_item(off, c, child, nullptr);
+      }
+    }
+    return off;
+  }
+};
+
+}  // namespace
+
+std::string serialize_ntx(const NtxContents& n) {
+  size_t key_len = static_cast<size_t>(n.key_length);
+  size_t max_items = static_cast<size_t>(ntx_max_items(n.key_length));
+  Builder b{n.entries, key_len, key_len + 8, max_items, {}};
+  for (const auto& entry : n.entries)
+    if (entry.key.size() != key_len) throw base::DataError("index key of the wrong length");
+  uint32_t root = b.build(0, n.entries.size());
+  std::string h(kNtxPage, '\0');
+  put16(h, 0, 6);
+  put16(h, 2, n.version);
+  put32(h, 4, root);
+  put32(h, 8, 0);
+  put16(h, 12, static_cast<uint32_t>(key_len + 8));
+  put16(h, 14, static_cast<uint32_t>(key_len));
+  put16(h, 16, static_cast<uint32_t>(n.decimals));
+  put16(h, 18, static_cast<uint32_t>(max_items));
+  put16(h, 20, static_cast<uint32_t>(max_items / 2));
+  h.replace(kKeyTextAt, std::min(n.key_text.size(), kKeyTextMax - 1),
+            n.key_text.substr(0, kKeyTextMax - 1));
+  h[kUniqueAt] = n.unique ? 1 : 0;
+  std::string out = h;
+  out.reserve(kNtxPage * (b.pages.size() + 1));
+  for (const auto& p : b.pages) out += p;
+  return out;
+}
+
+}  // namespace data
