@@ -47,7 +47,9 @@ class Keyboard {
   int last_key() const { return last_; }
   void set_last_key(int k) { last_ = k; }
 
-  // KEYBOARD: keys put into the type-ahead buffer, read before the terminal.
+  // KEYBOARD: keys added to the type-ahead buffer after the keys already
+  // waiting there (clear_typeahead() first to replace them); they are read
+  // before anything still unread at the terminal.
   void push(std::string_view keys);
   void push(int key);
   void clear_typeahead();
