@@ -264,7 +264,7 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
       if (!open_cases) {
         const std::string text = "CAN'T USE LOOKUP TABLE ON CLOSED CASES - HIT ANY KEY";
         s.say(17, base::CENTER(text), text);
-        run.keys.wait_key();
+        run.keys.wait_key_bound();
         continue;
       }
       std::string picked = entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);

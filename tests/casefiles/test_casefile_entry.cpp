@@ -1,0 +1,364 @@
+// The casefile add and edit screens.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "casefiles/ac1.h"
+#include "casefiles/editc.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace keys = ui::keys;
+using support::TestOffice;
+
+class CasefileScreens : public ::testing::Test {
+ protected:
+  void SetUp() override { office.open_clients(); }
+
+  bool add() {
+    return office.play([&] { casefiles::AC1(office.run); });
+  }
+  bool edit(std::string_view table, std::string_view first, std::string_view second) {
+    return office.play([&] { casefiles::EDITC(office.run, table, first, second); });
+  }
+
+  void capture_on_f10() {
+    office.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+      std::vector<std::string> rows;
+      for (int r = 0; r < 25; ++r) rows.push_back(office.row_cp437(r));
+      shots.push_back(rows);
+    });
+  }
+
+  // The client form of the add screen: eight fields, each ended with Enter.
+  void type_client(std::string_view name, std::string_view reference = "") {
+    office.type(name);
+    office.key(keys::Enter);
+    for (int i = 0; i < 5; ++i) office.key(keys::Enter);
+    office.type(reference);
+    office.key(keys::Enter);
+    office.key(keys::Enter);
+  }
+
+  // Hold, code and beginning balance, then the final answer (one letter
+  // fills its field and ends the read; Enter alone leaves it blank).
+  void type_billing(std::string_view hold, std::string_view code, std::string_view balance,
+                    std::string_view answer) {
+    office.type(hold);  // one letter fills the field and moves on
+    if (hold.empty()) office.key(keys::Enter);
+    office.type(code);
+    if (code.empty()) office.key(keys::Enter);
+    office.type(balance);
+    office.key(keys::Enter);
+    office.type(answer);
+    if (answer.empty()) office.key(keys::Enter);
+  }
+
+  std::vector<std::string> current_numbers() {
+    std::vector<std::string> out;
+    data::Area& a = office.db["CURRENT"];
+    int was = a.order();
+    a.set_order(0);
+    for (a.go_top(); !a.eof(); a.skip()) out.push_back(a.str("FILE_NMBR"));
+    a.set_order(was);
+    return out;
+  }
+
+  TestOffice office;
+  std::vector<std::vector<std::string>> shots;
+};
+
+// --- the add screen ------------------------------------------------------------
+
+TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
+  office.type("100001");  // a full field ends its read
+  office.type("smith john");
+  office.key(keys::Enter);
+  office.type("1 main st");
+  office.key(keys::Enter);
+  office.type("austin tx 78701");
+  office.key(keys::Enter);
+  office.type("512-555-0101");
+  office.type("512-555-0199");
+  office.type("mary smith");
+  office.key(keys::Enter);
+  office.type("claim 42");
+  office.key(keys::Enter);
+  office.type("d-123");
+  office.key(keys::Enter);
+  office.type("n");  // no notes
+  type_billing("Y", "5", "250", "Y");
+  capture_on_f10();
+  office.key(keys::F10);  // on the next file number
+  EXPECT_FALSE(add());
+
+  data::Area& a = office.db["CURRENT"];
+  ASSERT_EQ(a.reccount(), 1u);
+  a.go_top();
+  EXPECT_EQ(a.str("FILE_NMBR"), "100001");
+  EXPECT_EQ(base::rtrim(a.str("CLIENTNAME")), "SMITH JOHN");
+  EXPECT_EQ(base::rtrim(a.str("CSTREET")), "1 MAIN ST");
+  EXPECT_EQ(base::rtrim(a.str("CCITY_ST")), "AUSTIN TX 78701");
+  EXPECT_EQ(a.str("CPHONE"), "512-555-0101");
+  EXPECT_EQ(a.str("ALTPHONE"), "512-555-0199");
+  EXPECT_EQ(base::rtrim(a.str("CONTACT")), "MARY SMITH");
+  EXPECT_EQ(base::rtrim(a.str("REFERENCE")), "CLAIM 42");
+  EXPECT_EQ(base::rtrim(a.str("CAUSE_NMBR")), "D-123");
+  EXPECT_EQ(a.str("OPA_MEMO"), std::string(248, ' '));
+  EXPECT_TRUE(a.logical("HOLD"));
+  EXPECT_EQ(a.str("CODE"), "5");
+  EXPECT_EQ(a.num("BEGIN_BAL").to_string(), "250.00");
+  EXPECT_EQ(a.num("PREV_BAL").to_string(), "250.00");
+  // Until the first bill the balance owed is the beginning balance, so a
+  // month-end close before it keeps it.
+  EXPECT_EQ(a.num("TPREV_BAL").to_string(), "250.00");
+  for (const char* f : {"SER_BAL", "EXP_BAL", "PAY_BAL"}) EXPECT_EQ(a.num(f).cents(), 0) << f;
+  // Both indexes took the record.
+  EXPECT_TRUE(a.seek("100001"));
+  a.set_order(2);
+  EXPECT_TRUE(a.seek("SMITH"));
+  a.set_order(1);
+  // The next prompt is blank again.
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0][3].substr(54, 6), "      ");
+}
+
+TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
+  struct Case {
+    const char* what;
+    std::function<void()> script;
+  };
+  const Case cases[] = {
+      {"Esc in the client form",
+       [&] {
+         office.type("100001");
+         office.type("JONES");
+         office.key(keys::Enter);
+         office.key(keys::Esc);
+       }},
+      {"Esc in the billing box",
+       [&] {
+         office.type("100001");
+         type_client("JONES");
+         office.type("n");
+         office.key(keys::Esc);
+       }},
+      {"answer N",
+       [&] {
+         office.type("100001");
+         type_client("JONES");
+         office.type("n");
+         type_billing("N", "1", "0", "N");
+       }},
+      {"answer left blank",
+       [&] {
+         office.type("100001");
+         type_client("JONES");
+         office.type("n");
+         type_billing("N", "1", "0", "");
+       }},
+  };
+  ui::Screen background;
+  background.restore(office.run.SCR_BACK_G);
+  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+    // Back on a blank file-number prompt, the client form gone.
+    EXPECT_EQ(office.text(3, 15, 38), "New case File number or (ESC) to exit:");
+    EXPECT_EQ(office.text(3, 54, 6), "      ");
+    EXPECT_EQ(office.row_cp437(5), background.row_text(5));
+    shots.push_back({});
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shots.clear();
+    c.script();
+    office.key(keys::F10);
+    EXPECT_FALSE(add());
+    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_EQ(office.db["CURRENT"].reccount(), 0u);
+  }
+}
+
+TEST_F(CasefileScreens, AddTakesDuplicateAndBlankFileNumbersAsTyped) {
+  office.add_current("100001", "OLD CLIENT");
+  office.type("100001");
+  type_client("NEW CLIENT");
+  office.type("n");
+  type_billing("N", "1", "0", "y");
+  office.key(keys::Enter);  // a blank file number
+  type_client("NOBODY");
+  office.type("n");
+  type_billing("N", "1", "0", "Y");
+  EXPECT_FALSE(add());
+  EXPECT_EQ(current_numbers(), (std::vector<std::string>{"100001", "100001", "      "}));
+}
+
+TEST_F(CasefileScreens, AddKeepsTheNotesTypedInTheMemoEditor) {
+  office.type("100001");
+  type_client("SMITH");
+  office.type("y");
+  office.type("OPPOSING ATTY BOB");
+  office.key(keys::CtrlW);
+  type_billing("N", "1", "0", "Y");
+  EXPECT_FALSE(add());
+  data::Area& a = office.db["CURRENT"];
+  a.go_top();
+  EXPECT_NE(a.str("OPA_MEMO").find("OPPOSING ATTY BOB"), std::string::npos);
+}
+
+TEST_F(CasefileScreens, EscAtTheFileNumberLeavesAtOnce) {
+  office.key(keys::Esc);
+  EXPECT_TRUE(add());
+  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+  EXPECT_EQ(office.db.selected(), 1);
+}
+
+// --- the edit screen -----------------------------------------------------------
+
+class EditScreen : public CasefileScreens {
+ protected:
+  void SetUp() override {
+    CasefileScreens::SetUp();
+    office.add_current("300003", "SMITHERS BOB", {{"REFERENCE", "PATENT"}});
+    office.add_current("100001", "SMITH JOHN", {{"REFERENCE", "CAR WRECK"}});
+    office.add_current("200002", "SMALL ANN", {{"REFERENCE", "LEASE"}});
+    office.add(
+        "CLOSED",
+        {{"FILE_NMBR", "900009"}, {"CLIENTNAME", "JONES MARY"}, {"REFERENCE", "OLD DIVORCE"}});
+    office.add_service("100001", "12/01/26", "SER", "100.00");
+    office.run.A1 = {"SMALL ANN  - LEASE      200002", "SMITH JOHN - CAR WRECK  100001",
+                     "SMITHERS B - PATENT     300003"};
+  }
+  // The name field of form E1 in the last snapshot.
+  std::string shown_name() const { return shots.back()[4].substr(19, 30); }
+};
+
+TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
+  capture_on_f10();
+  office.type("smi");
+  office.key(keys::Enter);
+  office.key(keys::F10);
+  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
+  EXPECT_EQ(shots[0][1].substr(30, 28), "*** Casefile Information ***");
+  EXPECT_EQ(shots[0][3].substr(1, 24), "     File number: 100001");
+  EXPECT_EQ(shots[0][20].substr(1, 24), "previous bal. :     0.00");
+}
+
+TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
+  capture_on_f10();
+  office.type("2");
+  office.key(keys::Enter);
+  office.key(keys::F10);
+  EXPECT_FALSE(edit("current", "currnmbr", "currname"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(base::rtrim(shown_name()), "SMALL ANN");
+}
+
+TEST_F(EditScreen, NotFoundAsksAgain) {
+  capture_on_f10();
+  office.type("ZZZ");
+  office.key(keys::Enter);
+  office.key(keys::F10);
+  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
+  EXPECT_EQ(shots[0][6].substr(39, 20), std::string(20, ' '));
+}
+
+TEST_F(EditScreen, EscInThePickListLeavesTheScreen) {
+  office.key(keys::Up);
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+}
+
+TEST_F(EditScreen, PickListChoiceOpensThatCasefile) {
+  capture_on_f10();
+  office.key(keys::Up);
+  office.key(keys::Down);
+  office.key(keys::Enter);  // the second line: SMITH JOHN
+  office.key(keys::F10);
+  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
+}
+
+TEST_F(EditScreen, ChangingTheFileNumberChangesOnlyTheCasefile) {
+  office.type("SMITH J");
+  office.key(keys::Enter);
+  office.type("100009");  // the full field moves on
+  office.key(keys::CtrlW);
+  office.key(keys::Esc);  // the search prompt again: leave
+  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  // CURRENT is back in number order, on its first record.
+  EXPECT_EQ(office.db.selected(), 1);
+  EXPECT_EQ(office.db.current().order(), 1);
+  EXPECT_EQ(office.db.current().str("FILE_NMBR"), "100009");
+  EXPECT_EQ(current_numbers(), (std::vector<std::string>{"300003", "100009", "200002"}));
+  data::Area& s = office.db["SERVICE"];
+  s.go_top();
+  EXPECT_EQ(s.str("FILE_NMBR"), "100001");
+}
+
+TEST_F(EditScreen, UpOnTheFileNumberOpensTheNotes) {
+  office.type("SMALL");
+  office.key(keys::Enter);
+  office.type("AB");  // typed into the file number, kept when Up ends the form
+  office.key(keys::Home);
+  office.key(keys::Up);
+  office.type("ADJUSTER SUE");
+  office.key(keys::CtrlW);
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  data::Area& a = office.db["CURRENT"];
+  ASSERT_TRUE(a.seek("AB0002"));
+  EXPECT_NE(a.str("OPA_MEMO").find("ADJUSTER SUE"), std::string::npos);
+}
+
+TEST_F(EditScreen, UpOnALaterFieldMovesBackWithoutNotes) {
+  office.type("SMALL");
+  office.key(keys::Enter);
+  office.key(keys::Enter);  // to the name
+  office.key(keys::Up);     // back to the file number
+  office.type("777777");
+  office.key(keys::CtrlW);
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  data::Area& a = office.db["CURRENT"];
+  ASSERT_TRUE(a.seek("777777"));
+  EXPECT_EQ(base::trim(a.str("OPA_MEMO")), "");
+}
+
+TEST_F(EditScreen, ClosedCasefilesHaveNoPickListAndEditOnE2) {
+  capture_on_f10();
+  office.key(keys::Up);
+  office.key(keys::F10);  // during "CAN'T USE LOOKUP ..."
+  office.key(keys::Enter);
+  office.type("JONES");
+  office.key(keys::Enter);
+  office.key(keys::F10);  // on form E2
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("NEW REFERENCE");
+  office.key(keys::Enter);
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit("closed", "closname", "closnmbr"));
+  ASSERT_EQ(shots.size(), 2u);
+  const std::string text = "CAN'T USE LOOKUP TABLE ON CLOSED CASES - HIT ANY KEY";
+  EXPECT_EQ(shots[0][17].substr(static_cast<size_t>(base::CENTER(text)), text.size()), text);
+  EXPECT_EQ(shots[1][3].substr(8, 11), "client name");
+  EXPECT_EQ(base::rtrim(shots[1][3].substr(22, 30)), "JONES MARY");
+  EXPECT_EQ(shots[1][14].substr(19, 31), "|  TO EXIT:  HIT CONTROL-END  |");
+  data::Area& c = office.db["CLOSED"];
+  c.go_top();
+  EXPECT_EQ(base::rtrim(c.str("REFERENCE")), "NEW REFERENCE");
+  EXPECT_EQ(office.db.selected(), 1);
+}
+
+}  // namespace

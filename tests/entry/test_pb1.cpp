@@ -1,0 +1,422 @@
+// The entry screen: what each kind draws, asks and appends to SERVICE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "entry/pb1.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace keys = ui::keys;
+using support::TestOffice;
+
+const std::vector<std::string> kItems = {"Return", "Service", "Expenses ", "Payments"};
+constexpr int kService = 2, kExpense = 3, kPayment = 4;
+
+struct Entry {
+  std::string file, date, kind, second, rate, hours, amount;
+};
+
+class EntryScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    office.open_clients();
+    office.add_current("100001", "SMITH JOHN", {{"REFERENCE", "CAR WRECK"}});
+    office.add_current("200002", "JONES MARY", {{"REFERENCE", "DIVORCE"}});
+    office.add_two("1", "TELEPHONE CALL WITH");
+    office.add_two("10", "LETTER TO");
+    office.add_two("CL", "CLIENT");
+    office.add_two("OC", "OPPOSING COUNSEL");
+  }
+
+  // Runs the screen over the script; true when it left by itself.
+  bool run(int choice) {
+    return office.play([&] { entry::PB1(office.run, kItems, choice); });
+  }
+
+  // Snapshots a screen row when F10 is pressed during a key wait.
+  void capture_on_f10(int row) {
+    office.keys.bind(keys::F10,
+                     [this, row](const ui::WaitPlace&) { captured.push_back(office.row(row)); });
+  }
+
+  std::vector<Entry> entries() {
+    std::vector<Entry> out;
+    data::Area& s = office.db["SERVICE"];
+    s.set_order(0);
+    for (s.go_top(); !s.eof(); s.skip()) {
+      out.push_back({s.str("FILE_NMBR"), s.date("DATE").mdy(), s.str("KIND"),
+                     base::rtrim(s.str("SECOND")), s.num("HOURLYRATE").to_string(0),
+                     s.num("HOURS").to_string(), s.num("AMOUNT").to_string()});
+    }
+    return out;
+  }
+
+  // One service entry: date, rate (Enter keeps it), casefile, codes, hours.
+  void type_service(std::string_view date, std::string_view rate, std::string_view file,
+                    std::string_view one, std::string_view two, std::string_view hours) {
+    office.type(date);
+    office.key(keys::Enter);
+    office.type(rate);
+    office.key(keys::Enter);
+    office.type(file);
+    office.key(keys::Enter);
+    office.type(one);
+    office.key(keys::Enter);
+    office.type(two);
+    office.key(keys::Enter);
+    office.type(hours);
+    office.key(keys::Enter);
+  }
+
+  TestOffice office;
+  std::vector<std::string> captured;
+};
+
+TEST_F(EntryScreen, EachKindDrawsItsFramedForm) {
+  struct Case {
+    int choice;
+    std::string title;
+    int bottom;
+    std::vector<std::string> prompts;
+  };
+  const Case cases[] = {
+      {kService,
+       "SERVICE ENTRIES",
+       13,
+       {"ENTER DATE", "ENTER HOURLY RATE", "ENTER FILE:NMBR", "ENTER FIRST CODE",
+        "ENTER SECOND CODE", "ENTER HOURS"}},
+      {kExpense,
+       "EXPENSE ENTRIES",
+       12,
+       {"ENTER DATE", "ENTER FILE:NMBR", "ENTER FIRST CODE", "ENTER SECOND CODE", "ENTER AMOUNT"}},
+      {kPayment, "PAYMENT ENTRIES", 10, {"ENTER DATE", "ENTER FILE:NMBR", "ENTER PAYMENT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_FALSE(run(c.choice));  // waits on the date
+    EXPECT_EQ(office.text(2, 0, 2), "╔═");
+    EXPECT_EQ(office.text(3, 32, 15), c.title);
+    EXPECT_EQ(office.text(4, 0, 2), "╠═");
+    EXPECT_EQ(office.text(5, 68, 10), "-DEFAULTS-");
+    for (size_t i = 0; i < c.prompts.size(); ++i) {
+      int row = 6 + static_cast<int>(i);
+      EXPECT_EQ(office.text(row, 2, 19), base::pad(c.prompts[i], 18) + ":");
+      EXPECT_EQ(office.text(row, 67, 1), ":");
+    }
+    EXPECT_EQ(office.text(c.bottom - 1, 0, 3), "║  ");
+    EXPECT_EQ(office.text(c.bottom, 0, 2), "╚═");
+    EXPECT_EQ(office.text(c.bottom, 79, 1), "╝");
+    EXPECT_EQ(office.text(6, 21, 8), "  /  /  ");
+  }
+}
+
+TEST_F(EntryScreen, ServiceShowsAndStoresHoursTimesRate) {
+  capture_on_f10(17);
+  type_service("122226", "", "100001", "1", "CL", "2.5");
+  office.key(keys::F10);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+
+  ASSERT_EQ(captured.size(), 1u);
+  const std::string title = "12/22/26 - TELEPHONE CALL WITH CLIENT $";
+  const int col = base::CENTER(title) - 3;
+  EXPECT_EQ(captured[0].substr(static_cast<size_t>(col), title.size() + 6), title + "312.50");
+  EXPECT_EQ(office.text(8, 29, 20), "SMITH JOHN-CAR WRECK");
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].file, "100001");
+  EXPECT_EQ(e[0].date, "12/22/26");
+  EXPECT_EQ(e[0].kind, "SER");
+  EXPECT_EQ(e[0].second, "TELEPHONE CALL WITH CLIENT");
+  EXPECT_EQ(e[0].rate, "125");
+  EXPECT_EQ(e[0].hours, "2.50");
+  EXPECT_EQ(e[0].amount, "312.50");
+}
+
+TEST_F(EntryScreen, LargestServiceShowsItsThousandsComma) {
+  capture_on_f10(17);
+  type_service("122226", "999", "100001", "1", "CL", "99.99");
+  office.key(keys::F10);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("CLIENT $99,890.01"), std::string::npos) << captured[0];
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].amount, "99890.01");
+}
+
+TEST_F(EntryScreen, NextEntryKeepsDateRateCasefileAndHoursButNotTheCodes) {
+  type_service("121526", "150", "200002", "10", "OC", "1.25");
+  office.type("Y");
+  office.key(keys::Enter);
+  // The second entry: Enter keeps every default; the codes must be typed.
+  capture_on_f10(6);
+  office.key(keys::F10);
+  office.key(keys::Enter);  // date
+  office.key(keys::Enter);  // rate
+  office.key(keys::Enter);  // casefile
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.key(keys::Enter);  // hours
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0].substr(21, 8), "12/15/26");
+  EXPECT_EQ(captured[0].substr(69, 8), "12/15/26");
+  auto e = entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1].date, "12/15/26");
+  EXPECT_EQ(e[1].rate, "150");
+  EXPECT_EQ(e[1].file, "200002");
+  EXPECT_EQ(e[1].hours, "1.25");
+  EXPECT_EQ(e[1].amount, "187.50");
+  EXPECT_EQ(e[1].second, "TELEPHONE CALL WITH CLIENT");
+}
+
+TEST_F(EntryScreen, AfterAnEntryTheCodeFieldsAreEmpty) {
+  type_service("121526", "", "100001", "10", "OC", "1");
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));  // waits on the next date
+  EXPECT_EQ(office.text(9, 21, 3), "   ");
+  EXPECT_EQ(office.text(9, 69, 3), "   ");
+  EXPECT_EQ(office.text(10, 21, 4), "    ");
+  EXPECT_EQ(office.text(10, 69, 4), "    ");
+  EXPECT_EQ(office.text(11, 69, 5), " 1.00");
+  EXPECT_EQ(office.text(8, 69, 6), "100001");
+}
+
+TEST_F(EntryScreen, FirstCodeOneIsSoughtWithTwoBlanks) {
+  // Without a code "1", a typed 1 must not find 10 or 1A.
+  office.db["TWO"].go_top();
+  office.db["TWO"].delete_record();
+  office.db["TWO"].pack();
+  office.add_two("1A", "MEMO TO");
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("10");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].second, "LETTER TO CLIENT");
+}
+
+TEST_F(EntryScreen, FreeFirstDescriptionIsStoredAsTyped) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.key(keys::Down);
+  office.type("REVIEW OF FILE");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].second, "REVIEW OF FILE CLIENT");
+}
+
+TEST_F(EntryScreen, FreeDescriptionsShowTheArrowInTheCodeColumn) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.key(keys::Down);
+  office.type("REVIEW OF FILE");
+  office.key(keys::Enter);
+  office.key(keys::Down);
+  office.type("AND NOTES");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));  // waits on the hours
+  EXPECT_EQ(office.text(9, 21, 4), "->  ");
+  EXPECT_EQ(office.text(10, 21, 4), "->  ");
+  EXPECT_EQ(office.text(10, 26, 24), "REVIEW OF FILE AND NOTES");
+}
+
+TEST_F(EntryScreen, ExpenseStoresTheAmountWithoutRateOrHours) {
+  office.type("120126");
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.type("10");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.type("45.1");
+  office.key(keys::Enter);
+  office.type("y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kExpense));
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].kind, "EXP");
+  EXPECT_EQ(e[0].second, "LETTER TO CLIENT");
+  EXPECT_EQ(e[0].amount, "45.10");
+  EXPECT_EQ(e[0].rate, "0");
+  EXPECT_EQ(e[0].hours, "0.00");
+}
+
+TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
+  capture_on_f10(17);
+  office.type("122026");
+  office.key(keys::Enter);
+  office.type("200002");
+  office.key(keys::Enter);
+  office.type("1500");
+  office.key(keys::Enter);
+  office.key(keys::F10);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kPayment));
+  ASSERT_EQ(captured.size(), 1u);
+  const std::string title = "12/20/26 -  $";
+  const int col = base::CENTER(title) - 4;
+  EXPECT_EQ(captured[0].substr(static_cast<size_t>(col), title.size() + 7), title + "1,500.00");
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].file, "200002");
+  EXPECT_EQ(e[0].second, "Payment");
+  EXPECT_EQ(e[0].kind, "PAY");
+  EXPECT_EQ(e[0].amount, "1500.00");
+  EXPECT_EQ(e[0].rate, "0");
+  EXPECT_EQ(e[0].hours, "0.00");
+}
+
+TEST_F(EntryScreen, EscOnHoursLeavesAndWritesNothing) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.type("3");
+  office.key(keys::Esc);
+  EXPECT_TRUE(run(kService));
+  EXPECT_TRUE(entries().empty());
+  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+  EXPECT_FALSE(office.run.forms.confirm);
+}
+
+TEST_F(EntryScreen, AnswerOtherThanYWritesNothingAndGoesOn) {
+  type_service("122226", "", "100001", "1", "CL", "1");
+  office.key(keys::Enter);  // the answer left blank
+  type_service("122226", "", "100001", "1", "CL", "2");
+  office.type("N");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(EntryScreen, EscOnCasefileGoesBackToTheDateKeepingWhatWasTyped) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.type("200");
+  office.key(keys::Enter);
+  office.key(keys::Esc);    // on the casefile number
+  office.key(keys::Enter);  // the date again, kept
+  office.key(keys::Enter);  // the rate, kept at 200
+  office.type("100001");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("CL");
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].date, "12/22/26");
+  EXPECT_EQ(e[0].rate, "200");
+  EXPECT_EQ(e[0].amount, "200.00");
+}
+
+TEST_F(EntryScreen, UnknownCasefileIsBlankedAndAskedAgainAfterTheHint) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("999999");
+  office.key(keys::Enter);
+  const int64_t before = office.clock.now_ms();
+  EXPECT_FALSE(run(kService));  // the hint waits out its time, then the number is asked again
+  EXPECT_GE(office.clock.now_ms() - before, 3000);
+  EXPECT_EQ(office.text(8, 21, 6), "      ");
+  ui::Screen background;
+  background.restore(office.run.SCR_BACK_G);
+  EXPECT_EQ(office.row_cp437(23), background.row_text(23));  // row 23 put back
+}
+
+// A date that passes the range check but does not exist would be stored as
+// an empty date: it is refused and asked again like one out of range.
+TEST_F(EntryScreen, ImpossibleDateIsBlankedAndAskedAgain) {
+  office.type("023090");
+  office.key(keys::Enter);
+  office.type("133190");
+  office.key(keys::Enter);
+  office.type("022892");
+  office.key(keys::Enter);
+  office.type("200002");
+  office.key(keys::Enter);
+  office.type("25");
+  office.key(keys::Enter);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kPayment));
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].date, "02/28/92");
+}
+
+TEST(EntryDate, AcceptsOnlyDatesThatExist) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // "" when refused
+  };
+  const Case cases[] = {
+      {"02/30/90", ""},         {"02/29/90", ""}, {"02/29/92", "02/29/92"}, {"13/01/90", ""},
+      {"00/10/90", ""},         {"12/32/90", ""}, {"12/31/99", "12/31/99"}, {"  /  /  ", ""},
+      {"01/05/00", "01/05/00"}, {"04/31/26", ""}, {"12/01/  ", "12/01/00"},
+  };
+  for (const Case& c : cases) {
+    base::Date d = entry::entry_date(c.typed);
+    EXPECT_EQ(d.empty() ? std::string() : d.mdy(), c.stored) << c.typed;
+  }
+}
+
+}  // namespace
