@@ -353,17 +353,17 @@ short curses_color(int pc) {
   return kColors[pc & 7];
 }
 
-short color_pair_of(int fore, int back) {
-  return static_cast<short>((back & 7) * 8 + (7 - (fore & 7)));
+short color_pair_of(int fore, int back, bool bright_back) {
+  return static_cast<short>((bright_back ? 64 : 0) + (back & 7) * 8 + (7 - (fore & 7)));
 }
 
-CursesStyle style_of(Attr attr, bool color) {
+CursesStyle style_of(Attr attr, bool color, bool bright_backs) {
   const int fore = attr & 7;
   const int back = (attr >> 4) & 7;
   const bool bright = (attr & 0x08) != 0;
   CursesStyle s;
   if (color) {
-    s.pair = color_pair_of(fore, back);
+    s.pair = color_pair_of(fore, back, bright_backs && (attr & 0x80) != 0);
     if (bright) s.attrs |= A_BOLD;
     return s;
   }
@@ -456,11 +456,14 @@ CursesTerminal::CursesTerminal() {
   if (::has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
     color_ = true;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    for (int back = 0; back < 8; ++back)
-      for (int fore = 0; fore < 8; ++fore) {
-        const short pair = color_pair_of(fore, back);
-        if (pair != 0) init_pair(pair, curses_color(fore), curses_color(back));
-      }
+    bright_backs_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+    for (int bright = 0; bright < (bright_backs_ ? 2 : 1); ++bright)
+      for (int back = 0; back < 8; ++back)
+        for (int fore = 0; fore < 8; ++fore) {
+          const short pair = color_pair_of(fore, back, bright != 0);
+          const short back_color = static_cast<short>(curses_color(back) + (bright ? 8 : 0));
+          if (pair != 0) init_pair(pair, curses_color(fore), back_color);
+        }
   }
 
   mouseinterval(0);
@@ -550,7 +553,7 @@ void CursesTerminal::draw() {
       const size_t i = static_cast<size_t>(r * Screen::kCols + c);
       const Cell cell = wanted_[i];
       if (cell == shown_[i]) continue;
-      const CursesStyle style = style_of(cell.attr, color_);
+      const CursesStyle style = style_of(cell.attr, color_, bright_backs_);
       wchar_t text[2] = {style.blank ? L' ' : static_cast<wchar_t>(base::cp437_to_unicode(cell.ch)),
                          L'\0'};
       cchar_t cc;

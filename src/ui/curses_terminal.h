@@ -1,6 +1,7 @@
 // The real terminal: ncursesw on any UTF-8 terminal of at least 80 x 25.
 // CP437 cells are drawn as their Unicode glyphs, PC attributes as the eight
-// curses colours (bold for a bright foreground) or, on a monochrome
+// curses colours (bold for a bright foreground; the bright colours for a
+// bright background where the terminal has sixteen) or, on a monochrome
 // terminal, as reverse, underline and bold.  Keys are decoded to the
 // program's key codes (ui/keys.h); clicks of either button come through
 // the terminal's mouse reporting.  The terminal is put back as it was
@@ -48,9 +49,12 @@ struct CursesStyle {
 };
 // The curses colour of a PC colour number 0-7.
 short curses_color(int pc_color);
-// Colour pair numbers: pair 0 is white on black, the rest fore/back.
-short color_pair_of(int pc_fore, int pc_back);
-CursesStyle style_of(Attr attr, bool color);
+// Colour pair numbers: pair 0 is white on black, 1-63 the other fore/back
+// pairs, 64-127 the same on the bright backgrounds.
+short color_pair_of(int pc_fore, int pc_back, bool bright_back = false);
+// `bright_backs`: the terminal has the eight bright colours for backgrounds
+// (otherwise a bright background is drawn in its plain colour).
+CursesStyle style_of(Attr attr, bool color, bool bright_backs = false);
 
 class CursesTerminal : public Terminal {
  public:
@@ -89,6 +93,7 @@ class CursesTerminal : public Terminal {
 
   bool active_ = false;
   bool color_ = false;
+  bool bright_backs_ = false;
   bool mouse_ = false;
   CursorShape shape_ = CursorShape::Underline;
   std::string stdout_;

@@ -124,16 +124,18 @@ TEST(CursesColoursTest, PcColoursToCurses) {
   EXPECT_EQ(ui::curses_color(4), COLOR_RED);
   EXPECT_EQ(ui::curses_color(6), COLOR_YELLOW);
   EXPECT_EQ(ui::curses_color(7), COLOR_WHITE);
-  // Every fore/back pair has its own number below 64; white on black is 0.
-  bool seen[64] = {};
-  for (int b = 0; b < 8; ++b)
-    for (int f = 0; f < 8; ++f) {
-      const short p = ui::color_pair_of(f, b);
-      ASSERT_GE(p, 0);
-      ASSERT_LT(p, 64);
-      EXPECT_FALSE(seen[p]);
-      seen[p] = true;
-    }
+  // Every fore/back pair has its own number, below 64 on the plain
+  // backgrounds and below 128 on the bright ones; white on black is 0.
+  bool seen[128] = {};
+  for (int bright = 0; bright < 2; ++bright)
+    for (int b = 0; b < 8; ++b)
+      for (int f = 0; f < 8; ++f) {
+        const short p = ui::color_pair_of(f, b, bright != 0);
+        ASSERT_GE(p, bright * 64);
+        ASSERT_LT(p, 64 + bright * 64);
+        EXPECT_FALSE(seen[p]);
+        seen[p] = true;
+      }
   EXPECT_EQ(ui::color_pair_of(7, 0), 0);
 }
 
