@@ -367,38 +367,44 @@ class EntryGrid {
   }
 
   // The records of the window, top down (0 for the row of a new entry),
-  // with the highlight's row; the area is left on the highlighted record.
+  // with the highlight's row.  The highlight keeps its row where it can;
+  // the window is filled from above when too few records follow.  The area
+  // is left on the highlighted record.
   std::vector<uint32_t> lay_out() {
     const uint32_t here = new_row_ ? 0 : area_.recno();
-    std::vector<uint32_t> above;  // nearest first
-    bool more = !empty();
-    if (new_row_) {
-      if (more && row_ > 0) {
+    std::vector<uint32_t> above, below;  // nearest first
+    // Steps one record up from the earliest record taken so far.
+    auto take_above = [&]() {
+      if (empty()) return false;
+      if (above.empty() && new_row_) {
         area_.go_bottom();
-        above.push_back(area_.recno());
+      } else {
+        area_.go_to(above.empty() ? here : above.back());
+        area_.skip(-1);
+        if (area_.bof()) return false;
       }
-    } else if (more) {
-      area_.go_to(here);
-    }
-    while (more && static_cast<int>(above.size()) < row_) {
-      area_.skip(-1);
-      if (area_.bof()) break;
       above.push_back(area_.recno());
+      return true;
+    };
+    while (static_cast<int>(above.size()) < row_ && take_above()) {
+    }
+    if (!new_row_ && !empty()) {
+      area_.go_to(here);
+      while (static_cast<int>(above.size() + below.size()) + 1 < kRows) {
+        area_.skip(1);
+        if (area_.eof()) break;
+        below.push_back(area_.recno());
+      }
+    }
+    while (static_cast<int>(above.size() + below.size()) + 1 < kRows && take_above()) {
     }
     row_ = static_cast<int>(above.size());
     std::vector<uint32_t> window(above.rbegin(), above.rend());
     window.push_back(here);
-    if (!new_row_ && more) {
-      area_.go_to(here);
-      while (static_cast<int>(window.size()) < kRows) {
-        area_.skip(1);
-        if (area_.eof()) break;
-        window.push_back(area_.recno());
-      }
-    }
+    window.insert(window.end(), below.begin(), below.end());
     if (new_row_)
       to_new_row();
-    else if (more)
+    else if (!empty())
       area_.go_to(here);
     return window;
   }

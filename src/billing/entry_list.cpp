@@ -113,13 +113,27 @@ void new_entry_page(run::Run& run) {
 
 }  // namespace
 
+namespace {
+
+// A number at a fixed width with its leading blanks shown as `fill`, as the
+// masks "$$$$.$$" and "**.**" show it; a number too wide for the width is
+// printed whole.
+std::string filled(base::Decimal v, int width, int decimals, char fill) {
+  std::string s = v.to_field(width, decimals).value_or(v.to_string(decimals));
+  for (char& c : s) {
+    if (c != ' ') break;
+    c = fill;
+  }
+  return s;
+}
+
+}  // namespace
+
 std::string entry_list_line(const data::Area& service) {
-  std::string amount = base::transform(service.num("AMOUNT"), "$$$$.$$");
-  if (amount.find('*') != std::string::npos) amount = service.num("AMOUNT").to_string(2);
   return service.date("DATE").mdy() + " " + base::pad(service.str("SECOND"), 41) + " " +
          base::pad(service.str("KIND"), 3) + " " +
-         base::transform(service.num("HOURLYRATE"), "999") + " " + amount + " " +
-         base::transform(service.num("HOURS"), "**.**");
+         base::transform(service.num("HOURLYRATE"), "999") + " " +
+         filled(service.num("AMOUNT"), 7, 2, '$') + " " + filled(service.num("HOURS"), 5, 2, '*');
 }
 
 void BB6(run::Run& run) {

@@ -1,0 +1,200 @@
+// The month-end close and the carried entries, read back from the tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "billing/close.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace k = ui::keys;
+using Lines = std::vector<std::string>;
+
+// Every record of a table in stored order as "FILE_NMBR DATE KIND AMOUNT",
+// a deletion mark shown as "*" in front.
+Lines entries(support::TestOffice& o, std::string_view table) {
+  const int was = o.db.selected();
+  int area = 0;
+  for (int n = 1; n <= 255 && area == 0; ++n)
+    if (o.db.area(n).used() && base::iequals(o.db.area(n).alias(), table)) area = n;
+  const bool opened = area == 0;
+  if (opened) {
+    area = o.db.next_free_area();
+    o.db.select(area);
+    o.db.use(table);
+  }
+  data::Area& a = o.db.area(area);
+  const int order = a.order();
+  const uint32_t recno = a.recno();
+  a.set_order(0);
+  Lines out;
+  for (a.go_top(); !a.eof(); a.skip())
+    out.push_back((a.deleted() ? "*" : "") + a.str("FILE_NMBR") + " " + a.date("DATE").mdy() + " " +
+                  a.str("KIND") + " " + a.num("AMOUNT").to_string());
+  a.set_order(order);
+  if (opened) {
+    o.db.select(area);
+    o.db.close();
+  } else {
+    a.go_to(recno);
+  }
+  o.db.select(was);
+  return out;
+}
+
+// "FILE_NMBR PREV_BAL TPREV_BAL" of every casefile in number order.
+Lines balances(support::TestOffice& o) {
+  data::Area& a = o.db["CURRENT"];
+  Lines out;
+  for (a.go_top(); !a.eof(); a.skip())
+    out.push_back(a.str("FILE_NMBR") + " " + a.num("PREV_BAL").to_string() + " " +
+                  a.num("TPREV_BAL").to_string());
+  return out;
+}
+
+// Casefiles 140001 and 180002 are carried; 104444 is not (its "4"s stand
+// elsewhere).  180002 was opened with a beginning balance and never billed.
+// CODEFIVE holds one entry of 140001 from an earlier month.
+void fill(support::TestOffice& o) {
+  o.open_clients();
+  o.add_current("100001", "SMITH JOHN", {{"PREV_BAL", "10.00"}, {"TPREV_BAL", "120.00"}});
+  o.add_current("104444", "JONES MARY", {{"PREV_BAL", "5.00"}, {"TPREV_BAL", "-30.00"}});
+  o.add_current("140001", "BAKER AL", {{"PREV_BAL", "0.00"}, {"TPREV_BAL", "50.00"}});
+  o.add_current("180002", "ADAMS SUE", {{"BEGIN_BAL", "75.00"}, {"PREV_BAL", "75.00"}});
+  o.add_service("140001", "12/01/26", "SER", "312.50");
+  o.add_service("100001", "12/02/26", "EXP", "20.00");
+  o.add_service("104444", "12/03/26", "PAY", "30.00");
+  o.add_service("180002", "12/04/26", "SER", "40.00");
+  o.add_service("140001", "12/05/26", "PAY", "25.00");
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "140001"}, {"DATE", "11/20/26"}, {"KIND", "SER"}, {"AMOUNT", "99.00"}});
+}
+
+class ZeroTyped : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ZeroTyped, ClosesTheMonth) {
+  support::TestOffice o;
+  fill(o);
+  o.type(GetParam());
+  o.key(k::Enter);
+  ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+
+  EXPECT_TRUE(entries(o, "SERVICE").empty());
+  EXPECT_EQ(balances(o), (Lines{"100001 120.00 120.00", "104444 -30.00 -30.00",
+                                "140001 50.00 50.00", "180002 0.00 0.00"}));
+  EXPECT_EQ(entries(o, "CODEFIVE"),
+            (Lines{"140001 11/20/26 SER 99.00", "140001 12/01/26 SER 312.50",
+                   "180002 12/04/26 SER 40.00", "140001 12/05/26 PAY 25.00"}));
+
+  // The four work areas of the casefile menus again, CURRENT current.
+  EXPECT_EQ(o.db.selected(), 1);
+  EXPECT_EQ(o.db.area(1).alias(), "CURRENT");
+  EXPECT_EQ(o.db.area(2).alias(), "SERVICE");
+  EXPECT_EQ(o.db.area(3).alias(), "TWO");
+  EXPECT_EQ(o.db.area(4).alias(), "CLOSED");
+  EXPECT_EQ(o.db.area(1).order(), 1);
+  EXPECT_EQ(o.db.area(2).order(), 1);
+  EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+
+  // SERVICE takes the next month's entries in index order.
+  o.add_service("200002", "01/04/27", "SER", "1.00");
+  o.add_service("100001", "01/05/27", "SER", "2.00");
+  data::Area& service = o.db["SERVICE"];
+  service.go_top();
+  EXPECT_EQ(service.str("FILE_NMBR"), "100001");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroTyped, ::testing::Values("zero", "ZERO", "ZeRo"));
+
+class OtherAnswer : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(OtherAnswer, ChangesNothing) {
+  support::TestOffice o;
+  fill(o);
+  const Lines service = entries(o, "SERVICE"), codefive = entries(o, "CODEFIVE"),
+              before = balances(o);
+  for (int key : GetParam()) o.key(key);
+  ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+  EXPECT_EQ(entries(o, "SERVICE"), service);
+  EXPECT_EQ(entries(o, "CODEFIVE"), codefive);
+  EXPECT_EQ(balances(o), before);
+  EXPECT_EQ(o.db.selected(), 1);
+  EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherAnswer,
+                         ::testing::Values(std::vector<int>{'Z', 'E', 'R', k::Enter},
+                                           std::vector<int>{k::Enter},
+                                           std::vector<int>{'z', 'e', 'r', k::Esc},
+                                           std::vector<int>{'Z', 'E', 'R', 'X'}));
+
+TEST(ZB1, ShowsTheWarningAndTheField) {
+  support::TestOffice o;
+  fill(o);
+  EXPECT_FALSE(o.play([&] { billing::ZB1(o.run); }));
+  EXPECT_EQ(o.text(3, 10, 46), "THIS PROGRAM ZEROS ACCOUNTS IN ANTICIPATION OF");
+  EXPECT_EQ(o.text(4, 10, 20), "NEXT MONTHS BILLING ");
+  EXPECT_EQ(o.text(6, 10, 51), "ALL BILLING SHOULD BE COMPLETED BEFORE THIS PROGRAM");
+  EXPECT_EQ(o.text(7, 10, 6), "IS RUN");
+  EXPECT_EQ(o.text(9, 10, 45), "TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM");
+  EXPECT_EQ(o.text(1, 8, 1), "┌");
+  EXPECT_EQ(o.text(13, 70, 1), "┘");
+  EXPECT_EQ(o.screen.cursor_row(), 11);
+  EXPECT_EQ(o.screen.cursor_col(), 46);
+}
+
+TEST(ADDCODEF, BringsBackOneCasefilesCarriedEntries) {
+  support::TestOffice o;
+  o.open_clients();
+  o.add_current("140001", "BAKER AL");
+  o.add_service("140001", "12/10/26", "SER", "10.00");
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "140001"}, {"DATE", "10/20/26"}, {"KIND", "SER"}, {"AMOUNT", "99.00"}});
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "180002"}, {"DATE", "10/21/26"}, {"KIND", "EXP"}, {"AMOUNT", "7.00"}});
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "140001"}, {"DATE", "11/20/26"}, {"KIND", "PAY"}, {"AMOUNT", "50.00"}});
+  o.run.MFILE_NMBR = "140001";
+  billing::ADDCODEF(o.run);
+
+  EXPECT_EQ(entries(o, "SERVICE"), (Lines{"140001 12/10/26 SER 10.00", "140001 10/20/26 SER 99.00",
+                                          "140001 11/20/26 PAY 50.00"}));
+  EXPECT_EQ(entries(o, "CODEFIVE"), (Lines{"180002 10/21/26 EXP 7.00"}));
+  EXPECT_EQ(o.db.current().alias(), "CURRENT");
+  // The index of SERVICE knows the new entries: date order within the casefile.
+  data::Area& service = o.db["SERVICE"];
+  service.go_top();
+  EXPECT_EQ(service.date("DATE").mdy(), "10/20/26");
+}
+
+TEST(ADDCODEF, WithoutCarriedEntriesAppendsNothing) {
+  // A blank casefile number takes nothing either, not even blank-numbered entries.
+  for (const char* number : {"100001", "      ", ""}) {
+    SCOPED_TRACE(std::string("'") + number + "'");
+    support::TestOffice o;
+    o.open_clients();
+    o.add_service("100001", "12/10/26", "SER", "10.00");
+    o.add("CODEFIVE",
+          {{"FILE_NMBR", "180002"}, {"DATE", "10/21/26"}, {"KIND", "EXP"}, {"AMOUNT", "7.00"}});
+    o.db.select("SERVICE");  // whatever was selected, CURRENT is on return
+    o.run.MFILE_NMBR = number;
+    billing::ADDCODEF(o.run);
+    EXPECT_EQ(entries(o, "SERVICE"), (Lines{"100001 12/10/26 SER 10.00"}));
+    EXPECT_EQ(entries(o, "CODEFIVE"), (Lines{"180002 10/21/26 EXP 7.00"}));
+    EXPECT_EQ(o.db.current().alias(), "CURRENT");
+  }
+}
+
+TEST(IsCarried, TheSecondCharacterDecides) {
+  EXPECT_TRUE(billing::is_carried("140001"));
+  EXPECT_TRUE(billing::is_carried("180002"));
+  EXPECT_FALSE(billing::is_carried("104444"));
+  EXPECT_FALSE(billing::is_carried("4"));
+  EXPECT_FALSE(billing::is_carried(""));
+}
+
+}  // namespace
