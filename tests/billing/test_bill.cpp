@@ -196,6 +196,9 @@ struct Balance {
   bool credit;
   int64_t ser_bal, tprev_bal;
 };
+void PrintTo(const Balance& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class BalanceTest : public BillTest, public ::testing::WithParamInterface<Balance> {};
 

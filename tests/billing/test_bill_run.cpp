@@ -106,6 +106,9 @@ struct Message {
   int row, col;
   const char* text;
 };
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class BillRunMessageTest : public BillRunTest, public ::testing::WithParamInterface<Message> {};
 
@@ -135,10 +138,7 @@ INSTANTIATE_TEST_SUITE_P(BB, BillRunMessageTest,
                                            Message{"EndingPrompt", typed("R107256"), 19, 20,
                                                    "last case or ESC to exit without printing "},
                                            Message{"EndingNotFound", typed("R107256999999"), 17, 20,
-                                                   "inproper input - try again"},
-                                           Message{"UpOpensTheMultipleChoice",
-                                                   typed("S", {keys::Up}), 17, 20,
-                                                   "Press Space to check off each "}),
+                                                   "inproper input - try again"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BillRunTest, RangePrintsEveryNumberBetweenAsTextBothEndsIncluded) {
@@ -189,6 +189,9 @@ struct Ticks {
   std::vector<int> keys;
   Numbers printed;
 };
+void PrintTo(const Ticks& t, std::ostream* os) {
+  *os << t.name;
+}
 
 class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Ticks> {};
 
@@ -218,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Ticks{"EscPrintsNothing", {keys::F5, keys::Esc}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Up on the number of choice S opens the multiple choice.
 TEST_F(BillRunTest, MultipleChoiceShowsItsListAndTicks) {
   // F10 takes a picture of the screen while the list waits.
   std::vector<std::string> shot;

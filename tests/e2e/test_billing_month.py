@@ -1,0 +1,372 @@
+"""A whole billing month with the real program at 80 x 25 in tmux.
+
+Two casefiles are added, services, expenses and payments posted, the entry
+list, an office preview and the bills printed to the default port file
+(LPT1.PRN), the month closed, one more entry posted and the next bill
+printed.  The printed pages and the tables (read with dbfread) must agree to
+the cent with the hand computation below.
+
+usage: test_billing_month.py /path/to/lawdesk   (lawdesk-newoffice beside it)
+"""
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+
+from tmux import Tmux
+
+try:
+    import dbfread
+except ImportError:  # installed by scripts/deps.sh
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import dbfread
+
+D = Decimal
+
+# The month, worked out by hand.
+#   107256 ACME TOOLS, opened with 100.00:
+#     12/01/26 service 2.50 h at 125 = 312.50
+#     12/02/26 expense 20.00
+#     12/03/26 payment 50.00
+#     TOTAL 100.00 + 312.50 + 20.00 = 432.50; AMOUNT DUE 432.50 - 50.00 = 382.50
+#   107260 BAKER SUPPLY, opened with 0:
+#     12/04/26 service 1.00 h at 200 = 200.00
+#     12/05/26 payment 300.00
+#     TOTAL 200.00; AMOUNT DUE 200.00 - 300.00 = -100.00 (a credit, "CR")
+# The close brings 382.50 and -100.00 forward.  Next month 107256 gets one
+# expense of 15.00: TOTAL 382.50 + 15.00 = 397.50 = AMOUNT DUE.
+ACME, BAKER = "107256", "107260"
+
+
+def find(dirname, name):
+    for f in os.listdir(dirname):
+        if f.upper() == name.upper():
+            return os.path.join(dirname, f)
+    raise AssertionError("%s not in %s: %s" % (name, dirname, os.listdir(dirname)))
+
+
+def money(v):
+    """The eight-column money field of the bills."""
+    return "%8.2f" % v
+
+
+def at(line, col, text):
+    return line[col:col + len(text)] == text
+
+
+def pages_of(path):
+    data = open(path, "rb").read().decode("cp437")
+    return [p.replace("\r", "").split("\n") for p in data.split("\f")]
+
+
+def bill_pages(pages, number):
+    """The statement pages of a casefile, in print order."""
+    return [p for p in pages if len(p) > 10 and at(p[10], 51, "File number - " + number)]
+
+
+def expect(page, n, col, text):
+    line = page[n] if n < len(page) else ""
+    assert at(line, col, text), "line %d: %r has no %r at column %d" % (n, line, text, col)
+
+
+def check_dollars(page, n, label_col, label, value, credit=False):
+    expect(page, n, label_col, label)
+    expect(page, n, 65, "$" + money(value))
+    if credit:
+        expect(page, n, 75, "CR")
+
+
+class Office:
+    def __init__(self, t):
+        self.t = t
+
+    def menu(self, letter, bar):
+        self.t.send(letter)
+        self.t.wait_for(bar, row=0)
+
+    def add_casefile(self, number, name, street, city, contact, ref, begin):
+        t = self.t
+        t.wait_for("New case File number or (ESC) to exit:")
+        t.send(number)  # six characters fill the field
+        t.wait_for("client's name :")
+        for value in (name, street, city, "", "", contact, ref, ""):
+            t.send(value)
+            t.send_key("Enter")
+        t.wait_for("attorney, adjuster, etc. at this time (Y/N)")
+        t.send("n")
+        t.wait_for("billing on hold Y or N? :")
+        t.send("N")  # hold: one character fills it
+        t.send("1")  # billing code
+        t.send(begin)
+        t.send_key("Enter")
+        t.wait_for("EVERY THING OK Y or N?")
+        t.send("y")
+
+    def entry(self, kind, date, number, values):
+        """One entry on the open entry screen (form-confirm is on: every
+        field ends with Enter).  values: the rate and the two free
+        descriptions and hours (service), the two descriptions and the
+        amount (expense), or the payment."""
+        t = self.t
+        t.wait_for("ENTER DATE")
+        t.send(date.replace("/", ""))
+        t.send_key("Enter")
+        if kind == "S":
+            t.send(values[0])  # rate
+            t.send_key("Enter")
+            values = values[1:]
+        t.send(number)
+        t.send_key("Enter")
+        if kind in "SE":
+            for text in values[:2]:  # free descriptions instead of codes
+                t.send_key("Down")
+                t.send(text)
+                t.send_key("Enter")
+            values = values[2:]
+        t.send(values[0])
+        t.send_key("Enter")
+        t.wait_for("EVERY THING OK Y OR N")
+        t.send("y")
+        t.send_key("Enter")
+        t.wait_gone("EVERY THING OK Y OR N")
+
+    def entries(self, letter, title, rows):
+        self.t.send(letter)
+        self.t.wait_for(title)
+        for kind, date, number, values in rows:
+            self.entry(kind, date, number, values)
+        self.t.wait_for("ENTER DATE")
+        self.t.send_key("Escape")
+        self.t.wait_for("Return Service Expenses", row=0)
+
+    def bill_run(self, menu_letter, keys_before_prompt):
+        """Bills or Preview from the print menu: the choice, the numbers,
+        the printer prompt, then Esc on the next pass."""
+        t = self.t
+        t.send(menu_letter)
+        t.wait_for('Enter "S", "R" or "ESC"')
+        for k in keys_before_prompt:
+            if k.startswith("<"):
+                t.send_key(k[1:-1])
+            else:
+                t.send(k)
+        t.wait_for("POSITION PRINTER AND HIT RETURN")
+        t.send_key("Enter")
+        t.wait_for('Enter "S", "R" or "ESC"', timeout=30)
+        t.send_key("Escape")
+        t.wait_for("Return Bills Preview Entries Summary", row=0)
+
+
+def run_month(binary, office):
+    with Tmux([binary], cwd=office, timeout=20) as t:
+        # First run: hard disk, drive C for both, the firm, no printer.
+        t.wait_for("Is this a Hard-Disk System?")
+        t.send("y")
+        t.wait_for("Enter Program Drive =>")
+        t.send("c")
+        t.send_key("Enter")
+        t.wait_for("Enter Data Drive:")
+        t.send_key("Enter")
+        t.wait_for("Enter the name to appear on bills")
+        t.send("Baker and Hale")
+        for _ in range(3):
+            t.send_key("Enter")
+        t.send("5125550100")
+        t.send_key("Enter")
+        t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+        t.send("n")
+        t.wait_for("Menu is -> Main", row=24)
+
+        o = Office(t)
+        o.menu("c", "Return Billing Casefiles")
+        o.menu("c", "Return Add Print Edit Close")
+        t.send("a")
+        o.add_casefile(ACME, "Acme Tools", "12 Elm Street", "Dallas TX 75201", "J. Doe",
+                       "Claim 77", "100")
+        o.add_casefile(BAKER, "Baker Supply", "9 Oak Road", "Austin TX 78701", "M. Roe",
+                       "PO 5", "0")
+        t.wait_for("New case File number or (ESC) to exit:")
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Edit Close", row=0)
+        t.send_key("Escape")
+        t.wait_for("Return Billing Casefiles", row=0)
+
+        o.menu("b", "Return Add Print Edit Clear")
+        o.menu("a", "Return Service Expenses")
+        o.entries("s", "SERVICE ENTRIES", [
+            ("S", "12/01/26", ACME, ["125", "CONFERENCE", "WITH CLIENT", "2.50"]),
+            ("S", "12/04/26", BAKER, ["200", "RESEARCH", "CASE LAW", "1.00"]),
+        ])
+        o.entries("e", "EXPENSE ENTRIES", [
+            ("E", "12/02/26", ACME, ["FILING", "FEE", "20.00"]),
+        ])
+        o.entries("p", "PAYMENT ENTRIES", [
+            ("P", "12/03/26", ACME, ["50.00"]),
+            ("P", "12/05/26", BAKER, ["300.00"]),
+        ])
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Edit Clear", row=0)
+
+        # The entry list, a preview of ACME, then the bills of the range.
+        o.menu("p", "Return Bills Preview Entries Summary")
+        t.send("e")
+        t.wait_for("Position printer and hit return")
+        t.send_key("Enter")
+        t.wait_for("Return Bills Preview Entries Summary", row=0, timeout=30)
+        o.bill_run("p", ["S", ACME])
+        o.bill_run("b", ["R", ACME, BAKER])
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Edit Clear", row=0)
+
+        # The month-end close.
+        t.send("c")
+        t.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM")
+        t.send("zero")
+        t.wait_for("Return Add Print Edit Clear", row=0, timeout=30)
+
+        # Next month: one expense, one bill.
+        o.menu("a", "Return Service Expenses")
+        o.entries("e", "EXPENSE ENTRIES", [
+            ("E", "01/05/27", ACME, ["COPIES", "MAIL", "15.00"]),
+        ])
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Edit Clear", row=0)
+        o.menu("p", "Return Bills Preview Entries Summary")
+        o.bill_run("b", ["S", ACME])
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Edit Clear", row=0)
+        t.send_key("Escape")
+        t.wait_for("Return Billing Casefiles", row=0)
+        t.send_key("Escape")
+        t.wait_for("Quit Clients Docket Utilities", row=0)
+        t.send("q")
+        t.wait_for("No Yes", row=0)
+        t.send("y")
+        assert t.wait_exit(timeout=20) == 0
+
+
+def check_statement(page, today, number, name, prev, services, expenses, payments, total,
+                    due, bill=True):
+    expect(page, 1, 33, "BAKER AND HALE")
+    expect(page, 4, 38, "* * *")
+    expect(page, 5, 34, "512-555-0100")
+    expect(page, 10, 4, name)
+    expect(page, 12, 51, "Billing date: " + today)
+    check_dollars(page, 16, 0, "PREVIOUS MONTH'S BALANCE", prev)
+    row = 21
+    if not services:
+        expect(page, row, 12, "(NO BILLABLE TIME THIS MONTH)")
+        row += 1
+    for date, text, rate, hours, amount in services:
+        expect(page, row, 0, date + " - " + text)
+        if not bill:
+            expect(page, row, 53, "%3d" % rate)
+            expect(page, row, 57, "%5.2f" % hours)
+            expect(page, row, 65, "$" + money(amount))
+        row += 1
+    check_dollars(page, row + 1, 0, "TOTAL FOR THE ABOVE SERVICES",
+                  sum((s[4] for s in services), D(0)))
+    row += 3
+    expect(page, row, 0, "DATE        OUT OF POCKET EXPENSES")
+    row += 2
+    if not expenses:
+        expect(page, row, 12, "(NO BILLABLE EXPENSES THIS MONTH)")
+        row += 1
+    for date, text, amount in expenses:
+        expect(page, row, 0, date + " - " + text)
+        row += 1
+    check_dollars(page, row + 1, 0, "TOTAL FOR THE ABOVE EXPENSES",
+                  sum((e[2] for e in expenses), D(0)))
+    row += 3
+    check_dollars(page, row, 56 if bill else 54, "TOTAL", total)
+    row += 2
+    expect(page, row, 40, "PAYMENT RECEIVED")
+    row += 2
+    if not payments:
+        expect(page, row, 40, "(NO PAYMENT RECEIVED)")
+        row += 1
+    for date, amount in payments:
+        expect(page, row, 40, date + " - $ " + money(amount))
+        row += 1
+    check_dollars(page, row + 1, 40, "TOTAL PAYMENTS", sum((p[1] for p in payments), D(0)))
+    check_dollars(page, row + 3, 50, "AMOUNT DUE", due, credit=due < 0)
+    if bill:
+        expect(page, 59, 15, "NOTE: LEGAL FEES ARE CHARGED AS A COURTESY AND ARE")
+        expect(page, 60, 20, "DUE-NO LATER THAN-THE 10TH OF THE MONTH")
+    else:
+        assert len(page) <= 59 or not page[59].strip(), page[59]
+
+
+def check_printed(office, today):
+    pages = pages_of(find(office, "LPT1.PRN"))
+
+    entry_list = [p for p in pages if any("Billing entries as of " + today in ln for ln in p)]
+    assert len(entry_list) == 1, "one entry list"
+    text = "\n".join(entry_list[0])
+    for needle in ("$312.50", "*2.50", "$200.00", "*1.00", "$$20.00", "$$50.00", "$300.00"):
+        assert needle in text, "entry list lacks %r:\n%s" % (needle, text)
+
+    acme = bill_pages(pages, ACME)
+    baker = bill_pages(pages, BAKER)
+    assert len(acme) == 3, "ACME: preview, bill, next month's bill (%d pages)" % len(acme)
+    assert len(baker) == 1, "BAKER: one bill"
+    acme_services = [("12/01/26", "CONFERENCE WITH CLIENT", 125, D("2.50"), D("312.50"))]
+    acme_expenses = [("12/02/26", "FILING FEE", D("20.00"))]
+    acme_payments = [("12/03/26", D("50.00"))]
+    # The preview and the bill of ACME agree: both start from PREV_BAL 100.00.
+    check_statement(acme[0], today, ACME, "ACME TOOLS", D("100.00"), acme_services,
+                    acme_expenses, acme_payments, D("432.50"), D("382.50"), bill=False)
+    check_statement(acme[1], today, ACME, "ACME TOOLS", D("100.00"), acme_services,
+                    acme_expenses, acme_payments, D("432.50"), D("382.50"))
+    check_statement(baker[0], today, BAKER, "BAKER SUPPLY", D("0.00"),
+                    [("12/04/26", "RESEARCH CASE LAW", 200, D("1.00"), D("200.00"))], [],
+                    [("12/05/26", D("300.00"))], D("200.00"), D("-100.00"))
+    check_statement(acme[2], today, ACME, "ACME TOOLS", D("382.50"), [],
+                    [("01/05/27", "COPIES MAIL", D("15.00"))], [], D("397.50"), D("397.50"))
+
+
+def check_tables(office):
+    def table(name):
+        return list(dbfread.DBF(find(office, name + ".DBF"), load=True,
+                                 ignore_missing_memofile=True))
+
+    current = {r["FILE_NMBR"]: r for r in table("CURRENT")}
+    a, b = current[ACME], current[BAKER]
+
+    def cents(v):
+        return D(str(v)).quantize(D("0.01"))
+
+    # Rolled forward at the close, then the January bill of ACME.
+    assert cents(a["PREV_BAL"]) == D("382.50"), a
+    assert cents(a["TPREV_BAL"]) == D("397.50"), a
+    assert (cents(a["SER_BAL"]), cents(a["EXP_BAL"]), cents(a["PAY_BAL"])) == \
+        (D("0.00"), D("15.00"), D("0.00")), a
+    assert cents(b["PREV_BAL"]) == D("-100.00"), b
+    assert cents(b["TPREV_BAL"]) == D("-100.00"), b
+    assert (cents(b["SER_BAL"]), cents(b["EXP_BAL"]), cents(b["PAY_BAL"])) == \
+        (D("200.00"), D("0.00"), D("300.00")), b
+
+    service = [r for r in table("SERVICE")]
+    assert len(service) == 1, service
+    s = service[0]
+    assert s["FILE_NMBR"] == ACME and s["KIND"] == "EXP", s
+    assert s["DATE"] == datetime.date(2027, 1, 5), s
+    assert cents(s["AMOUNT"]) == D("15.00") and s["SECOND"].strip() == "COPIES MAIL", s
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
+    today = datetime.date.today().strftime("%m/%d/%y")
+    with tempfile.TemporaryDirectory() as office:
+        subprocess.run([newoffice, office], check=True)
+        run_month(binary, office)
+        check_printed(office, today)
+        check_tables(office)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
