@@ -20,7 +20,6 @@ Keyboard::Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock)
     : terminal_(terminal), screen_(screen), clock_(clock) {}
 
 bool Keyboard::read_event(int timeout_ms) {
-  terminal_.present(screen_);
   std::optional<InputEvent> e = terminal_.read(timeout_ms);
   if (!e) return false;
   pending_.push_back(*e);
@@ -33,6 +32,7 @@ bool Keyboard::key_pending() const {
 }
 
 std::optional<int> Keyboard::take_key(int64_t timeout_ms) {
+  terminal_.present(screen_);
   const int64_t deadline = clock_.now_ms() + std::max<int64_t>(timeout_ms, 0);
   for (;;) {
     while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mouse)
@@ -69,6 +69,7 @@ int Keyboard::wait_key_bound() {
 }
 
 int Keyboard::next_key() {
+  terminal_.present(screen_);
   // Reads ahead without waiting until a key is among the pending events.
   while (!key_pending()) {
     if (!read_event(0)) return 0;
@@ -79,6 +80,7 @@ int Keyboard::next_key() {
 }
 
 int Keyboard::wait_key_waiting() {
+  terminal_.present(screen_);
   while (!key_pending()) read_event(-1);
   return next_key();
 }
@@ -136,6 +138,7 @@ bool Keyboard::mouse_available() {
 }
 
 std::optional<MouseClick> Keyboard::wait_click_or_key() {
+  terminal_.present(screen_);
   for (;;) {
     if (!pending_.empty()) {
       const InputEvent e = pending_.front();
@@ -148,14 +151,12 @@ std::optional<MouseClick> Keyboard::wait_click_or_key() {
 }
 
 void Keyboard::pause_steps(int steps) {
+  terminal_.present(screen_);
   const int64_t deadline = clock_.now_ms() + static_cast<int64_t>(std::max(steps, 0)) * kStepMs;
   for (;;) {
     if (key_pending()) return;
     const int64_t left = deadline - clock_.now_ms();
-    if (left <= 0) {
-      terminal_.present(screen_);
-      return;
-    }
+    if (left <= 0) return;
     if (!read_event(clamp_ms(left))) return;
   }
 }

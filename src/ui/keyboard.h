@@ -81,8 +81,7 @@ class Keyboard {
   base::Clock& clock() { return clock_; }
 
  private:
-  // Presents the screen and reads one event into the pending queue; false
-  // when the time ran out.
+  // Reads one event into the pending queue; false when the time ran out.
   bool read_event(int timeout_ms);
   // Takes the first pending key, reading up to timeout_ms (-1 for ever);
   // nullopt when none came in time.

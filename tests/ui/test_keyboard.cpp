@@ -68,11 +68,19 @@ TEST(KeyboardTest, InkeyWaitsForEverOrUpToItsTime) {
 TEST(KeyboardTest, EveryWaitPresentsTheScreenFirst) {
   Rig r;
   r.terminal.type("ab");
+  r.keys.push('p');
+  int before = r.terminal.presents();
+  r.keys.inkey_now();  // a pushed key: the screen is shown all the same
+  EXPECT_GT(r.terminal.presents(), before);
+  before = r.terminal.presents();
   r.keys.wait_key();
-  const int after_one = r.terminal.presents();
-  EXPECT_GE(after_one, 1);
-  r.keys.inkey(1);
-  EXPECT_GT(r.terminal.presents(), after_one);
+  EXPECT_GT(r.terminal.presents(), before);
+  before = r.terminal.presents();
+  r.keys.pause_steps(1);
+  EXPECT_GT(r.terminal.presents(), before);
+  before = r.terminal.presents();
+  r.keys.wait_click_or_key();
+  EXPECT_GT(r.terminal.presents(), before);
 }
 
 TEST(KeyboardTest, PeekLeavesTheKeyAndPushedKeysComeFirst) {
