@@ -60,8 +60,8 @@ void CAL_DISPLA(run::Run& run, CalendarState& st) {
   s.clear(1, 25, 8, 54);
 
   const base::Date first = *base::Date::from_ymd(st.C_DATE.year(), st.C_DATE.month(), 1);
-  const std::string title = base::upper(base::month_name(first.month())) + " " +
-                            std::to_string(first.year());
+  const std::string title =
+      base::upper(base::month_name(first.month())) + " " + std::to_string(first.year());
   s.say(1, 27 + (27 - static_cast<int>(title.size())) / 2, title, plain);
   s.say(2, 27, "SUN MON TUE WED THU FRI SAT", plain);
 
@@ -102,15 +102,36 @@ std::string CALENDAR(run::Run& run, base::Date start) {
         return st.C_DATE.mdy();
       case ui::keys::Esc:
         return std::string(8, ' ');
-      case ui::keys::Left: by = -1; break;
-      case ui::keys::Right: by = 1; break;
-      case ui::keys::Up: by = -7; break;
-      case ui::keys::Down: by = 7; break;
-      case ui::keys::PgUp: by = -30; always_redraw = true; break;
-      case ui::keys::PgDn: by = 30; always_redraw = true; break;
-      case ui::keys::Home: by = -365; always_redraw = true; break;
-      case ui::keys::End: by = 365; always_redraw = true; break;
-      default: continue;
+      case ui::keys::Left:
+        by = -1;
+        break;
+      case ui::keys::Right:
+        by = 1;
+        break;
+      case ui::keys::Up:
+        by = -7;
+        break;
+      case ui::keys::Down:
+        by = 7;
+        break;
+      case ui::keys::PgUp:
+        by = -30;
+        always_redraw = true;
+        break;
+      case ui::keys::PgDn:
+        by = 30;
+        always_redraw = true;
+        break;
+      case ui::keys::Home:
+        by = -365;
+        always_redraw = true;
+        break;
+      case ui::keys::End:
+        by = 365;
+        always_redraw = true;
+        break;
+      default:
+        continue;
     }
     const base::Date next = st.C_DATE + by;
     if (next.empty()) continue;  // before the first day the calendar knows

@@ -9,11 +9,11 @@ namespace entry {
 
 // What the picker keeps between keys.
 struct CalendarState {
-  base::Date C_DATE;       // the highlighted date
-  int SHOW_MONTH = 0;      // the month now drawn, as year * 12 + month
-  int C_WEEK_LIN = 3;      // screen row of the highlighted date's week
-  base::Date C_OLDDATE;    // the date last highlighted ...
-  int C_OLD_ROW = 0;       // ... and its screen place
+  base::Date C_DATE;     // the highlighted date
+  int SHOW_MONTH = 0;    // the month now drawn, as year * 12 + month
+  int C_WEEK_LIN = 3;    // screen row of the highlighted date's week
+  base::Date C_OLDDATE;  // the date last highlighted ...
+  int C_OLD_ROW = 0;     // ... and its screen place
   int C_OLD_COL = 0;
 };
 

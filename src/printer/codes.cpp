@@ -25,7 +25,8 @@ long read_number(std::string_view s) {
 // Puts the printer echo and the screen echo back as they were.
 class EchoGuard {
  public:
-  explicit EchoGuard(ui::PrintDevice& p) : p_(p), print_(p.print_echo()), console_(p.console_echo()) {}
+  explicit EchoGuard(ui::PrintDevice& p)
+      : p_(p), print_(p.print_echo()), console_(p.console_echo()) {}
   ~EchoGuard() {
     p_.set_console(console_);
     p_.set_print(print_);

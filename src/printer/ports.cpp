@@ -251,7 +251,8 @@ QueuePort::~QueuePort() {
 }
 
 void QueuePort::deliver(std::string_view job) {
-  if (!valid_queue(queue_)) throw base::PrinterError(name() + ": bad queue name \"" + queue_ + "\"");
+  if (!valid_queue(queue_))
+    throw base::PrinterError(name() + ": bad queue name \"" + queue_ + "\"");
   SigpipeIgnored no_sigpipe;
 
   int p[2];

@@ -107,8 +107,7 @@ class QueuePort : public BufferedPort {
 
 // The port for a destination.
 std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
-                                           const run::PortDestination& dest,
-                                           RetryHook retry = {});
+                                           const run::PortDestination& dest, RetryHook retry = {});
 
 // True for the five port names the program knows ("LPT1" ... "COM2").
 bool known_port(std::string_view name);

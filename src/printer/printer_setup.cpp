@@ -163,9 +163,7 @@ void open_port(run::Run& run) {
   std::string name = base::upper(base::trim(run.pr.PR_PORT));
   if (!known_port(name)) name = "LPT1";
   run.pr.PR_PORT = name;
-  RetryHook retry = [&run](const std::function<void()>& deliver) {
-    run::with_retry(run, deliver);
-  };
+  RetryHook retry = [&run](const std::function<void()>& deliver) { run::with_retry(run, deliver); };
   run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry)));
 }
 

@@ -1,6 +1,7 @@
 // The calendar date picker on the test office's screen.
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "entry/calendar.h"
 #include "support/office.h"
 #include "ui/keys.h"
@@ -46,8 +47,8 @@ TEST_F(Calendar, DrawsTheFrameMonthAndWeekdays) {
   EXPECT_EQ(office.text(9, 55, 1), "╝");
   EXPECT_EQ(office.text(1, 25, 30), "         DECEMBER 2026        ");  // 27 + (27 - 13) / 2
   EXPECT_EQ(office.text(2, 27, 27), "SUN MON TUE WED THU FRI SAT");
-  EXPECT_EQ(cell(3, 3), "  1 ");  // Tuesday the 1st
-  EXPECT_EQ(cell(7, 5), " 31 ");  // Thursday the 31st on the fifth week row
+  EXPECT_EQ(cell(3, 3), "  1 ");         // Tuesday the 1st
+  EXPECT_EQ(cell(7, 5), " 31 ");         // Thursday the 31st on the fifth week row
   EXPECT_EQ(day_attr(6, 3), reverse());  // the 22nd, a Tuesday
   EXPECT_EQ(day_attr(3, 3), plain());
   EXPECT_TRUE(office.screen.cursor_shown());

@@ -28,6 +28,7 @@ class PickLists : public ::testing::Test {
   void SetUp() override {
     office.keys.bind(kLook, [this](const ui::WaitPlace&) { seen = office.screen.save(); });
   }
+  ui::Colors norm() const { return ui::parse_colors(office.run.colors.COLORNORM); }
   void keys(std::initializer_list<int> ks) {
     for (int k : ks) office.key(k);
   }
@@ -50,9 +51,9 @@ TEST_F(PickLists, ClientListFramesItselfAndPutsTheScreenBack) {
   EXPECT_EQ(s.text(24, 50, 1), "\xBC");
   EXPECT_EQ(s.text(23, 20, 30), "      \x18 \x19  PgUp  PgDn         ");
   EXPECT_EQ(s.text(3, 20, 30), "ADAMS     - ESTATE     100001 ");
-  EXPECT_EQ(s.at(3, 20).attr, s.colors().enhanced);
+  EXPECT_EQ(s.at(3, 20).attr, norm().enhanced);
   EXPECT_EQ(s.text(7, 20, 29), kClients[4]);
-  EXPECT_EQ(s.at(4, 20).attr, s.colors().normal);
+  EXPECT_EQ(s.at(4, 20).attr, norm().normal);
 }
 
 TEST_F(PickLists, LettersJumpEnterChoosesTheEndOfTheLine) {
@@ -88,11 +89,13 @@ TEST_F(PickLists, CodesGiveTheirLastFourAndPrintersTheirFirstCharacters) {
                                              base::pad("HP LASERJET II", 35)};
   for (const char* side : {"L", "l"}) {
     keys({Down, Enter});
-    ASSERT_TRUE(office.play([&] { got = entry::LOOK1(office.run, printers, 5, 5, 15, 40, 35, side); }));
+    ASSERT_TRUE(
+        office.play([&] { got = entry::LOOK1(office.run, printers, 5, 5, 15, 40, 35, side); }));
     EXPECT_EQ(got, printers[1]);
   }
   keys({Esc});
-  ASSERT_TRUE(office.play([&] { got = entry::LOOK1(office.run, printers, 5, 5, 15, 40, 35, "L"); }));
+  ASSERT_TRUE(
+      office.play([&] { got = entry::LOOK1(office.run, printers, 5, 5, 15, 40, 35, "L"); }));
   EXPECT_EQ(got, std::string(35, ' '));
 }
 
@@ -105,9 +108,9 @@ TEST_F(PickLists, AnEmptyListReturnsBlanksWithoutAKey) {
 
 TEST_F(PickLists, RulesAnswerByTheLastKey) {
   const std::pair<int, ui::PickAnswer> cases[] = {
-      {Esc, ui::PickAnswer::Abort},         {Enter, ui::PickAnswer::Select},
-      {'q', ui::PickAnswer::GotoLetter},    {'Z', ui::PickAnswer::GotoLetter},
-      {'7', ui::PickAnswer::Continue},      {ui::keys::F2, ui::PickAnswer::Continue},
+      {Esc, ui::PickAnswer::Abort},      {Enter, ui::PickAnswer::Select},
+      {'q', ui::PickAnswer::GotoLetter}, {'Z', ui::PickAnswer::GotoLetter},
+      {'7', ui::PickAnswer::Continue},   {ui::keys::F2, ui::PickAnswer::Continue},
   };
   for (auto [key, answer] : cases) {
     office.keys.set_last_key(key);
@@ -144,8 +147,8 @@ TEST_F(PickLists, RateMenuStartsOnTheFourthRate) {
   EXPECT_EQ(s.text(10, 54, 1), "\xBC");
   EXPECT_EQ(s.text(5, 19, 18), " $ 35.00 PER HOUR ");
   EXPECT_EQ(s.text(9, 37, 17), "$275.00 PER HOUR ");
-  EXPECT_EQ(s.at(8, 19).attr, s.colors().enhanced);
-  EXPECT_EQ(s.at(5, 19).attr, s.colors().normal);
+  EXPECT_EQ(s.at(8, 19).attr, norm().enhanced);
+  EXPECT_EQ(s.at(5, 19).attr, norm().normal);
 }
 
 TEST_F(PickLists, CaseNameBoxReturnsTheNameInUpperCase) {

@@ -147,15 +147,17 @@ class Queue : public ::testing::Test {
     const fs::path lp = bin / "lp";
     spit(lp,
          "#!/bin/sh\n"
-         "log='" + log.string() + "'\n"
-         "if [ -e \"$log/NOREAD\" ]; then exit 1; fi\n"
-         "n=$(ls \"$log\" | grep -c '^job')\n"
-         "n=$((n + 1))\n"
-         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$log/args.$n\"\n"
-         "cat > \"$log/job.$n\"\n"
-         "echo 'request id is office-1 (1 file(s))'\n"
-         "if [ -e \"$log/EXIT\" ]; then exit $(cat \"$log/EXIT\"); fi\n"
-         "exit 0\n");
+         "log='" +
+             log.string() +
+             "'\n"
+             "if [ -e \"$log/NOREAD\" ]; then exit 1; fi\n"
+             "n=$(ls \"$log\" | grep -c '^job')\n"
+             "n=$((n + 1))\n"
+             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$log/args.$n\"\n"
+             "cat > \"$log/job.$n\"\n"
+             "echo 'request id is office-1 (1 file(s))'\n"
+             "if [ -e \"$log/EXIT\" ]; then exit $(cat \"$log/EXIT\"); fi\n"
+             "exit 0\n");
     fs::permissions(lp, fs::perms::owner_all);
     const char* p = std::getenv("PATH");
     old_path = p ? p : "";
@@ -224,8 +226,10 @@ TEST(MakePort, FollowsTheDestination) {
   EXPECT_NE(dynamic_cast<printer::DevicePort*>(dev.get()), nullptr);
   EXPECT_NE(dynamic_cast<printer::QueuePort*>(queue.get()), nullptr);
   EXPECT_EQ(queue->name(), "COM1");
-  for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"}) EXPECT_TRUE(printer::known_port(p));
-  for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"}) EXPECT_FALSE(printer::known_port(p));
+  for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"})
+    EXPECT_TRUE(printer::known_port(p));
+  for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"})
+    EXPECT_FALSE(printer::known_port(p));
 }
 
 }  // namespace

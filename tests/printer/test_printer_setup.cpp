@@ -1,0 +1,276 @@
+// Choosing a printer: PRINTER.ARR, the list, the settings made from the
+// chosen definition, the port menu and PRINTER.SYS; control codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "data/memfile.h"
+#include "printer/ports.h"
+#include "printer/printer_setup.h"
+#include "run/array_files.h"
+#include "run/failure.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui::keys::Down;
+using ui::keys::Enter;
+using ui::keys::Esc;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(CodeTexts, BecomeTheirBytes) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"027/069/049", "\x1b\x45\x31"},
+      {"012", "\x0c"},
+      {"", ""},
+      {"           ", ""},
+      {"27/69", "\x1b\x09"},  // the second code is read from position 5
+      {"  7/015", "\x07\x0f"},
+      {"032/027/064/032", "\x1b\x40"},  // code 32 at either end goes with the blanks
+      {"027/300", "\x1b\x2c"},          // 300 wraps to 44
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(printer::M_STORE_PA(text), bytes) << text;
+}
+
+TEST(CodeTexts, OccurencesAreCountedFromTheNextCharacter) {
+  EXPECT_EQ(printer::OCCURENCE("/", "027/069/049"), 2);
+  EXPECT_EQ(printer::OCCURENCE("aa", "aaaa"), 3);
+  EXPECT_EQ(printer::OCCURENCE("x", "027"), 0);
+  EXPECT_EQ(printer::OCCURENCE("", "027"), 0);
+}
+
+TEST(PrintCodes, LeaveThePrintPositionWhereItWas) {
+  support::TestOffice office;
+  ui::PrintDevice& p = office.printer;
+  p.route_to_printer(true);
+  p.say(5, 40, "");
+  EXPECT_EQ(printer::PRINTCODES(office.run, "\x1b\x45"), "");
+  p.out("BOLD");
+  printer::PRINTCODES(office.run, "\x1b\x46");
+  p.say(5, 60, "after");
+  p.route_to_printer(false);
+  EXPECT_FALSE(p.print_echo());
+  EXPECT_TRUE(p.console_echo());
+
+  const auto pages = office.pages();
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_GE(pages[0].size(), 6u);
+  const std::string& line = pages[0][5];
+  EXPECT_EQ(line, std::string(40, ' ') + "\x1b\x45" + "BOLD" + "\x1b\x46" + std::string(16, ' ') +
+                      "after");
+  std::string seen;  // the line as it comes out on paper: codes take no column
+  for (char c : line)
+    if (c != '\x1b' && c != '\x45' && c != '\x46') seen += c;
+  EXPECT_EQ(seen.find("BOLD"), 40u);
+  EXPECT_EQ(seen.find("after"), 60u);
+}
+
+TEST(PrintCodes, OutsideAReportGoStraightToThePrinter) {
+  support::TestOffice office;
+  printer::PRINTCODES(office.run, "\x1b@");
+  EXPECT_EQ(office.printed(), "\x1b@");
+  EXPECT_EQ(office.printer.prow(), 0);
+  EXPECT_EQ(office.printer.pcol(), 0);
+}
+
+// A test office whose printer table holds only the given definitions.
+class Selection : public ::testing::Test {
+ protected:
+  support::TestOffice office;
+
+  void SetUp() override {
+    auto& db = office.db;
+    const int was = db.selected();
+    db.select(db.next_free_area());
+    db.use("DBPRINT");
+    db.current().zap();
+    db.close();
+    db.select(was);
+  }
+  void add_printer(std::string_view desc, std::string_view bold, std::string_view reset = "") {
+    office.add("DBPRINT", {{"PTR_DESC", desc},
+                           {"PARA_3", bold},
+                           {"PARA_4", "027/070"},
+                           {"PARA_R", reset},
+                           {"PARA_C", "015"}});
+  }
+  void keys(std::initializer_list<int> ks) {
+    for (int k : ks) office.key(k);
+  }
+  void select() {
+    ASSERT_TRUE(office.play([&] { printer::PTR_LOOK_U(office.run); }));
+    office.run.use_data_dir();
+  }
+  data::MemVars printer_sys() const {
+    auto f = base::find_file(office.dir, "PRINTER.SYS");
+    if (!f) return {};
+    return data::restore_mem(*f);
+  }
+  int listed() const { return run::array_file::DEC_ARRAY(office.dir, "PRINTER"); }
+};
+
+TEST_F(Selection, ChoosesThePrinterAndPortAndSavesThePrValues) {
+  add_printer("EPSON FX-80", "027/069", "027/064");
+  add_printer("HP LASERJET II", "027/040/115/051/066", "027/069");
+  keys({Down, Enter, Down, Down, Enter});
+  select();
+
+  const run::PrinterSettings& pr = office.run.pr;
+  EXPECT_EQ(pr.PR_PTR_DES, base::pad("HP LASERJET II", 35));
+  EXPECT_EQ(pr.PR_ONBOLD, "\x1b(s3B");
+  EXPECT_EQ(pr.PR_OFFBOLD, "\x1b\x46");
+  EXPECT_EQ(pr.PR_COMPRES, "\x0f");
+  EXPECT_EQ(pr.PR_RESET, "\x1b\x45");
+  EXPECT_EQ(pr.PR_ONWIDE, "");
+  EXPECT_EQ(pr.PR_PORT, "LPT3");
+  ASSERT_NE(office.run.printer.port(), nullptr);
+  EXPECT_EQ(office.run.printer.port()->name(), "LPT3");
+  EXPECT_EQ(listed(), 2);
+
+  const data::MemVars saved = printer_sys();
+  EXPECT_EQ(saved.all().size(), 24u);
+  for (const auto& v : saved.all()) EXPECT_EQ(v.name.rfind("PR_", 0), 0u) << v.name;
+  EXPECT_EQ(saved.text("PR_ONBOLD"), "\x1b(s3B");
+  EXPECT_EQ(saved.text("PR_PORT"), "LPT3");
+  EXPECT_EQ(base::rtrim(saved.text("PR_PTR_DES")), "HP LASERJET II");
+  EXPECT_EQ(office.db.area(1).used(), false);  // every table closed
+}
+
+TEST_F(Selection, OfTwoDefinitionsWithOneDescriptionTheFirstIsChosen) {
+  add_printer("OKIDATA 192", "027/084");
+  add_printer("OKIDATA 192", "027/085");
+  keys({Down, Enter, Enter});  // the second line of the list
+  select();
+  EXPECT_EQ(office.run.pr.PR_ONBOLD, "\x1b\x54");
+}
+
+TEST_F(Selection, AnAddedPrinterIsOfferedOnlyAfterPrinterArrIsDeleted) {
+  add_printer("EPSON FX-80", "027/069");
+  keys({Enter, Enter});
+  select();
+  add_printer("NEC PINWRITER", "027/071");
+
+  keys({ui::keys::End, Enter, Enter});
+  select();
+  EXPECT_EQ(base::rtrim(office.run.pr.PR_PTR_DES), "EPSON FX-80");
+  EXPECT_EQ(listed(), 1);
+
+  ASSERT_TRUE(base::erase_file(office.dir, "PRINTER.ARR"));
+  keys({ui::keys::End, Enter, Enter});
+  select();
+  EXPECT_EQ(base::rtrim(office.run.pr.PR_PTR_DES), "NEC PINWRITER");
+  EXPECT_EQ(office.run.pr.PR_ONBOLD, "\x1b\x47");
+  EXPECT_EQ(listed(), 2);
+}
+
+TEST_F(Selection, EscInTheListLeavesAPrinterWithoutCodes) {
+  add_printer("EPSON FX-80", "027/069");
+  office.run.pr.PR_ONBOLD = "old";
+  keys({Esc, Enter});
+  select();
+  EXPECT_EQ(office.run.pr.PR_PTR_DES, std::string(35, ' '));
+  EXPECT_EQ(office.run.pr.PR_ONBOLD, "");
+  EXPECT_EQ(printer_sys().text("PR_PORT"), "LPT1");
+}
+
+TEST_F(Selection, AnEmptyPrinterTableGivesAnEmptyList) {
+  keys({Enter});  // the port menu's key: the list takes none
+  select();
+  EXPECT_EQ(listed(), 0);
+  EXPECT_EQ(office.run.pr.PR_ONBOLD, "");
+  EXPECT_EQ(printer_sys().text("PR_PORT"), "LPT1");
+}
+
+TEST_F(Selection, EscInThePortMenuKeepsThePortChosenBefore) {
+  add_printer("EPSON FX-80", "027/069");
+  keys({Enter, Esc});  // no port was ever chosen: LPT1
+  select();
+  EXPECT_EQ(office.run.pr.PR_PORT, "LPT1");
+
+  keys({Enter, ui::keys::End, Enter});
+  select();
+  EXPECT_EQ(office.run.pr.PR_PORT, "COM2");
+  keys({Enter, Esc});
+  select();
+  EXPECT_EQ(office.run.pr.PR_PORT, "COM2");
+  EXPECT_EQ(printer_sys().text("PR_PORT"), "COM2");
+  EXPECT_EQ(office.run.printer.port()->name(), "COM2");
+}
+
+TEST_F(Selection, PrinterSysIsLoadedBack) {
+  add_printer("EPSON FX-80", "027/069", "027/064");
+  keys({Enter, Down, Enter});
+  select();
+
+  support::TestOffice next;  // a second run over the same files
+  fs::copy_file(office.dir / "PRINTER.SYS", next.dir / "PRINTER.SYS");
+  EXPECT_FALSE(next.run.pr.loaded);
+  printer::load_printer(next.run);
+  EXPECT_TRUE(next.run.pr.loaded);
+  EXPECT_EQ(next.run.pr.PR_ONBOLD, "\x1b\x45");
+  EXPECT_EQ(next.run.pr.PR_RESET, "\x1b@");
+  EXPECT_EQ(next.run.pr.PR_PORT, "LPT2");
+}
+
+TEST(Ports, BeforeAnyPrinterWasChosenPlainTextGoesToLpt1) {
+  support::TestOffice office;
+  printer::load_printer(office.run);  // there is no PRINTER.SYS
+  printer::open_port(office.run);
+  ui::PrintDevice& p = office.printer;
+  p.route_to_printer(true);
+  p.say(0, 10, printer::PRINTCODES(office.run, office.run.pr.PR_ONBOLD) + "BILL");
+  p.eject();
+  p.route_to_printer(false);
+  EXPECT_EQ(slurp(office.dir / "LPT1.PRN"), std::string(10, ' ') + "BILL\f");
+}
+
+TEST(Ports, ANameReadFromAFileNeverBecomesAPath) {
+  support::TestOffice office;
+  office.run.pr.PR_PORT = "../../ESCAPE";
+  printer::open_port(office.run);
+  EXPECT_EQ(office.run.pr.PR_PORT, "LPT1");
+  office.printer.route_to_printer(true);
+  office.printer.out("x");
+  office.printer.route_to_printer(false);
+  EXPECT_EQ(slurp(office.dir / "LPT1.PRN"), "x");
+}
+
+TEST(Ports, PrinterNotReadyAnsweredNoEndsTheProgramWithTablesClosed) {
+  support::TestOffice office;
+  office.drives.map_port(
+      "LPT2", {run::PortDestination::Kind::Device, (office.dir / "no-such-printer").string()});
+  office.run.pr.PR_PORT = "LPT2";
+  printer::open_port(office.run);
+  office.open_clients();
+  office.type("xN");
+  run::ProgramExit exit;
+  bool ended = false;
+  office.play([&] {
+    run::Proc proc(office.run, "BILL");
+    try {
+      office.printer.route_to_printer(true);
+    } catch (const run::ProgramExit& e) {
+      exit = e;
+      ended = true;
+    }
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(exit.code, run::kExitRetryRefused);
+  EXPECT_EQ(office.text(0, 0, 35), "Proc BILL line 0, printer not ready");
+  EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
+  for (int area = 1; area <= 4; ++area) EXPECT_FALSE(office.db.area(area).used()) << area;
+}
+
+}  // namespace
