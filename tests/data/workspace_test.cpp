@@ -2,60 +2,377 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "base/error.h"
 #include "base/files.h"
+#include "data/schema.h"
 #include "tmpdir.h"
 
 namespace {
 
+using base::Date;
 using base::Decimal;
-using data::FieldDef;
-using data::FieldType;
 
-data::TableDef service_def() {
-  return {"SERVICE",
-          {{"FILE_NMBR", FieldType::Character, 6},
-           {"DATE", FieldType::Date, 8},
-           {"KIND", FieldType::Character, 3},
-           {"SECOND", FieldType::Character, 41},
-           {"HOURLYRATE", FieldType::Numeric, 3},
-           {"HOURS", FieldType::Numeric, 5, 2},
-           {"AMOUNT", FieldType::Numeric, 8, 2}}};
-}
-
-struct Fixture : ::testing::Test {
+struct Office : ::testing::Test {
   datatest::TempDir dir;
   data::Workspace db{dir.path};
 
-  void add_service(std::string_view nmbr, std::string_view dtos, const char* amount = "1.00") {
+  void SetUp() override { data::create_office(dir.path); }
+
+  data::Area& add(std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
     auto& a = db.current();
     a.append_blank();
-    a.replace("FILE_NMBR", nmbr);
-    a.replace("DATE", base::Date::from_dtos(dtos));
-    a.replace("AMOUNT", *Decimal::parse(amount));
+    for (auto [f, v] : values) a.replace(f, v);
+    return a;
   }
+  // The record numbers in the controlling order, top to bottom.
   std::vector<uint32_t> walk() {
+    auto& a = db.current();
     std::vector<uint32_t> out;
-    for (db.current().go_top(); !db.current().eof(); db.current().skip())
-      out.push_back(db.current().recno());
+    for (a.go_top(); !a.eof(); a.skip()) out.push_back(a.recno());
     return out;
   }
+  std::vector<uint32_t> walk_back() {
+    auto& a = db.current();
+    std::vector<uint32_t> out;
+    for (a.go_bottom(); !a.bof(); a.skip(-1)) out.push_back(a.recno());
+    return out;
+  }
+  using V = std::vector<uint32_t>;
 };
 
-TEST_F(Fixture, AppendReplaceAndReadBackAfterReopen) {
-  db.create_table(service_def());
-  db.use("service");
-  add_service("100001", "20261201", "312.50");
-  db.current().replace("SECOND", "Conference with client about the settlement offer and more text");
-  db.close();
-  db.use("SERVICE");
+TEST_F(Office, FieldsRoundTripThroughTheFiles) {
+  db.use("SERVICE", {"SFILE_NMBR"});
+  add({{"FILE_NMBR", "100001"}, {"KIND", "SER"}});
   auto& a = db.current();
-  ASSERT_EQ(a.reccount(), 1u);
-  EXPECT_EQ(a.str("file_nmbr"), "100001");
-  EXPECT_EQ(a.num("AMOUNT"), Decimal::from_cents(31250));
-  EXPECT_EQ(a.str("AMOUNT"), "  312.50");
-  EXPECT_EQ(a.date("DATE").dtos(), "20261201");
-  EXPECT_EQ(a.str("SECOND"), "Conference with client about the settleme");
+  a.replace("DATE", *Date::from_ymd(2026, 12, 1));
+  a.replace("AMOUNT", Decimal::from_cents(31250));
+  a.replace("HOURS", Decimal::from_cents(125));
+  a.replace("SECOND", "Conference with client about the settlement offer and more text");
+  db.close();
+  db.use("service", {"sfile_nmbr"});
+  auto& b = db.current();
+  ASSERT_EQ(b.reccount(), 1u);
+  EXPECT_EQ(b.str("file_nmbr"), "100001");
+  EXPECT_EQ(b.num("AMOUNT"), Decimal::from_cents(31250));
+  EXPECT_EQ(b.str("AMOUNT"), "  312.50");
+  EXPECT_EQ(b.str("HOURS"), " 1.25");
+  EXPECT_EQ(b.num("HOURLYRATE"), Decimal());  // blank reads as 0
+  EXPECT_EQ(b.date("DATE"), *Date::from_ymd(2026, 12, 1));
+  EXPECT_EQ(b.str("SECOND"), "Conference with client about the settleme");  // cut to 41
+  EXPECT_TRUE(b.seek("100001"));
+}
+
+TEST_F(Office, MemoAndLogicalFields) {
+  db.use("CURRENT");
+  add({{"FILE_NMBR", "100001"}});
+  auto& a = db.current();
+  a.replace("OPA_MEMO", "Other attorney: Jane Roe\r\nAdjuster: Bob");
+  a.replace("HOLD", true);
+  add({{"FILE_NMBR", "100002"}});
+  a.replace("OPA_MEMO", std::string(1000, 'x'));  // spans two blocks
+  a.go_to(1);
+  a.replace("OPA_MEMO", "changed");
+  db.close();
+  db.use("CURRENT");
+  auto& b = db.current();
+  EXPECT_EQ(b.str("OPA_MEMO"), "changed");
+  EXPECT_TRUE(b.logical("HOLD"));
+  b.go_to(2);
+  EXPECT_EQ(b.str("OPA_MEMO"), std::string(1000, 'x'));
+  EXPECT_FALSE(b.logical("HOLD"));
+}
+
+TEST_F(Office, NumberTooWideForItsFieldIsRefused) {
+  db.use("SERVICE");
+  add({{"FILE_NMBR", "1"}});
+  EXPECT_THROW(db.current().replace("AMOUNT", Decimal::from_int(1000000)), base::DataError);
+  EXPECT_EQ(db.current().num("AMOUNT"), Decimal());
+}
+
+TEST_F(Office, EndOfFileReadsBlankAndIgnoresReplace) {
+  db.use("CURRENT", {"CURRNMBR"});
+  auto& a = db.current();
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_EQ(a.str("FILE_NMBR"), "      ");
+  a.replace("FILE_NMBR", "999999");
+  EXPECT_EQ(a.reccount(), 0u);
+}
+
+TEST_F(Office, DuplicateKeysSeekTheFirstAndKeepRecordOrder) {
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  add({{"FILE_NMBR", "200002"}, {"CLIENTNAME", "BAKER"}});
+  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
+  add({{"FILE_NMBR", "200002"}, {"CLIENTNAME", "CARTER"}});
+  add({{"FILE_NMBR", "200002"}, {"CLIENTNAME", "ABLE"}});
+  EXPECT_EQ(walk(), (V{2, 1, 3, 4}));
+  auto& a = db.current();
+  EXPECT_TRUE(a.seek("200002"));
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_TRUE(a.found());
+  a.set_order(2);
+  EXPECT_EQ(walk(), (V{4, 2, 1, 3}));
+  EXPECT_EQ(walk_back(), (V{3, 1, 2, 4}));
+  a.set_order(0);
+  EXPECT_EQ(walk(), (V{1, 2, 3, 4}));
+}
+
+TEST_F(Office, SeekOfAShorterTextAndNotFound) {
+  db.use("CURRENT", {"CURRNAME"});
+  add({{"CLIENTNAME", "SMITH JOHN"}});
+  add({{"CLIENTNAME", "SMYTHE ANN"}});
+  add({{"CLIENTNAME", "SMITH ALICE"}});
+  auto& a = db.current();
+  EXPECT_TRUE(a.seek("SMITH"));
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_TRUE(a.seek("SMY"));
+  EXPECT_EQ(a.recno(), 2u);
+  EXPECT_FALSE(a.seek("SMZ"));
+  EXPECT_FALSE(a.found());
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.recno(), 4u);
+  EXPECT_FALSE(a.seek("A"));  // before every key
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.seek(""));
+  EXPECT_EQ(a.recno(), 3u);
+}
+
+TEST_F(Office, ClosnameOrdersByTheFirstTenCharactersOnly) {
+  db.use("CLOSED", {"CLOSNAME"});
+  add({{"CLIENTNAME", "WASHINGTONZ"}});
+  add({{"CLIENTNAME", "WASHINGTONA"}});
+  add({{"CLIENTNAME", "WASHINGTO"}});
+  EXPECT_EQ(walk(), (V{3, 1, 2}));
+}
+
+TEST_F(Office, DatesOrderWithinCasefileAndRemindersAfterClockTimes) {
+  db.use("SERVICE", {"SFILE_NMBR"});
+  add({{"FILE_NMBR", "100002"}, {"DATE", "20261201"}});
+  add({{"FILE_NMBR", "100001"}, {"DATE", "20270105"}});
+  add({{"FILE_NMBR", "100001"}, {"DATE", "20261130"}});
+  add({{"FILE_NMBR", "100001"}, {"DATE", "19991231"}});
+  EXPECT_EQ(walk(), (V{4, 3, 2, 1}));
+  db.use("REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"});
+  add({{"DAY", "20261222"}, {"TIME", "REM  "}, {"FILE_NMBR", "1"}, {"CRITICAL", "3"}});
+  add({{"DAY", "20261222"}, {"TIME", "17:30"}, {"FILE_NMBR", "2"}, {"CRITICAL", "1"}});
+  add({{"DAY", "20261221"}, {"TIME", "REM  "}, {"FILE_NMBR", "1"}, {"CRITICAL", "3"}});
+  add({{"DAY", "20261222"}, {"TIME", "08:00"}, {"FILE_NMBR", "1"}, {"CRITICAL", "1"}});
+  EXPECT_EQ(walk(), (V{3, 4, 2, 1}));
+  db.current().set_order(2);
+  EXPECT_EQ(walk(), (V{3, 4, 1, 2}));
+  db.current().set_order(3);
+  EXPECT_EQ(walk(), (V{4, 2, 3, 1}));
+}
+
+TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
+  add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
+  auto& a = db.current();
+  a.go_to(1);
+  a.replace("FILE_NMBR", "300003");
+  a.replace("CLIENTNAME", "ZED");
+  EXPECT_EQ(walk(), (V{2, 1}));
+  EXPECT_FALSE(a.seek("100001"));
+  db.close();
+  // the files on disk agree after the table is opened again
+  db.use("CURRENT", {"CURRNAME", "CURRNMBR"});
+  EXPECT_EQ(walk(), (V{2, 1}));
+  EXPECT_TRUE(db.current().seek("ZED"));
+  EXPECT_EQ(db.current().recno(), 1u);
+}
+
+TEST_F(Office, ManyRecordsKeepTheirOrderAcrossPages) {
+  db.use("SERVICE", {"SFILE_NMBR"});
+  // enough keys for a tree of three levels (a page holds 41 of these)
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    char nmbr[8];
+    std::snprintf(nmbr, sizeof nmbr, "%06d", (i * 7919) % n);
+    add({{"FILE_NMBR", nmbr}, {"DATE", "20261201"}});
+  }
+  db.close();
+  db.use("SERVICE", {"SFILE_NMBR"});
+  auto& a = db.current();
+  std::string last;
+  int seen = 0;
+  for (a.go_top(); !a.eof(); a.skip()) {
+    EXPECT_LT(last, a.str("FILE_NMBR"));
+    last = a.str("FILE_NMBR");
+    ++seen;
+  }
+  EXPECT_EQ(seen, n);
+  ASSERT_TRUE(a.seek("001234"));
+  EXPECT_EQ(a.str("FILE_NMBR"), "001234");
+}
+
+TEST_F(Office, DeletedRecordsStayVisibleUntilHidden) {
+  db.use("TWO", {"CODE"});
+  add({{"CODE", "B"}});
+  add({{"CODE", "A"}});
+  add({{"CODE", "C"}});
+  auto& a = db.current();
+  a.go_to(2);
+  a.delete_record();
+  EXPECT_TRUE(a.deleted());
+  EXPECT_EQ(walk(), (V{2, 1, 3}));
+  EXPECT_TRUE(a.seek("A"));
+  db.set_deleted(true);
+  EXPECT_EQ(walk(), (V{1, 3}));
+  EXPECT_FALSE(a.seek("A"));
+  db.set_deleted(false);
+  a.go_to(2);
+  a.recall();
+  EXPECT_FALSE(a.deleted());
+}
+
+TEST_F(Office, SkipPastEitherEnd) {
+  db.use("TWO", {"CODE"});
+  add({{"CODE", "B"}});
+  add({{"CODE", "A"}});
+  auto& a = db.current();
+  a.go_top();
+  a.skip(-1);
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 2u);
+  a.skip(5);
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.recno(), 3u);
+  a.skip(-1);
+  EXPECT_FALSE(a.eof());
+  EXPECT_EQ(a.recno(), 1u);
+}
+
+TEST_F(Office, FilterAndLocate) {
+  db.use("TWO", {"CODE"});
+  for (auto c : {"1A", "B1", "2C", " 1"}) add({{"CODE", c}});
+  auto& a = db.current();
+  auto first_code = [](const data::Area& x) {
+    return std::isdigit(static_cast<unsigned char>(x.str("CODE")[0])) != 0;
+  };
+  a.set_filter({"SUBSTR(CODE,1,1)$\"1234567890\"", first_code});
+  EXPECT_EQ(walk(), (V{1, 3}));
+  a.clear_filter();
+  EXPECT_TRUE(
+      a.locate({"CODE=\"B\"", [](const data::Area& x) { return x.str("CODE")[0] == 'B'; }}));
+  EXPECT_EQ(a.recno(), 2u);
+  EXPECT_FALSE(a.continue_locate());
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.locate({"digit", first_code}));
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_TRUE(a.continue_locate());
+  EXPECT_EQ(a.recno(), 3u);
+}
+
+TEST_F(Office, ScopeCommands) {
+  db.use("SERVICE", {"SFILE_NMBR"});
+  add({{"FILE_NMBR", "100001"}, {"AMOUNT", "10.00"}});
+  add({{"FILE_NMBR", "140001"}, {"AMOUNT", "20.00"}});
+  add({{"FILE_NMBR", "180001"}, {"AMOUNT", "30.00"}});
+  auto& a = db.current();
+  auto carried = [](const data::Area& x) {
+    char c = x.str("FILE_NMBR")[1];
+    return c == '4' || c == '8';
+  };
+  EXPECT_EQ(a.count(carried), 2);
+  EXPECT_EQ(a.count(nullptr), 3);
+  a.copy_to("CODEFIVE", carried);
+  // a change of the key field while walking the index still reaches each record once
+  a.replace_where(
+      nullptr, [](data::Area& x) { x.replace("FILE_NMBR", "9" + x.str("FILE_NMBR").substr(1)); });
+  EXPECT_EQ(walk(), (V{1, 2, 3}));
+  EXPECT_TRUE(a.seek("940001"));
+  a.delete_where(carried);
+  a.go_top();
+  EXPECT_FALSE(a.deleted());
+  a.skip();
+  EXPECT_TRUE(a.deleted());
+
+  db.select(db.next_free_area());
+  db.use("CODEFIVE", {"CODEFIVE"});
+  auto& c = db.current();
+  EXPECT_EQ(c.reccount(), 2u);  // copied without an index: rebuilt below
+  c.reindex();
+  EXPECT_EQ(walk(), (V{1, 2}));
+  c.go_top();
+  EXPECT_EQ(c.num("AMOUNT"), Decimal::from_int(20));
+  c.append_from("SERVICE", [](const data::Area& x) { return x.str("FILE_NMBR") == "900001"; });
+  EXPECT_EQ(c.reccount(), 3u);
+  c.go_to(3);
+  EXPECT_EQ(c.num("AMOUNT"), Decimal::from_int(10));
+  EXPECT_TRUE(c.seek("900001"));
+}
+
+TEST_F(Office, PackAndZapRewriteTheTableAndItsIndexes) {
+  db.use("CURRENT", {"CURRNMBR"});
+  add({{"FILE_NMBR", "3"}, {"OPA_MEMO", "third"}});
+  add({{"FILE_NMBR", "1"}, {"OPA_MEMO", "first"}});
+  add({{"FILE_NMBR", "2"}, {"OPA_MEMO", "second"}});
+  auto& a = db.current();
+  a.go_to(1);
+  a.delete_record();
+  a.pack();
+  EXPECT_EQ(a.reccount(), 2u);
+  EXPECT_EQ(walk(), (V{1, 2}));
+  a.go_to(2);
+  EXPECT_EQ(a.str("OPA_MEMO"), "second");
+  EXPECT_FALSE(base::file_exists(dir.path, "CURRENT.DBF.tmp"));
+  db.close();
+  db.use("CURRENT", {"CURRNMBR"});
+  EXPECT_TRUE(db.current().seek("2"));
+  EXPECT_EQ(db.current().recno(), 2u);
+  db.current().zap();
+  EXPECT_EQ(db.current().reccount(), 0u);
+  EXPECT_TRUE(db.current().eof());
+  add({{"FILE_NMBR", "7"}});
+  EXPECT_EQ(walk(), (V{1}));
+}
+
+TEST_F(Office, AreasByNumberAndName) {
+  db.select(4);
+  db.use("CLOSED", {"CLOSNMBR", "CLOSNAME"});
+  db.select(1);
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  EXPECT_EQ(db.next_free_area(), 2);
+  db.select("closed");
+  EXPECT_EQ(db.selected(), 4);
+  EXPECT_EQ(db["CURRENT"].index_keys(), (std::vector<std::string>{"file_nmbr", "clientname"}));
+  EXPECT_THROW(db.select("SERVICE"), base::DataError);
+  db.select(2);
+  EXPECT_THROW(db.use("CURRENT"), base::DataError);  // already open in area 1
+  db.close_all();
+  EXPECT_EQ(db.selected(), 1);
+  EXPECT_FALSE(db.area(4).used());
+}
+
+TEST_F(Office, MissingFilesRaiseFileErrorWithTheSystemErrorNumber) {
+  try {
+    db.use("NOSUCH");
+    FAIL();
+  } catch (const base::FileError& e) {
+    EXPECT_EQ(e.file(), "NOSUCH.DBF");
+    EXPECT_EQ(e.sys_errno(), ENOENT);
+  }
+  try {
+    db.use("CURRENT", {"NOSUCH"});
+    FAIL();
+  } catch (const base::FileError& e) {
+    EXPECT_EQ(e.file(), "NOSUCH.NTX");
+  }
+  EXPECT_FALSE(db.erase("NOSUCH.NTX"));
+  EXPECT_TRUE(db.file_exists("currname.ntx"));
+}
+
+TEST_F(Office, IndexOnAnUnknownKeyTextIsRefused) {
+  db.use("CURRENT");
+  EXPECT_THROW(db.current().create_index("X", "UPPER(cstreet)"), base::DataError);
+  EXPECT_NE(data::find_key("FILE_NMBR+dtos(date)"), nullptr);  // texts compare ignoring case
+  data::register_key({"UPPER(cstreet)", 35, [](const data::Area& x) { return x.str("CSTREET"); }});
+  db.current().create_index("X", "upper(CSTREET)");
+  EXPECT_EQ(db.current().order(), 1);
 }
 
 }  // namespace
