@@ -40,8 +40,9 @@ class EntryScreen : public ::testing::Test {
 
   // Snapshots a screen row when F10 is pressed during a key wait.
   void capture_on_f10(int row) {
-    office.keys.bind(keys::F10,
-                     [this, row](const ui::WaitPlace&) { captured.push_back(office.row(row)); });
+    office.keys.bind(keys::F10, [this, row](const ui::WaitPlace&) {
+      captured.push_back(office.row_cp437(row));
+    });
   }
 
   std::vector<Entry> entries() {
@@ -302,7 +303,7 @@ TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
   ASSERT_EQ(captured.size(), 1u);
   const std::string title = "12/20/26 -  $";
   const int col = base::CENTER(title) - 4;
-  EXPECT_EQ(captured[0].substr(static_cast<size_t>(col), title.size() + 7), title + "1,500.00");
+  EXPECT_EQ(captured[0].substr(static_cast<size_t>(col), title.size() + 8), title + "1,500.00");
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].file, "200002");
