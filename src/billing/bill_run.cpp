@@ -9,29 +9,14 @@
 #include "billing/bill.h"
 #include "billing/close.h"
 #include "data/workspace.h"
+#include "entry/pick_lists.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "ui/form.h"
+#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/picklist.h"
 #include "ui/screen.h"
-
-#if __has_include("entry/pick_lists.h")
-#include "entry/pick_lists.h"
-#else
-// Stand-in until the pick lists are in the tree: the list without its
-// frames, the last `size` characters of the chosen line or blanks.
-namespace entry {
-inline std::string LOOK1(run::Run& run, const std::vector<std::string>& array, int top, int left,
-                         int bottom, int right, int size) {
-  ui::PickResult r =
-      ui::pick_list(run.screen, run.keys, top + 1, left + 1, bottom - 1, right - 1, array, {});
-  if (r.element == 0) return std::string(static_cast<size_t>(size), ' ');
-  const std::string& line = array[static_cast<size_t>(r.element - 1)];
-  return line.size() <= static_cast<size_t>(size) ? line : line.substr(line.size() - size);
-}
-}  // namespace entry
-#endif
 
 namespace billing {
 
@@ -323,6 +308,7 @@ void print_ticked(run::Run& run, bool M_REVIEW) {
 
 void BB(run::Run& run, bool M_REVIEW) {
   run::Proc proc(run, "BB");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"BB", 1, ""});
   while (pass(run, M_REVIEW) == Pass::Again) {
   }
   run.screen.restore(run.SCR_LOGO);
@@ -336,6 +322,7 @@ ui::PickAnswer GETFIELD(ListPlace& place, ui::PickMode, int element, int row) {
 
 void MULTISEL(run::Run& run, bool M_REVIEW) {
   run::Proc proc(run, "MULTISEL");
+  ui::PlaceGuard place_of_wait(run.keys, ui::WaitPlace{"MULTISEL", 1, ""});
   ui::Screen& s = run.screen;
   run::ScreenGuard under(s, 2, 19, 21, 50);
   UntickGuard untick(run);
