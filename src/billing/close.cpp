@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "run/failure.h"
 #include "ui/form.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 
 namespace billing {
@@ -104,6 +105,7 @@ void CODEFIVE(run::Run& run) {
 
 void ZB1(run::Run& run) {
   run::Proc proc(run, "ZB1");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"ZB1", 1, ""});
   ui::Screen& s = run.screen;
 
   restore_image(run, run.SCR_BACK_G);

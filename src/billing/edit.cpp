@@ -17,6 +17,7 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "ui/form.h"
+#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 
@@ -501,6 +502,7 @@ struct SelectCurrentOnExit {
 
 void EDIT(run::Run& run) {
   run::Proc proc(run, "EDIT");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"EDIT", 1, ""});
   SelectCurrentOnExit on_exit{run};
   ui::Screen& s = run.screen;
 

@@ -12,6 +12,7 @@
 #include "data/workspace.h"
 #include "run/failure.h"
 #include "ui/form.h"
+#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/picklist.h"
 #include "ui/print_device.h"
@@ -138,6 +139,7 @@ std::string entry_list_line(const data::Area& service) {
 
 void BB6(run::Run& run) {
   run::Proc proc(run, "BB6");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"BB6", 1, ""});
   ui::Screen& s = run.screen;
 
   // 1. The printer prompt.
@@ -382,6 +384,7 @@ Pass summary_pass(run::Run& run, data::Area& current) {
 
 void BB3(run::Run& run) {
   run::Proc proc(run, "BB3");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"BB3", 1, ""});
   run.db.select("CURRENT");
   data::Area& current = run.db.current();
   // Name order while the dialogue runs; number order again afterwards,
