@@ -107,6 +107,10 @@ class TestOffice {
 
   // Writes PRINTER.SYS (port LPT1, no codes unless given) so start-up loads it.
   void write_printer_sys(Values values = {});
+
+ private:
+  using FieldList = std::vector<std::pair<std::string_view, std::string_view>>;
+  void append(std::string_view table, const FieldList& values);
 };
 
 }  // namespace support

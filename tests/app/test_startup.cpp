@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "app/nameinfo.h"
+#include "app/startup.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/memfile.h"
+#include "run/array_files.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+using namespace ui::keys;
+
+namespace {
+
+support::TestOfficeOptions first_run_office() {
+  support::TestOfficeOptions o;
+  o.settings_files = false;
+  o.main_screen = false;
+  return o;
+}
+
+// Runs start-up until the key script ends (in the main menu, normally).
+void start(support::TestOffice& office) {
+  office.play([&] { app::MAIN(office.run); });
+}
+
+data::MemVars settings_file(const support::TestOffice& office) {
+  return data::restore_mem(*base::find_file(office.dir, "SCREEN.SYS"));
+}
+
+}  // namespace
+
+TEST(Startup, FirstRunAsksTheDrivesAndWritesScreenSys) {
+  support::TestOffice office(first_run_office());
+  office.type("Y");
+  office.key(Enter);  // program drive C
+  office.key(Enter);  // data drive C
+  office.key(Esc);    // the firm screen
+  office.type("N");   // no printer
+  start(office);
+  auto vars = settings_file(office);
+  EXPECT_EQ(vars.text("SCRDATA"), "C");
+  EXPECT_EQ(vars.text("SCRPROG"), "C");
+  EXPECT_TRUE(vars.logical("SCRSYS"));
+  EXPECT_TRUE(vars.logical("SCRHELP"));
+  EXPECT_EQ(vars.number("SCRPAUSE"), 100);
+  // Esc on the firm screen with an empty name leaves the placeholders.
+  auto firm = data::restore_mem(*base::find_file(office.dir, "VARO.MEM"));
+  EXPECT_EQ(firm.text("M_NAME8"), "YOUR NAME");
+  EXPECT_EQ(firm.text("M_STREE8"), "YOUR STREET");
+  EXPECT_EQ(firm.text("M_STATE8"), "YOUR CITY/ST/ZIP");
+  EXPECT_EQ(firm.text("M_PHONE8"), "123-456-7890");
+  EXPECT_EQ(office.run.firm.M_NAME8, "YOUR NAME");
+  // The arrays were built and the main menu is up.
+  EXPECT_EQ(office.run.A1.size(), 1u);
+  EXPECT_TRUE(base::file_exists(office.dir, "NAME.ARR"));
+  EXPECT_EQ(base::rtrim(office.row(0)), "Quit Clients Docket Utilities");
+  EXPECT_EQ(office.db.directory(), office.dir);
+}
+
+TEST(Startup, TheNextRunAsksNothing) {
+  support::TestOffice office(first_run_office());
+  office.type("Y");
+  office.key(Enter);
+  office.key(Enter);
+  office.key(Esc);
+  office.type("N");
+  start(office);
+
+  support::TestOfficeOptions o;
+  o.settings_files = false;
+  o.main_screen = false;
+  support::TestOffice next(o);
+  for (const char* f : {"SCREEN.SYS", "VARO.MEM", "NAME.ARR", "CODE1.ARR", "CODE2.ARR"})
+    std::filesystem::copy_file(office.dir / f, next.dir / f);
+  next.type("N");  // only the printer question remains
+  start(next);
+  EXPECT_EQ(base::rtrim(next.row(0)), "Quit Clients Docket Utilities");
+  EXPECT_EQ(next.terminal.pending(), 0u);
+}
+
+TEST(Startup, FloppyDrivesMustDiffer) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    const char* prog;
+    const char* data;
+    const char* notice;  // row 14
+  } cases[] = {
+      // A letter fills the one-character field and leaves it; Enter keeps the proposal.
+      {"proposed A and B", {'N', Enter, Enter}, "A", "B", ""},
+      {"program drive B equals data drive B",
+       {'N', 'B', 'B', 'C', Enter},
+       "B",
+       "C",
+       "Data Drive and Program Drive NOT EQUAL for Floppy System"},
+      {"data drive A equals program drive A",
+       {'N', Enter, 'A', 'A', 'D'},
+       "D",
+       "A",
+       "Program Drive and Data Drive NOT EQUAL for Floppy System"},
+      {"outside A to M refused", {'Y', 'Z', 'N', 'd', 'M'}, "D", "M", ""},
+      {"Esc keeps the proposal", {'Y', Esc, Esc}, "C", "C", ""},
+  };
+  for (const auto& c : cases) {
+    support::TestOffice office(first_run_office());
+    for (int k : c.keys) office.key(k);
+    office.play([&] { app::first_run(office.run); });
+    auto vars = settings_file(office);
+    EXPECT_EQ(vars.text("SCRPROG"), c.prog) << c.name;
+    EXPECT_EQ(vars.text("SCRDATA"), c.data) << c.name;
+    EXPECT_EQ(base::trim(office.text(14, 10, 60)), c.notice) << c.name;
+    EXPECT_EQ(office.terminal.pending(), 0u) << c.name;
+  }
+}
+
+TEST(Startup, MissingCurrnameIndexRebuildsTheIndexes) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  base::erase_file(office.dir, "CURRNAME.NTX");
+  base::erase_file(office.dir, "REMCAL.NTX");
+  office.type("N");
+  start(office);
+  EXPECT_TRUE(base::file_exists(office.dir, "CURRNAME.NTX"));
+  EXPECT_TRUE(base::file_exists(office.dir, "REMCAL.NTX"));
+}
+
+TEST(Startup, ArrayFilesPresentAreReadWithoutTheTables) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  run::array_file::SAVEARRAY(office.dir, "Name", {"SMITH      - R1         100001"});
+  run::array_file::SAVEARRAY(office.dir, "Code1", {"Conference           - 1A  "});
+  run::array_file::SAVEARRAY(office.dir, "Code2", {});
+  // Start-up would fail on these tables if it read them for the arrays.
+  base::erase_file(office.dir, "CURRENT.DBF");
+  base::erase_file(office.dir, "TWO.DBF");
+  office.type("N");
+  start(office);
+  ASSERT_EQ(office.run.A1.size(), 1u);
+  EXPECT_EQ(office.run.A1[0], "SMITH      - R1         100001");
+  EXPECT_EQ(office.run.A2.size(), 1u);
+  EXPECT_TRUE(office.run.A3.empty());
+  EXPECT_EQ(base::rtrim(office.row(0)), "Quit Clients Docket Utilities");
+}
+
+TEST(Startup, PrinterQuestionIsCentredOnRow22InTheInverseColours) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  start(office);  // the script ends at the question
+  EXPECT_EQ(office.text(22, 13, 53), "No printer selected - do you want to select one (Y/N)");
+  EXPECT_EQ(office.screen.at(22, 13).attr, ui::parse_colors("N/BG").normal);
+}
+
+TEST(Startup, PrinterSysIsLoadedWithoutAsking) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  office.write_printer_sys({{"PR_RESET", "\x1B@"}, {"PR_PORT", "LPT2"}});
+  start(office);
+  EXPECT_TRUE(office.run.pr.loaded);
+  EXPECT_EQ(office.run.pr.PR_RESET, "\x1B@");
+  EXPECT_EQ(office.run.pr.PR_PORT, "LPT2");
+  EXPECT_EQ(base::rtrim(office.row(0)), "Quit Clients Docket Utilities");
+}
+
+TEST(MainScreen, TheDateEndsInColumn77) {
+  struct Case {
+    int y, m, d;
+    const char* text;
+  } cases[] = {{1990, 5, 1, "May 1st, 1990"},         {1990, 9, 23, "September 23rd, 1990"},
+               {1990, 9, 11, "September 11th, 1990"}, {1990, 9, 12, "September 12th, 1990"},
+               {1990, 9, 13, "September 13th, 1990"}, {1990, 9, 21, "September 21st, 1990"},
+               {1990, 9, 22, "September 22nd, 1990"}, {1989, 12, 21, "December 21st, 1989"}};
+  for (const auto& c : cases) {
+    support::TestOfficeOptions o;
+    o.today = *base::Date::from_ymd(c.y, c.m, c.d);
+    support::TestOffice office(o);
+    std::string row = office.row_cp437(24);
+    std::string t = c.text;
+    EXPECT_EQ(row.substr(78 - t.size(), t.size()), t);
+    EXPECT_EQ(row.substr(78), "  ");
+    EXPECT_EQ(row[77 - t.size()], ' ');
+  }
+}
+
+TEST(MainScreen, ShadeLinesBarsAndLogo) {
+  support::TestOffice office;
+  auto& s = office.screen;
+  std::string double_line;
+  for (int i = 0; i < 80; ++i) double_line += "═";
+  EXPECT_EQ(office.row(1), double_line);
+  EXPECT_EQ(s.row_text(23), std::string(80, '\xCD'));
+  EXPECT_EQ(s.row_text(2), std::string(80, '\xB1'));
+  EXPECT_EQ(s.at(0, 0).attr, ui::parse_colors("B/W").normal);
+  EXPECT_EQ(s.at(24, 0).attr, ui::parse_colors("B/W").normal);
+  EXPECT_EQ(s.at(2, 0).attr, ui::parse_colors("W/B").normal);
+  EXPECT_EQ(office.text(4, 10, 1), "╔");
+  EXPECT_EQ(office.text(20, 70, 1), "╝");
+  EXPECT_EQ(office.text(8, 24, 1), "╔");
+  EXPECT_EQ(office.text(9, 26, 7), "lawdesk");
+  EXPECT_EQ(office.text(11, 28, 28), "casefiles - billing - docket");
+  EXPECT_EQ(office.text(13, 31, 16), "Hit F-1 for help");
+  EXPECT_EQ(s.row_text(5).substr(11, 5), std::string(5, '\xB1'));  // shade inside the frame
+  // SCR_BACK_G is the shade alone; SCR_LOGO is rows 0 to 23 as drawn.
+  EXPECT_EQ(office.run.SCR_BACK_G.cells.size(), 24u * 80u);
+  EXPECT_EQ(office.run.SCR_BACK_G.cells[0].ch, 0xB1);
+  EXPECT_EQ(office.run.SCR_LOGO.cells, s.save(0, 0, 23, 79).cells);
+}
+
+TEST(MainScreen, MonochromeDisplayUsesTheMonochromeStrings) {
+  support::TestOfficeOptions o;
+  o.colour = false;
+  support::TestOffice office(o);
+  EXPECT_EQ(office.run.colors.REVI, "N/WW/N");
+  EXPECT_EQ(office.screen.at(24, 0).attr, ui::parse_colors("N/W").normal);
+  EXPECT_EQ(office.screen.at(2, 0).attr, ui::parse_colors("W/N").normal);
+}
+
+TEST(Nameinfo, ShortNamesArePaddedTo40AndThePhoneKeepsItsWidth) {
+  support::TestOffice office;
+  office.run.firm.M_NAME8 = "  ACME LAW";
+  office.run.firm.M_PHONE8 = "555-0100";
+  data::save_mem(office.dir / "VARO.MEM", office.run.firm.write());
+  office.key(Esc);
+  office.play([&] { app::NAMEINFO(office.run); });
+  EXPECT_EQ(office.run.firm.M_NAME8, base::pad("ACME LAW", 40));
+  EXPECT_EQ(office.run.firm.M_STREE8.size(), 40u);
+  EXPECT_EQ(office.run.firm.M_PHONE8, "555-0100");
+  // The screen came back as it was.
+  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+}
+
+TEST(Nameinfo, TypedValuesAreStoredInUpperCase) {
+  support::TestOffice office;
+  base::erase_file(office.dir, "VARO.MEM");
+  office.type("smith & jones");
+  office.key(Enter);
+  office.type("1 main st");
+  office.key(Enter);
+  office.key(Enter);
+  office.type("2175550100");
+  office.key(Enter);
+  office.play([&] { app::NAMEINFO(office.run); });
+  app::restore_firm(office.run);
+  EXPECT_EQ(base::rtrim(office.run.firm.M_NAME8), "SMITH & JONES");
+  EXPECT_EQ(base::rtrim(office.run.firm.M_STREE8), "1 MAIN ST");
+  EXPECT_EQ(office.run.firm.M_PHONE8, "217-555-0100");
+  EXPECT_FALSE(office.run.forms.confirm);
+}
+
+TEST(Program, FailuresEndWithTheirExitCode) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  base::erase_file(office.dir, "CURRNAME.NTX");
+  base::erase_file(office.dir, "CLOSED.DBF");  // the reindex cannot open it
+  office.type("N");                            // no retry
+  auto out = app::run_program(office.run);
+  EXPECT_EQ(out.code, 1);
+  EXPECT_NE(out.message.find("Proc RINDEX line 20, open error CLOSED"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
+
+  support::TestOffice quits(o);
+  quits.type("N QY");  // no printer, a key the logo takes, then Quit, Yes
+  EXPECT_EQ(app::run_program(quits.run).code, 0);
+}

@@ -1,0 +1,276 @@
+#include "office.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "app/startup.h"
+#include "base/cp437.h"
+#include "base/decimal.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/memfile.h"
+#if __has_include("data/schema.h") && !defined(LAWDESK_TEST_OWN_OFFICE)
+#include "data/schema.h"
+#define LAWDESK_HAVE_SCHEMA 1
+#endif
+
+namespace support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path make_temp_dir() {
+  std::string t = (fs::temp_directory_path() / "lawdesk-office-XXXXXX").string();
+  if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  return t;
+}
+
+std::vector<std::string> indexes_of(const data::Workspace& db, std::string_view table) {
+  static const std::map<std::string, std::vector<std::string>> kIndexes = {
+      {"CURRENT", {"CURRNMBR", "CURRNAME"}},
+      {"CLOSED", {"CLOSNMBR", "CLOSNAME"}},
+      {"SERVICE", {"SFILE_NMBR"}},
+      {"TWO", {"CODE"}},
+      {"CODEFIVE", {"CODEFIVE"}},
+      {"REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"}}};
+  std::vector<std::string> out;
+  auto it = kIndexes.find(base::upper(table));
+  if (it == kIndexes.end()) return out;
+  for (const auto& i : it->second)
+    if (db.file_exists(i + ".NTX")) out.push_back(i);
+  return out;
+}
+
+void set_field(data::Area& a, std::string_view name, std::string_view value) {
+  for (const auto& f : a.fields()) {
+    if (!base::iequals(f.name, name)) continue;
+    switch (f.type) {
+      case data::FieldType::Numeric: {
+        auto d = base::Decimal::parse(value);
+        if (!d)
+          throw std::invalid_argument("not a number for " + f.name + ": " + std::string(value));
+        a.replace(name, *d);
+        return;
+      }
+      case data::FieldType::Date:
+        a.replace(name, value.find('/') != std::string_view::npos ? base::Date::from_mdy(value)
+                                                                  : base::Date::from_dtos(value));
+        return;
+      case data::FieldType::Logical:
+        a.replace(name, value == "T" || value == "t" || value == "Y" || value == "y");
+        return;
+      default:
+        a.replace(name, value);
+        return;
+    }
+  }
+  throw std::invalid_argument("no field " + std::string(name) + " in " + a.alias());
+}
+
+#ifndef LAWDESK_HAVE_SCHEMA
+// Stand-in until the table engine's new-office routine is in: the tables
+// of an empty office with their index files.
+void make_office(data::Workspace& db) {
+  using data::FieldType;
+  auto C = [](const char* n, int w) { return data::FieldDef{n, FieldType::Character, w, 0}; };
+  auto N = [](const char* n, int w, int d) { return data::FieldDef{n, FieldType::Numeric, w, d}; };
+  auto D = [](const char* n) { return data::FieldDef{n, FieldType::Date, 8, 0}; };
+  auto L = [](const char* n) { return data::FieldDef{n, FieldType::Logical, 1, 0}; };
+  auto M = [](const char* n) { return data::FieldDef{n, FieldType::Memo, 10, 0}; };
+  std::vector<data::FieldDef> casefile = {
+      C("FILE_NMBR", 6),    C("CLIENTNAME", 30), C("CSTREET", 35),   C("CCITY_ST", 35),
+      C("CPHONE", 12),      C("ALTPHONE", 12),   C("CONTACT", 26),   C("REFERENCE", 24),
+      C("CAUSE_NMBR", 15),  M("OPA_MEMO"),       L("HOLD"),          C("CODE", 1),
+      N("BEGIN_BAL", 8, 2), N("PREV_BAL", 8, 2), N("SER_BAL", 8, 2), N("EXP_BAL", 8, 2),
+      N("PAY_BAL", 8, 2),   N("TPREV_BAL", 8, 2)};
+  std::vector<data::FieldDef> entry = {
+      C("FILE_NMBR", 6),     D("DATE"),        C("KIND", 3),     C("SECOND", 41),
+      N("HOURLYRATE", 3, 0), N("HOURS", 5, 2), N("AMOUNT", 8, 2)};
+  db.create_table({"CURRENT", casefile});
+  db.create_table({"CLOSED", casefile});
+  db.create_table({"SERVICE", entry});
+  db.create_table({"CODEFIVE", entry});
+  db.create_table({"TWO", {C("CODE", 4), C("DESCRIPT", 20)}});
+  db.create_table({"REMCAL",
+                   {D("DAY"), C("TIME", 5), C("FILE_NMBR", 6), C("EVENT1", 35), C("EVENT2", 33),
+                    C("CRITICAL", 1), N("LENGTH", 3, 1)}});
+  std::vector<data::FieldDef> printer = {C("PTR_DESC", 35)};
+  for (const char* p : {"PARA_1", "PARA_2", "PARA_3", "PARA_4", "PARA_5", "PARA_6", "PARA_7",
+                        "PARA_8", "PARA_F", "PARA_P", "PARA_E", "PARA_C", "PARA_Q", "PARA_N",
+                        "PARA_D", "PARA_S", "PARA_M", "PARA_O", "PARA_R"})
+    printer.push_back(C(p, 40));
+  printer.push_back(C("PTR_PATH", 20));
+  printer.push_back(N("PAGE_LEN", 3, 0));
+  printer.push_back(N("MARGIN", 3, 0));
+  db.create_table({"DBPRINT", printer});
+  const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> indexes[] = {
+      {"CURRENT", {{"CURRNMBR", "file_nmbr"}, {"CURRNAME", "clientname"}}},
+      {"CLOSED", {{"CLOSNMBR", "file_nmbr"}, {"CLOSNAME", "SUBSTR(clientname,1,10)"}}},
+      {"SERVICE", {{"SFILE_NMBR", "file_nmbr+DTOS(DATE)"}}},
+      {"CODEFIVE", {{"CODEFIVE", "file_nmbr+DTOS(DATE)"}}},
+      {"TWO", {{"CODE", "code"}}},
+      {"REMCAL",
+       {{"REMCAL", "DTOS(DAY)+TIME"},
+        {"CRITICAL", "critical+DTOS(DAY)+TIME"},
+        {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}}}};
+  for (const auto& [table, keys] : indexes) {
+    for (const auto& [file, key] : keys) {
+      db.use(table);
+      db.current().create_index(file, key);
+    }
+  }
+  db.close_all();
+}
+#endif
+
+}  // namespace
+
+TestOffice::TestOffice(TestOfficeOptions options)
+    : dir(make_temp_dir()),
+      clock(options.today),
+      terminal(&clock, options.mouse),
+      keys(terminal, screen, clock),
+      db(dir),
+      drives(dir),
+      run(screen, keys, db, printer, clock, drives) {
+#ifdef LAWDESK_HAVE_SCHEMA
+  data::create_office(dir);
+#else
+  make_office(db);
+#endif
+  auto p = std::make_unique<ui::MemoryPort>("LPT1");
+  port = p.get();
+  printer.set_port(std::move(p));
+  run.colour_display = options.colour;
+  run.colors = run::colour_strings(options.colour);
+  if (options.settings_files) {
+    data::save_mem(dir / "SCREEN.SYS", run.settings.write());
+    run.firm.M_NAME8 = "YOUR NAME";
+    run.firm.M_STREE8 = "YOUR STREET";
+    run.firm.M_STATE8 = "YOUR CITY/ST/ZIP";
+    run.firm.M_PHONE8 = "123-456-7890";
+    data::save_mem(dir / "VARO.MEM", run.firm.write());
+  }
+  run.use_data_dir();
+  if (options.main_screen) app::build_main_screen(run);
+}
+
+TestOffice::~TestOffice() {
+  db.close_all();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+bool TestOffice::play(const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (const ui::ScriptEnded&) {
+    return false;
+  }
+}
+
+void TestOffice::open_clients() {
+  const std::pair<int, std::pair<const char*, std::vector<std::string>>> opens[] = {
+      {4, {"CLOSED", {"CLOSNMBR", "CLOSNAME"}}},
+      {3, {"TWO", {"CODE"}}},
+      {2, {"SERVICE", {"SFILE_NMBR"}}},
+      {1, {"CURRENT", {"CURRNMBR", "CURRNAME"}}}};
+  for (const auto& [area, open] : opens) {
+    db.select(area);
+    db.use(open.first, open.second);
+    db.current().go_top();
+  }
+}
+
+void TestOffice::open_docket() {
+  db.use("REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"});
+  db.current().go_top();
+}
+
+void TestOffice::append(std::string_view table, const FieldList& values) {
+  int was = db.selected();
+  int found = 0;
+  for (int n = 1; n <= 255 && found == 0; ++n) {
+    if (db.area(n).used() && base::iequals(db.area(n).alias(), table)) found = n;
+  }
+  bool opened = found == 0;
+  if (opened) {
+    found = db.next_free_area();
+    db.select(found);
+    db.use(table, indexes_of(db, table));
+  }
+  db.select(found);
+  auto& a = db.current();
+  a.append_blank();
+  for (const auto& [name, value] : values) set_field(a, name, value);
+  if (opened) db.close();
+  db.select(was);
+}
+
+void TestOffice::add(std::string_view table, Values values) {
+  append(table, FieldList(values.begin(), values.end()));
+}
+
+void TestOffice::add_current(std::string_view file_nmbr, std::string_view clientname, Values more) {
+  FieldList v{{"FILE_NMBR", file_nmbr}, {"CLIENTNAME", clientname}, {"CODE", "1"}};
+  v.insert(v.end(), more.begin(), more.end());
+  append("CURRENT", v);
+}
+
+void TestOffice::add_two(std::string_view code, std::string_view descript) {
+  append("TWO", {{"CODE", code}, {"DESCRIPT", descript}});
+}
+
+void TestOffice::add_service(std::string_view file_nmbr, std::string_view date,
+                             std::string_view kind, std::string_view amount, Values more) {
+  FieldList v{{"FILE_NMBR", file_nmbr}, {"DATE", date}, {"KIND", kind}, {"AMOUNT", amount}};
+  v.insert(v.end(), more.begin(), more.end());
+  append("SERVICE", v);
+}
+
+std::string TestOffice::row(int r) const {
+  return base::cp437_to_utf8(screen.row_text(r));
+}
+
+std::string TestOffice::text(int r, int c, int len) const {
+  return base::cp437_to_utf8(screen.text(r, c, len));
+}
+
+std::vector<std::vector<std::string>> TestOffice::pages() const {
+  std::vector<std::vector<std::string>> out;
+  const std::string& bytes = port->bytes();
+  std::vector<std::string> page;
+  std::string line;
+  bool any = false;
+  for (char c : bytes) {
+    any = true;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      page.push_back(line);
+      line.clear();
+    } else if (c == '\f') {
+      page.push_back(line);
+      line.clear();
+      out.push_back(page);
+      page.clear();
+      any = false;
+    } else {
+      line += c;
+    }
+  }
+  if (any) {
+    page.push_back(line);
+    out.push_back(page);
+  }
+  return out;
+}
+
+void TestOffice::write_printer_sys(Values values) {
+  data::MemVars vars = run::PrinterSettings{}.write();
+  for (const auto& [name, value] : values) vars.set(name, std::string(value));
+  data::save_mem(dir / "PRINTER.SYS", vars);
+}
+
+}  // namespace support
