@@ -14,21 +14,9 @@
 #include "base/picture.h"
 #include "base/text.h"
 #include "data/workspace.h"
+#include "printer/printer_setup.h"
 #include "run/failure.h"
 #include "ui/print_device.h"
-
-#if __has_include("printer/printer_setup.h")
-#include "printer/printer_setup.h"
-#else
-// Stand-in until the printer setup is in the tree: codes sent as they are,
-// without moving the print position.
-namespace printer {
-inline std::string PRINTCODES(run::Run& run, std::string_view bytes) {
-  run.printer.codes(bytes);
-  return {};
-}
-}  // namespace printer
-#endif
 
 namespace billing {
 

@@ -165,8 +165,7 @@ def run_month(binary, office):
         t.wait_for("Is this a Hard-Disk System?")
         t.send("y")
         t.wait_for("Enter Program Drive =>")
-        t.send("c")
-        t.send_key("Enter")
+        t.send("c")  # one letter fills the field
         t.wait_for("Enter Data Drive:")
         t.send_key("Enter")
         t.wait_for("Enter the name to appear on bills")
