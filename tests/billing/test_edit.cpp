@@ -78,8 +78,11 @@ TEST_F(EntryGrid, StatusRowFollowsTheHighlight) {
            {{k::Down, k::Down, k::Down},
             "         " + gap + "Record " + std::string(16, ' ') + "<eof>"},
            {{k::PgDn, k::PgDn}, "         " + gap + "Record 3/3" + std::string(12, ' ') + " <eof>"},
+           // A value of a new entry being typed.
+           {{k::Down, k::Down, k::Down, k::Enter},
+            "         " + gap + "Record " + std::string(16, ' ') + "<new>"},
        }) {
-    SCOPED_TRACE(c.keys.size());
+    SCOPED_TRACE(c.status);
     support::TestOffice& office = o;
     for (int key : c.keys) office.key(key);
     EXPECT_FALSE(office.play([&] { billing::EDIT(office.run); }));
