@@ -117,7 +117,11 @@ void load_printer(run::Run& run) {
 void MAIN(run::Run& run) {
   run::Proc proc(run, "MAIN");
   proc.line(10);
-  run.screen.set_color(run.colors.COLORNORM);
+  // The colour strings follow the display from the start, so that the
+  // first-run questions and the firm screen use them too; the loading
+  // notice is in the terminal's plain white on black.
+  run.colors = run::colour_strings(run.colour_display);
+  run.screen.set_color("W/N");
   run.screen.clear_all();
   const char* const loading[] = {"               The program is now loading and building the",
                                  "               look up arrays that it will use.",
