@@ -10,22 +10,14 @@
 #include "base/text.h"
 #include "billing/bill.h"
 #include "data/workspace.h"
+#include "entry/pick_lists.h"
+#include "printer/printer_setup.h"
 #include "run/failure.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/picklist.h"
 #include "ui/print_device.h"
 #include "ui/screen.h"
-
-#if __has_include("entry/pick_lists.h")
-#include "entry/pick_lists.h"
-#define LAWDESK_HAVE_LOOK1 1
-#endif
-#if __has_include("printer/printer_setup.h")
-#include "printer/printer_setup.h"
-#define LAWDESK_HAVE_PRINTCODES 1
-#endif
 
 namespace billing {
 
@@ -48,26 +40,12 @@ void restore_image(run::Run& run, const ui::Image& image) {
 
 // Control codes sent without moving the print position.
 void send_codes(run::Run& run, const std::string& bytes) {
-#ifdef LAWDESK_HAVE_PRINTCODES
   printer::PRINTCODES(run, bytes);
-#else
-  // Stand-in until the printer setup is in the tree.
-  run.printer.codes(bytes);
-#endif
 }
 
 // The client pick list: the chosen line's casefile number, or six blanks.
 std::string pick_client(run::Run& run) {
-#ifdef LAWDESK_HAVE_LOOK1
   return entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
-#else
-  // Stand-in until the pick lists are in the tree: the list without its
-  // frames, the last six characters of the chosen line.
-  ui::PickResult r = ui::pick_list(run.screen, run.keys, 3, 20, 20, 49, run.A1, {});
-  if (r.element == 0) return std::string(6, ' ');
-  const std::string& line = run.A1[static_cast<size_t>(r.element - 1)];
-  return line.size() <= 6 ? base::pad(line, 6) : line.substr(line.size() - 6);
-#endif
 }
 
 // Routes output to the printer for a scope and back to the screen at its end.
