@@ -1,5 +1,6 @@
 #include "data/ntx.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/error.h"
@@ -30,6 +31,8 @@ struct Walker {
   size_t max_items;
   std::vector<IndexEntry>& out;
   std::unordered_set<uint32_t> seen;
+  std::vector<NtxTree::Page>* pages = nullptr;
+  std::vector<bool>* in_tree = nullptr;
 
   void walk(uint32_t page, int depth) {
     if (depth > kMaxDepth) bad(name, "index tree too deep");
@@ -39,15 +42,29 @@ struct Walker {
     size_t count = get16(b, page);
     if (count > max_items) bad(name, "page " + std::to_string(page) + " holds too many items");
     if (2 + 2 * (count + 1) > kNtxPage) bad(name, "item table past the page end");
+    NtxTree::Page p;
     for (size_t i = 0; i <= count; ++i) {
       size_t off = get16(b, page + 2 + 2 * i);
       size_t need = i < count ? item_size : 4;
       if (off < 2 || off + need > kNtxPage) bad(name, "item offset past the page end");
       uint32_t left = get32(b, page + off);
       if (left != 0) walk(left, depth + 1);
-      if (i == count) break;
+      if (i == count) {
+        p.right = left;
+        break;
+      }
       uint32_t recno = get32(b, page + off + 4);
       out.push_back({std::string(b.substr(page + off + 8, key_len)), recno});
+      if (pages) p.items.push_back({left, out.back()});
+    }
+    if (pages) {
+      size_t at = page / kNtxPage - 1;
+      if (pages->size() <= at) {
+        pages->resize(at + 1);
+        in_tree->resize(at + 1, false);
+      }
+      (*pages)[at] = std::move(p);
+      (*in_tree)[at] = true;
     }
   }
 };
@@ -58,7 +75,10 @@ int ntx_max_items(int key_length) {
   return static_cast<int>((kNtxPage - 2) / static_cast<size_t>(key_length + 10)) - 1;
 }
 
-NtxContents parse_ntx(std::string_view b, const std::string& name) {
+namespace {
+
+NtxContents parse_into(std::string_view b, const std::string& name,
+                       std::vector<NtxTree::Page>* pages, std::vector<bool>* in_tree) {
   if (b.size() < kNtxPage) bad(name, "file is shorter than an index header");
   uint16_t sig = get16(b, 0);
   if (sig != 6 && sig != 3) bad(name, "not an NTX index (signature)");
@@ -71,16 +91,23 @@ NtxContents parse_ntx(std::string_view b, const std::string& name) {
   size_t max_items = get16(b, 18);
   if (n.key_length < 1 || n.key_length > 250 || item_size != static_cast<size_t>(n.key_length) + 8)
     bad(name, "key length and item size do not agree");
-  if (max_items < 2 || 2 + (max_items + 1) * (2 + item_size) > kNtxPage + item_size)
+  if (max_items < 2 || 2 + 2 * (max_items + 1) + max_items * item_size + 4 > kNtxPage)
     bad(name, "items per page out of range");
   std::string_view text = b.substr(kKeyTextAt, kKeyTextMax);
   size_t z = text.find('\0');
   if (z == std::string_view::npos) bad(name, "key text not ended");
   n.key_text = std::string(text.substr(0, z));
   n.unique = b[kUniqueAt] != 0;
-  Walker w{b, name, item_size, static_cast<size_t>(n.key_length), max_items, n.entries, {}};
+  Walker w{b,  name,  item_size, static_cast<size_t>(n.key_length), max_items, n.entries,
+           {}, pages, in_tree};
   w.walk(root, 0);
   return n;
+}
+
+}  // namespace
+
+NtxContents parse_ntx(std::string_view b, const std::string& name) {
+  return parse_into(b, name, nullptr, nullptr);
 }
 
 namespace {
@@ -173,6 +200,167 @@ std::string serialize_ntx(const NtxContents& n) {
   std::string out = h;
   out.reserve(kNtxPage * (b.pages.size() + 1));
   for (const auto& p : b.pages) out += p;
+  return out;
+}
+
+NtxTree NtxTree::parse(std::string_view b, const std::string& name, NtxContents& contents) {
+  NtxTree t;
+  contents = parse_into(b, name, &t.pages_, &t.in_tree_);
+  t.header_ = std::string(b.substr(0, kNtxPage));
+  t.root_ = get32(b, 4);
+  t.key_len_ = static_cast<size_t>(contents.key_length);
+  t.max_items_ = get16(b, 18);
+  // Pages past the tree (free or unknown) stay as they are: new pages go
+  // after the end of the file.
+  size_t file_pages = (b.size() + kNtxPage - 1) / kNtxPage - 1;
+  if (t.pages_.size() < file_pages) {
+    t.pages_.resize(file_pages);
+    t.in_tree_.resize(file_pages, false);
+  }
+  return t;
+}
+
+NtxTree::Page& NtxTree::page(uint32_t off) {
+  return pages_[off / kNtxPage - 1];
+}
+
+uint32_t NtxTree::new_page() {
+  pages_.emplace_back();
+  in_tree_.push_back(true);
+  uint32_t off = static_cast<uint32_t>(pages_.size() * kNtxPage);
+  touch(off);
+  return off;
+}
+
+void NtxTree::insert(const IndexEntry& e) {
+  Split split;
+  if (insert_into(root_, e, split)) {
+    // The root split: a new root above the two halves.
+    uint32_t old_root = root_;
+    uint32_t r = new_page();
+    Page& p = page(r);
+    p.items.push_back({old_root, split.median});
+    p.right = split.right_page;
+    root_ = r;
+  }
+  header_dirty_ = true;
+}
+
+// Inserts below `off`; true when the page split, with the item to go up.
+bool NtxTree::insert_into(uint32_t off, const IndexEntry& e, Split& split) {
+  size_t i;
+  uint32_t child;
+  {
+    Page& p = page(off);
+    i = static_cast<size_t>(
+        std::upper_bound(p.items.begin(), p.items.end(), e,
+                         [](const IndexEntry& x, const Item& it) { return x < it.entry; }) -
+        p.items.begin());
+    child = i < p.items.size() ? p.items[i].left : p.right;
+  }
+  if (child == 0) {
+    Page& p = page(off);
+    p.items.insert(p.items.begin() + static_cast<long>(i), Item{0, e});
+  } else {
+    Split below;
+    if (!insert_into(child, e, below)) return false;
+    Page& p = page(off);
+    // The left half stays where it was; the right half follows the median.
+    if (i < p.items.size())
+      p.items[i].left = below.right_page;
+    else
+      p.right = below.right_page;
+    p.items.insert(p.items.begin() + static_cast<long>(i), Item{child, below.median});
+  }
+  touch(off);
+  if (page(off).items.size() <= max_items_) return false;
+  uint32_t right = new_page();
+  Page& p = page(off);
+  Page& q = page(right);
+  size_t mid = p.items.size() / 2;
+  split.median = p.items[mid].entry;
+  split.right_page = right;
+  q.items.assign(p.items.begin() + static_cast<long>(mid) + 1, p.items.end());
+  q.right = p.right;
+  p.right = p.items[mid].left;
+  p.items.resize(mid);
+  return true;
+}
+
+bool NtxTree::remove(const IndexEntry& e) {
+  bool done = remove_from(root_, e);
+  if (done) header_dirty_ = true;
+  return done;
+}
+
+bool NtxTree::remove_from(uint32_t off, const IndexEntry& e) {
+  Page& p = page(off);
+  auto it = std::lower_bound(p.items.begin(), p.items.end(), e,
+                             [](const Item& x, const IndexEntry& k) { return x.entry < k; });
+  size_t i = static_cast<size_t>(it - p.items.begin());
+  if (i < p.items.size() && p.items[i].entry == e) {
+    // An item with a page left of it takes the greatest entry of that page's
+    // subtree in its place; otherwise it goes.
+    IndexEntry pred;
+    uint32_t left = p.items[i].left;
+    if (left != 0 && remove_max(left, pred)) {
+      page(off).items[i].entry = std::move(pred);
+    } else {
+      Page& q = page(off);
+      q.items.erase(q.items.begin() + static_cast<long>(i));
+    }
+    touch(off);
+    return true;
+  }
+  uint32_t child = i < p.items.size() ? p.items[i].left : p.right;
+  return child != 0 && remove_from(child, e);
+}
+
+// Takes the greatest entry of the subtree at `off` out of it.  A page whose
+// last item goes hands the place right of it to that item's left page (the
+// subtree right of it being empty then).
+bool NtxTree::remove_max(uint32_t off, IndexEntry& out) {
+  uint32_t right = page(off).right;
+  if (right != 0 && remove_max(right, out)) return true;
+  Page& p = page(off);
+  if (p.items.empty()) return false;
+  Item last = std::move(p.items.back());
+  p.items.pop_back();
+  p.right = last.left;
+  out = std::move(last.entry);
+  touch(off);
+  return true;
+}
+
+std::string NtxTree::page_bytes(const Page& p) const {
+  std::string b(kNtxPage, '\0');
+  size_t item_size = key_len_ + 8;
+  size_t base = 2 + 2 * (max_items_ + 1);
+  put16(b, 0, static_cast<uint32_t>(p.items.size()));
+  for (size_t i = 0; i <= max_items_; ++i)
+    put16(b, 2 + 2 * i, static_cast<uint32_t>(base + i * item_size));
+  for (size_t i = 0; i < p.items.size(); ++i) {
+    size_t at = base + i * item_size;
+    put32(b, at, p.items[i].left);
+    put32(b, at + 4, p.items[i].entry.recno);
+    b.replace(at + 8, key_len_, p.items[i].entry.key);
+  }
+  put32(b, base + p.items.size() * item_size, p.right);
+  return b;
+}
+
+std::vector<std::pair<uint64_t, std::string>> NtxTree::take_changes() {
+  std::vector<std::pair<uint64_t, std::string>> out;
+  std::sort(dirty_.begin(), dirty_.end());
+  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+  for (uint32_t off : dirty_) out.emplace_back(off, page_bytes(page(off)));
+  dirty_.clear();
+  if (header_dirty_) {
+    put16(header_, 2, static_cast<uint32_t>(get16(header_, 2) + 1));
+    put32(header_, 4, root_);
+    out.emplace_back(0, header_);
+    header_dirty_ = false;
+  }
   return out;
 }
 

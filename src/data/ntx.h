@@ -41,6 +41,54 @@ int ntx_max_items(int key_length);
 
 // base::DataError naming the file when the bytes are short or malformed.
 NtxContents parse_ntx(std::string_view bytes, const std::string& name_for_errors);
+// A whole file, the tree built over the entries (already in key order).
 std::string serialize_ntx(const NtxContents& ntx);
+
+// An index file's B-tree held in memory, changed one entry at a time; the
+// pages a change touches are written back in place (new pages at the end of
+// the file), with the header's version counter moved on.
+class NtxTree {
+ public:
+  struct Item {
+    uint32_t left = 0;
+    IndexEntry entry;
+  };
+  struct Page {
+    std::vector<Item> items;
+    uint32_t right = 0;  // the page right of every key
+  };
+
+  // Reads the tree of a file; `contents` gets its header and entries.
+  static NtxTree parse(std::string_view bytes, const std::string& name_for_errors,
+                       NtxContents& contents);
+
+  void insert(const IndexEntry& e);
+  bool remove(const IndexEntry& e);  // false when the entry is not there
+
+  // The changed pages and the header, as (offset, bytes), and forgets them.
+  std::vector<std::pair<uint64_t, std::string>> take_changes();
+
+ private:
+  struct Split {
+    IndexEntry median;
+    uint32_t right_page;
+  };
+  bool insert_into(uint32_t page, const IndexEntry& e, Split& split);
+  bool remove_from(uint32_t page, const IndexEntry& e);
+  bool remove_max(uint32_t page, IndexEntry& out);
+  Page& page(uint32_t off);
+  uint32_t new_page();
+  void touch(uint32_t off) { dirty_.push_back(off); }
+  std::string page_bytes(const Page& p) const;
+
+  std::string header_;         // the header page as read
+  std::vector<Page> pages_;    // by offset / 1024 - 1
+  std::vector<bool> in_tree_;  // pages the tree reaches
+  std::vector<uint32_t> dirty_;
+  uint32_t root_ = 0;
+  size_t key_len_ = 0;
+  size_t max_items_ = 0;
+  bool header_dirty_ = false;
+};
 
 }  // namespace data

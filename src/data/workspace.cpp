@@ -37,12 +37,24 @@ struct Shared {
   bool hide_deleted = false;
 };
 
+// An open index file: its entries in key order for the walk, and its tree
+// for the changes written back page by page.
 struct OpenIndex {
   fs::path path;
   KeyDef def;
   NtxContents ntx;
-  bool dirty = false;
+  std::optional<NtxTree> tree;
+  std::optional<bytes::OpenFile> file;
 };
+
+void load_index(OpenIndex& ix) {
+  ix.file.emplace(ix.path);
+  ix.tree.emplace(NtxTree::parse(ix.file->read_all(), ix.path.filename().string(), ix.ntx));
+}
+
+void write_changes(OpenIndex& ix) {
+  for (const auto& [offset, page] : ix.tree->take_changes()) ix.file->write_at(offset, page);
+}
 
 }  // namespace
 
@@ -317,13 +329,15 @@ void remove_entry(OpenIndex& ix, const IndexEntry& old) {
   if (it == e.end() || !(*it == old))
     it =
         std::find_if(e.begin(), e.end(), [&](const IndexEntry& x) { return x.recno == old.recno; });
-  if (it != e.end()) e.erase(it);
+  if (it == e.end()) return;
+  ix.tree->remove(*it);
+  e.erase(it);
 }
 
 void insert_entry(OpenIndex& ix, IndexEntry entry) {
   auto& e = ix.ntx.entries;
+  ix.tree->insert(entry);
   e.insert(std::upper_bound(e.begin(), e.end(), entry), std::move(entry));
-  ix.dirty = true;
 }
 
 // Runs a change of the current record and brings every open index up to
@@ -339,6 +353,7 @@ void changing(Area& area, Area::Impl& a, Change change) {
     if (now == before[i]) continue;
     remove_entry(ix, {before[i], a.recno});
     insert_entry(ix, {now, a.recno});
+    write_changes(ix);
   }
 }
 
@@ -409,7 +424,10 @@ void Area::append_blank() {
   a.recno = r;
   a.eof = false;
   a.bof = false;
-  for (auto& ix : a.indexes) insert_entry(ix, {key_of(*this, ix), r});
+  for (auto& ix : a.indexes) {
+    insert_entry(ix, {key_of(*this, ix), r});
+    write_changes(ix);
+  }
 }
 
 void Area::delete_record() {
@@ -426,10 +444,12 @@ void Area::recall() {
 
 namespace {
 
+// The whole file written anew over the entries, and read back.
 void write_index(OpenIndex& ix) {
   ix.ntx.version = static_cast<uint16_t>(ix.ntx.version + 1);
+  ix.file.reset();
   base::write_file_atomic(ix.path, serialize_ntx(ix.ntx));
-  ix.dirty = false;
+  load_index(ix);
 }
 
 void build_index(Area& area, Area::Impl& a, OpenIndex& ix) {
@@ -456,7 +476,7 @@ void Area::reindex() {
 
 void Area::flush() {
   for (auto& ix : impl_->indexes)
-    if (ix.dirty) write_index(ix);
+    if (ix.file) ix.file->sync();
 }
 
 void Area::pack() {
@@ -479,7 +499,6 @@ void Area::create_index(std::string_view file, std::string_view key_text) {
   a.t();
   const KeyDef* def = find_key(key_text);
   if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
-  flush();
   OpenIndex ix;
   ix.path = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
   ix.def = *def;
@@ -707,7 +726,7 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
     OpenIndex ix;
     ix.path = must_find(dir, with_extension(name, ".NTX"));
     std::string fname = ix.path.filename().string();
-    ix.ntx = parse_ntx(base::read_file(ix.path), fname);
+    load_index(ix);
     const KeyDef* def = find_key(ix.ntx.key_text);
     if (!def) fail(fname + ": unknown key expression \"" + ix.ntx.key_text + "\"");
     if (def->length != ix.ntx.key_length)
@@ -731,8 +750,6 @@ void Workspace::close() {
   Area::Impl blank;
   blank.ws = &impl_->shared;
   std::swap(*a.impl_, blank);
-  for (auto& ix : blank.indexes)
-    if (ix.dirty) write_index(ix);
 }
 
 void Workspace::close_all() {

@@ -76,8 +76,8 @@ class Area {
   // only open index.  The key text must be one the engine knows.
   void create_index(std::string_view file, std::string_view key_text);
   void reindex();
-  // Index files are kept in memory while the area is open and written
-  // whole when it closes, when they are built, and here.
+  // Every change reaches the index files as it is made; this also syncs
+  // them to the disk.
   void flush();
   // The open index files' key texts, in order (1 first).
   std::vector<std::string> index_keys() const;
