@@ -82,8 +82,7 @@ def main():
             t.wait_for("Enter Program Drive =>")
             t.send("Q")  # outside A to M: refused, the field stays
             t.send_key("Enter")
-            t.send("c")
-            t.send_key("Enter")
+            t.send("c")  # one letter fills the field and leaves it
             t.wait_for("Enter Data Drive:")
             t.send_key("Enter")
             t.wait_for("Enter the name to appear on bills")
