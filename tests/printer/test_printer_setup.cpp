@@ -247,6 +247,17 @@ TEST(Ports, ANameReadFromAFileNeverBecomesAPath) {
   EXPECT_EQ(slurp(office.dir / "LPT1.PRN"), "x");
 }
 
+TEST(Ports, ClosingThePortDeliversAJobLeftOpen) {
+  support::TestOffice office;
+  printer::open_port(office.run);
+  office.printer.route_to_printer(true);
+  office.printer.out("unfinished report");
+  EXPECT_FALSE(fs::exists(office.dir / "LPT1.PRN"));
+  printer::close_port(office.run);
+  EXPECT_EQ(office.printer.port(), nullptr);
+  EXPECT_EQ(slurp(office.dir / "LPT1.PRN"), "unfinished report");
+}
+
 TEST(Ports, PrinterNotReadyAnsweredNoEndsTheProgramWithTablesClosed) {
   support::TestOffice office;
   office.drives.map_port(
