@@ -6,10 +6,10 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "data/arrays.h"
 #include "data/memfile.h"
 #include "entry/pick_lists.h"
 #include "printer/ports.h"
-#include "run/array_files.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "ui/lightbar.h"
@@ -41,7 +41,7 @@ void GET_PR_ARR(run::Run& run) {
   run.db.close();
   proc.line(2);
   run.use_prog_dir();
-  run::array_file::SAVEARRAY(run.default_dir(), "PRINTER", names);
+  data::SAVEARRAY(run.default_dir(), "PRINTER", names);
 }
 
 void PTR_SET_UP(run::Run& run) {
@@ -114,9 +114,9 @@ void PTR_LOOK_U(run::Run& run) {
 
   proc.line(2);
   const std::filesystem::path dir = run.default_dir();
-  const int count = std::clamp(run::array_file::DEC_ARRAY(dir, "PRINTER"), 0, kMaxArray);
+  const int count = std::clamp(data::DEC_ARRAY(dir, "PRINTER"), 0, kMaxArray);
   std::vector<std::string> names(static_cast<size_t>(count));
-  run::array_file::RESTARRAY(dir, "PRINTER", names);
+  data::RESTARRAY(dir, "PRINTER", names);
 
   proc.line(3);
   const std::string chosen = entry::LOOK1(run, names, 5, 5, 15, 40, 35, "L");

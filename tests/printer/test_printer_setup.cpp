@@ -8,10 +8,10 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "data/arrays.h"
 #include "data/memfile.h"
 #include "printer/ports.h"
 #include "printer/printer_setup.h"
-#include "run/array_files.h"
 #include "run/failure.h"
 #include "support/office.h"
 #include "ui/keys.h"
@@ -118,7 +118,7 @@ class Selection : public ::testing::Test {
     if (!f) return {};
     return data::restore_mem(*f);
   }
-  int listed() const { return run::array_file::DEC_ARRAY(office.dir, "PRINTER"); }
+  int listed() const { return data::DEC_ARRAY(office.dir, "PRINTER"); }
 };
 
 TEST_F(Selection, ChoosesThePrinterAndPortAndSavesThePrValues) {
