@@ -74,7 +74,7 @@ int picture_decimals(std::string_view picture) {
   if (dot == std::string::npos) return 0;
   int n = 0;
   for (size_t i = dot + 1; i < p.tmpl.size(); ++i)
-    if (p.tmpl[i] == '9' || p.tmpl[i] == '#') ++n;
+    if (std::string_view("9#$*").find(p.tmpl[i]) != std::string_view::npos) ++n;
   return n;
 }
 
@@ -86,10 +86,11 @@ std::string transform(Decimal value, std::string_view picture) {
   Picture p = Picture::parse(picture);
   std::string t = p.tmpl;
   if (t.empty()) t = "9999999999.99";  // the default width of a number
+  auto digit_place = [](char c) { return c == '9' || c == '#' || c == '$' || c == '*'; };
   int decimals = 0;
   if (auto d = t.find('.'); d != std::string::npos)
     for (size_t i = d + 1; i < t.size(); ++i)
-      if (t[i] == '9' || t[i] == '#') ++decimals;
+      if (digit_place(t[i])) ++decimals;
   if (p.zero_blank && value.cents() == 0) return std::string(t.size(), ' ');
   Decimal r = value.rounded(decimals);
   bool neg = r.cents() < 0;
@@ -136,7 +137,7 @@ std::string transform(Decimal value, std::string_view picture) {
     size_t fi = 0;
     for (size_t i = dot + 1; i < t.size(); ++i) {
       char c = t[i];
-      if (c == '9' || c == '#') out[i] = fi < frac.size() ? frac[fi++] : '0';
+      if (digit_place(c)) out[i] = fi < frac.size() ? frac[fi++] : '0';
       else out[i] = c;
     }
   }
