@@ -2,8 +2,8 @@
 
 Two casefiles are added, services, expenses and payments posted, the entry
 list, an office preview and the bills printed to the default port file
-(LPT1.PRN), the month closed, one more entry posted and the next bill
-printed.  The printed pages and the tables (read with dbfread) must agree to
+(LPT1.PRN, the first printer of the list chosen at start-up), the month
+closed, one more entry posted and the next bill printed.  The printed pages and the tables (read with dbfread) must agree to
 the cent with the hand computation below.
 
 usage: test_billing_month.py /path/to/lawdesk   (lawdesk-newoffice beside it)
@@ -47,6 +47,26 @@ def find(dirname, name):
     raise AssertionError("%s not in %s: %s" % (name, dirname, os.listdir(dirname)))
 
 
+def read_mem_texts(path):
+    """The text values of a memory-variable file as bytes, from the
+    published layout: a 32-byte header per value (name ended by a zero byte
+    in the first 11 bytes, type at 11, data length at 16-17 low byte
+    first), the data after it, byte 0x1A at the end."""
+    data = open(path, "rb").read()
+    out, pos = {}, 0
+    while pos < len(data) and data[pos] != 0x1A:
+        head = data[pos:pos + 32]
+        assert len(head) == 32, "short header at %d" % pos
+        name = head[:11].split(b"\0")[0].decode("ascii")
+        kind, length = head[11], head[16] | (head[17] << 8)
+        pos += 32
+        size = {0xC3: length, 0xCE: 8, 0xC4: 8, 0xCC: 1}[kind]
+        if kind == 0xC3:
+            out[name] = data[pos:pos + length - 1]
+        pos += size
+    return out
+
+
 def money(v):
     """The eight-column money field of the bills."""
     return "%8.2f" % v
@@ -56,9 +76,14 @@ def at(line, col, text):
     return line[col:col + len(text)] == text
 
 
-def pages_of(path):
-    data = open(path, "rb").read().decode("cp437")
-    return [p.replace("\r", "").split("\n") for p in data.split("\f")]
+def pages_of(path, codes):
+    """The printed pages as lines, the printer's control codes taken out
+    (they take no column on paper)."""
+    data = open(path, "rb").read()
+    for code in sorted(codes, key=len, reverse=True):
+        data = data.replace(code, b"")
+    text = data.decode("cp437")
+    return [p.replace("\r", "").split("\n") for p in text.split("\f")]
 
 
 def bill_pages(pages, number):
@@ -175,7 +200,11 @@ def run_month(binary, office):
         t.send("5125550100")
         t.send_key("Enter")
         t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
-        t.send("n")
+        t.send("y")
+        t.wait_for("PgUp  PgDn", row=17)
+        t.send_key("Enter")  # the first printer of the list
+        t.wait_for("Port", row=7)
+        t.send_key("Enter")  # LPT1
         t.wait_for("Menu is -> Main", row=24)
 
         o = Office(t)
@@ -246,12 +275,15 @@ def run_month(binary, office):
         assert t.wait_exit(timeout=20) == 0
 
 
-def check_statement(page, today, number, name, prev, services, expenses, payments, total,
-                    due, bill=True):
+def check_statement(page, today, number, name, ref, prev, services, expenses, payments, total,
+                    due, bill=True, ref_shift=0):
     expect(page, 1, 33, "BAKER AND HALE")
     expect(page, 4, 38, "* * *")
     expect(page, 5, 34, "512-555-0100")
     expect(page, 10, 4, name)
+    # The bill's bold reference line stands right of column 51 by the
+    # length of the bold-on code.
+    expect(page, 11, 51 + (ref_shift if bill else 0), "Ref: " + ref)
     expect(page, 12, 51, "Billing date: " + today)
     check_dollars(page, 16, 0, "PREVIOUS MONTH'S BALANCE", prev)
     row = 21
@@ -299,7 +331,13 @@ def check_statement(page, today, number, name, prev, services, expenses, payment
 
 
 def check_printed(office, today):
-    pages = pages_of(find(office, "LPT1.PRN"))
+    printer = read_mem_texts(find(office, "PRINTER.SYS"))
+    # The codes that reach the paper here: the reset of the print menu and bold.
+    codes = [printer.get(k, b"") for k in ("PR_RESET", "PR_ONBOLD", "PR_OFFBOLD")]
+    codes = [c for c in codes if c]
+    shift = len(printer.get("PR_ONBOLD", b""))
+    assert shift > 0, "the chosen printer has a bold code"
+    pages = pages_of(find(office, "LPT1.PRN"), codes)
 
     entry_list = [p for p in pages if any("Billing entries as of " + today in ln for ln in p)]
     assert len(entry_list) == 1, "one entry list"
@@ -315,15 +353,18 @@ def check_printed(office, today):
     acme_expenses = [("12/02/26", "FILING FEE", D("20.00"))]
     acme_payments = [("12/03/26", D("50.00"))]
     # The preview and the bill of ACME agree: both start from PREV_BAL 100.00.
-    check_statement(acme[0], today, ACME, "ACME TOOLS", D("100.00"), acme_services,
-                    acme_expenses, acme_payments, D("432.50"), D("382.50"), bill=False)
-    check_statement(acme[1], today, ACME, "ACME TOOLS", D("100.00"), acme_services,
-                    acme_expenses, acme_payments, D("432.50"), D("382.50"))
-    check_statement(baker[0], today, BAKER, "BAKER SUPPLY", D("0.00"),
+    check_statement(acme[0], today, ACME, "ACME TOOLS", "CLAIM 77", D("100.00"),
+                    acme_services, acme_expenses, acme_payments, D("432.50"), D("382.50"),
+                    bill=False)
+    check_statement(acme[1], today, ACME, "ACME TOOLS", "CLAIM 77", D("100.00"),
+                    acme_services, acme_expenses, acme_payments, D("432.50"), D("382.50"),
+                    ref_shift=shift)
+    check_statement(baker[0], today, BAKER, "BAKER SUPPLY", "PO 5", D("0.00"),
                     [("12/04/26", "RESEARCH CASE LAW", 200, D("1.00"), D("200.00"))], [],
-                    [("12/05/26", D("300.00"))], D("200.00"), D("-100.00"))
-    check_statement(acme[2], today, ACME, "ACME TOOLS", D("382.50"), [],
-                    [("01/05/27", "COPIES MAIL", D("15.00"))], [], D("397.50"), D("397.50"))
+                    [("12/05/26", D("300.00"))], D("200.00"), D("-100.00"), ref_shift=shift)
+    check_statement(acme[2], today, ACME, "ACME TOOLS", "CLAIM 77", D("382.50"), [],
+                    [("01/05/27", "COPIES MAIL", D("15.00"))], [], D("397.50"), D("397.50"),
+                    ref_shift=shift)
 
 
 def check_tables(office):
