@@ -30,9 +30,12 @@ class Tmux:
         full_env = dict(os.environ)
         full_env.setdefault("TERM", "xterm-256color")
         full_env.update(env or {})
+        # tmux gives its panes its own TERM; the program is started through
+        # env so that it sees the terminal type whose mouse reports (SGR)
+        # click() sends.
         self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(width),
                    "-y", str(height), "-c", str(cwd),
-                   "-e", "TERM=" + full_env["TERM"], *map(str, argv))
+                   "env", "TERM=" + full_env["TERM"], *map(str, argv))
         self._tmux("set-option", "-t", "t", "remain-on-exit", "on")
         self._tmux("set-option", "-t", "t", "status", "off")
         self._tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
