@@ -1,0 +1,154 @@
+"""The files lawdesk-newoffice writes, read back by independent readers.
+
+    python3 test_data_files.py /path/to/lawdesk
+
+lawdesk-newoffice (beside the lawdesk binary) makes an office with sample
+records written through the open indexes; dbfread reads the tables and
+memo files, ntxwalk.py the index files, and each index must list every
+record (deleted ones included) in the order of its key, equal keys in
+record order.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ntxwalk  # noqa: E402
+
+try:
+    import dbfread
+except ImportError:  # pragma: no cover
+    sys.path.insert(0, "/usr/lib/python3/dist-packages")
+    import dbfread
+
+# index file: (table, key text, key builder over the raw field bytes)
+INDEXES = {
+    "CURRNMBR": ("CURRENT", "file_nmbr", lambda r: r["FILE_NMBR"]),
+    "CURRNAME": ("CURRENT", "clientname", lambda r: r["CLIENTNAME"]),
+    "CLOSNMBR": ("CLOSED", "file_nmbr", lambda r: r["FILE_NMBR"]),
+    "CLOSNAME": ("CLOSED", "SUBSTR(clientname,1,10)", lambda r: r["CLIENTNAME"][:10]),
+    "SFILE_NMBR": ("SERVICE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
+    "CODE": ("TWO", "code", lambda r: r["CODE"]),
+    "CODE1": ("TWO", "UPPER(descript)", lambda r: r["DESCRIPT"].upper()),
+    "CODEFIVE": ("CODEFIVE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
+    "REMCAL": ("REMCAL", "DTOS(DAY)+TIME", lambda r: r["DAY"] + r["TIME"]),
+    "CRITICAL": ("REMCAL", "critical+DTOS(DAY)+TIME",
+                 lambda r: r["CRITICAL"] + r["DAY"] + r["TIME"]),
+    "FILENMBR": ("REMCAL", "file_nmbr+DTOS(DAY)+TIME",
+                 lambda r: r["FILE_NMBR"] + r["DAY"] + r["TIME"]),
+}
+
+EXPECTED_COUNTS = {"CURRENT": 5, "CLOSED": 3, "SERVICE": 200, "CODEFIVE": 2, "TWO": 4,
+                   "REMCAL": 3, "DBPRINT": 3}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def raw_records(path):
+    """(deleted flag, {field: raw bytes}) per record, in record order, read
+    from the dBASE III layout directly."""
+    with open(path, "rb") as f:
+        data = f.read()
+    version, count, hlen, reclen = data[0], *struct.unpack_from("<IHH", data, 4)
+    check(version in (0x03, 0x83), "%s: version byte %#x" % (path, version))
+    check(data[hlen - 1] == 0x0D, "%s: no 0x0D after the fields" % path)
+    check(data[hlen + count * reclen] == 0x1A, "%s: no end mark" % path)
+    fields = []
+    at = 32
+    while data[at] != 0x0D:
+        name = data[at:at + 11].split(b"\0", 1)[0].decode()
+        fields.append((name, data[at + 16]))
+        at += 32
+    out = []
+    for i in range(count):
+        rec = data[hlen + i * reclen:hlen + (i + 1) * reclen]
+        vals, pos = {}, 1
+        for name, width in fields:
+            vals[name] = rec[pos:pos + width]
+            pos += width
+        out.append((rec[0:1] == b"*", vals))
+    return out
+
+
+def check_table(d, table):
+    path = os.path.join(d, table + ".DBF")
+    t = dbfread.DBF(path, load=True, encoding="cp437")
+    raw = raw_records(path)
+    live = [v for deleted, v in raw if not deleted]
+    check(len(raw) == EXPECTED_COUNTS[table],
+          "%s: %d records, expected %d" % (table, len(raw), EXPECTED_COUNTS[table]))
+    check(len(t.records) == len(live), "%s: dbfread sees %d live records, expected %d"
+          % (table, len(t.records), len(live)))
+    check(len(t.deleted) == len(raw) - len(live), "%s: deleted records differ" % table)
+    for rec, vals in zip(t.records, live):
+        for name, value in rec.items():
+            if t.field_names and name in vals and isinstance(value, str) and name != "OPA_MEMO":
+                check(value.rstrip() == vals[name].decode("latin-1").rstrip(),
+                      "%s.%s: dbfread %r, file %r" % (table, name, value, vals[name]))
+    return t, raw
+
+
+def main(argv):
+    if len(argv) < 2:
+        print("usage: test_data_files.py /path/to/lawdesk", file=sys.stderr)
+        return 2
+    newoffice = os.path.join(os.path.dirname(os.path.abspath(argv[1])), "lawdesk-newoffice")
+    check(os.path.exists(newoffice), "no lawdesk-newoffice beside " + argv[1])
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run([newoffice, d, "--sample"], check=True)
+        tables = {}
+        for table in EXPECTED_COUNTS:
+            tables[table] = check_table(d, table)
+
+        # values as dbfread reads them
+        cur = tables["CURRENT"][0].records
+        baker = [r for r in cur if r["CLIENTNAME"] == "BAKER & SONS"][0]
+        check(baker["HOLD"] is True, "HOLD of BAKER & SONS is %r" % baker["HOLD"])
+        check(str(baker["BEGIN_BAL"]) in ("1250.75",), "BEGIN_BAL %r" % baker["BEGIN_BAL"])
+        check(baker["OPA_MEMO"] == "Other attorney: R. Roe\r\nAdjuster: Mutual Insurance",
+              "OPA_MEMO read back as %r" % baker["OPA_MEMO"])
+        printers = [r["PTR_DESC"] for r in tables["DBPRINT"][0].records]
+        check(printers[2] == "Generic / text only", "printers %r" % printers)
+        check(tables["DBPRINT"][0].records[0]["PARA_3"] == "027/069", "Epson bold on code")
+        service = tables["SERVICE"][0].records
+        check(all(r["AMOUNT"] == r["HOURS"] * r["HOURLYRATE"] for r in service),
+              "SERVICE amounts are hours times rate")
+
+        # every index against its table
+        for name, (table, text, key) in INDEXES.items():
+            with open(os.path.join(d, name + ".NTX"), "rb") as f:
+                data = f.read()
+            h = ntxwalk.read_header(data)
+            check(h["signature"] == 6, "%s: signature %d" % (name, h["signature"]))
+            check(h["expression"] == text, "%s: key text %r" % (name, h["expression"]))
+            check(2 + 2 * (h["max_items"] + 1) + (h["max_items"] + 1) * h["item_size"] <= 1024,
+                  "%s: %d items of %d bytes do not fit a page" % (name, h["max_items"],
+                                                                   h["item_size"]))
+            got = [(k, r) for k, r in ntxwalk.walk(data)]
+            raw = tables[table][1]
+            want = sorted((key(vals), i + 1) for i, (_, vals) in enumerate(raw))
+            check(all(len(k) == h["key_length"] for k, _ in want),
+                  "%s: key length %d" % (name, h["key_length"]))
+            check(got == want, "%s: index order\n got  %r\n want %r" % (name, got[:8], want[:8]))
+        # the service index spans more than one page
+        with open(os.path.join(d, "SFILE_NMBR.NTX"), "rb") as f:
+            check(len(f.read()) > 2 * 1024, "SFILE_NMBR.NTX has a single page")
+    print("data files: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except Failure as e:
+        print("FAIL:", e, file=sys.stderr)
+        sys.exit(1)
