@@ -17,11 +17,7 @@ from decimal import Decimal
 
 from tmux import Tmux
 
-try:
-    import dbfread
-except ImportError:  # installed by scripts/deps.sh
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import dbfread
+import dbfread  # python3-dbfread, installed by scripts/deps.sh
 
 D = Decimal
 
