@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "run/array_files.h"
+#include "data/arrays.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 
@@ -23,9 +23,9 @@ bool first_code(const data::Area& a) {
 // SAVEARRAY, then the array read back from its file as start-up reads it.
 void save_and_reload(Run& run, std::string_view name, std::vector<std::string>& array) {
   run.use_prog_dir();
-  with_retry(run, [&] { array_file::SAVEARRAY(run.default_dir(), name, array); });
-  array.assign(static_cast<size_t>(array_file::DEC_ARRAY(run.default_dir(), name)), "");
-  with_retry(run, [&] { array_file::RESTARRAY(run.default_dir(), name, array); });
+  with_retry(run, [&] { data::SAVEARRAY(run.default_dir(), name, array); });
+  array.assign(static_cast<size_t>(data::DEC_ARRAY(run.default_dir(), name)), "");
+  with_retry(run, [&] { data::RESTARRAY(run.default_dir(), name, array); });
   run.db.close_all();
 }
 
@@ -112,8 +112,8 @@ void load_arrays(Run& run) {
     proc.line(++line);
     run.use_prog_dir();
     if (run.db.file_exists(l.file)) {
-      l.array->assign(static_cast<size_t>(array_file::DEC_ARRAY(run.default_dir(), l.file)), "");
-      with_retry(run, [&] { array_file::RESTARRAY(run.default_dir(), l.file, *l.array); });
+      l.array->assign(static_cast<size_t>(data::DEC_ARRAY(run.default_dir(), l.file)), "");
+      with_retry(run, [&] { data::RESTARRAY(run.default_dir(), l.file, *l.array); });
     } else {
       l.make(run);
     }

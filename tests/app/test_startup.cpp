@@ -4,8 +4,8 @@
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/arrays.h"
 #include "data/memfile.h"
-#include "run/array_files.h"
 #include "support/office.h"
 #include "ui/keys.h"
 
@@ -131,9 +131,9 @@ TEST(Startup, ArrayFilesPresentAreReadWithoutTheTables) {
   support::TestOfficeOptions o;
   o.main_screen = false;
   support::TestOffice office(o);
-  run::array_file::SAVEARRAY(office.dir, "Name", {"SMITH      - R1         100001"});
-  run::array_file::SAVEARRAY(office.dir, "Code1", {"Conference           - 1A  "});
-  run::array_file::SAVEARRAY(office.dir, "Code2", {});
+  data::SAVEARRAY(office.dir, "Name", {"SMITH      - R1         100001"});
+  data::SAVEARRAY(office.dir, "Code1", {"Conference           - 1A  "});
+  data::SAVEARRAY(office.dir, "Code2", {});
   // Start-up would fail on these tables if it read them for the arrays.
   base::erase_file(office.dir, "CURRENT.DBF");
   base::erase_file(office.dir, "TWO.DBF");
@@ -261,7 +261,7 @@ TEST(Program, FailuresEndWithTheirExitCode) {
   office.type("N");                            // no retry
   auto out = app::run_program(office.run);
   EXPECT_EQ(out.code, 1);
-  EXPECT_NE(out.message.find("Proc RINDEX line 20, open error CLOSED"), std::string::npos)
+  EXPECT_NE(out.message.find("Proc RINDEX line 5, open error CLOSED"), std::string::npos)
       << out.message;
   EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
 

@@ -275,10 +275,10 @@ TEST(MenuTree, ALeafShowsItsItemOnThePathAndItsNotice) {
 TEST(MenuTree, UtilitiesItemsEndWithTheLogoAndTheDataDirectory) {
   struct Case {
     std::vector<int> keys;
-  } cases[] = {{{'u', 'f'}},          // Files: the reindex
-               {{'u', 'l'}},          // Lookup: the three arrays
-               {{'u', 'n', Esc}},     // Name: the firm screen
-               {{'u', 'p', Enter}}};  // Printer
+  } cases[] = {{{'u', 'f'}},             // Files: the reindex
+               {{'u', 'l'}},             // Lookup: the three arrays
+               {{'u', 'n', Esc}},        // Name: the firm screen
+               {{'u', 'p', Esc, Esc}}};  // Printer: Esc in the list and in the port menu
   for (const auto& c : cases) {
     support::TestOffice office;
     std::filesystem::create_directories(office.dir / "data");

@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
-#include "run/array_files.h"
+#include "data/arrays.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
 #include "support/office.h"
@@ -21,7 +21,7 @@ TEST(ArrayFiles, TwelveElementsStoredInNameOrderAndReadBack) {
   support::TestOffice office(bare());
   std::vector<std::string> a;
   for (int i = 1; i <= 12; ++i) a.push_back("line " + std::to_string(i));
-  run::array_file::SAVEARRAY(office.dir, "Name", a);
+  data::SAVEARRAY(office.dir, "Name", a);
   std::string bytes = base::read_file(office.dir / "NAME.ARR");
   EXPECT_EQ(bytes.substr(0, 7), std::string("AAAA12\0", 7));
   EXPECT_EQ(bytes.back(), '\x1A');
@@ -29,20 +29,20 @@ TEST(ArrayFiles, TwelveElementsStoredInNameOrderAndReadBack) {
   auto at = [&](const std::string& n) { return bytes.find(std::string(n + '\0')); };
   EXPECT_LT(at("AAAB1"), at("AAAB10"));
   EXPECT_LT(at("AAAB12"), at("AAAB2"));
-  EXPECT_EQ(run::array_file::DEC_ARRAY(office.dir, "name"), 12);
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "name"), 12);
   std::vector<std::string> back(12);
-  run::array_file::RESTARRAY(office.dir, "NAME.ARR", back);
+  data::RESTARRAY(office.dir, "NAME.ARR", back);
   EXPECT_EQ(back, a);
-  EXPECT_EQ(run::array_file::DEC_ARRAY(office.dir, "CODE9"), 0);
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "CODE9"), 0);
 }
 
 TEST(ArrayFiles, AFileShorterThanItsCountIsRefused) {
   support::TestOffice office(bare());
-  run::array_file::SAVEARRAY(office.dir, "Code1", {"a", "b", "c"});
+  data::SAVEARRAY(office.dir, "Code1", {"a", "b", "c"});
   std::string bytes = base::read_file(office.dir / "CODE1.ARR");
   base::write_file_atomic(office.dir / "CODE1.ARR", bytes.substr(0, bytes.size() - 40));
   std::vector<std::string> back(3);
-  EXPECT_THROW(run::array_file::RESTARRAY(office.dir, "Code1", back), base::DataError);
+  EXPECT_THROW(data::RESTARRAY(office.dir, "Code1", back), base::DataError);
 }
 
 TEST(Lookup, ClientLinesInNameOrderWithTheTestRecordForAnEmptyTable) {
@@ -60,7 +60,7 @@ TEST(Lookup, ClientLinesInNameOrderWithTheTestRecordForAnEmptyTable) {
   EXPECT_EQ(office.run.A1[2], "ZEBRA HOLD - CLAIM 4471 100002");
   EXPECT_EQ(office.run.A1[0].size(), 30u);
   EXPECT_EQ(office.db.directory(), office.dir);
-  EXPECT_EQ(run::array_file::DEC_ARRAY(office.dir, "NAME"), 3);
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "NAME"), 3);
 }
 
 TEST(Lookup, CodesSplitByTheirFirstCharacter) {
@@ -77,7 +77,7 @@ TEST(Lookup, CodesSplitByTheirFirstCharacter) {
   ASSERT_EQ(office.run.A3.size(), 2u);
   EXPECT_EQ(office.run.A3[0], "blank first          -  1  ");
   EXPECT_EQ(office.run.A3[1], "Client               - A1  ");
-  EXPECT_EQ(run::array_file::DEC_ARRAY(office.dir, "CODE2"), 2);
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "CODE2"), 2);
 }
 
 TEST(Rindex, RebuildsEveryIndexAndLeavesTablesClosed) {
