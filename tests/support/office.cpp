@@ -9,10 +9,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/memfile.h"
-#if __has_include("data/schema.h") && !defined(LAWDESK_TEST_OWN_OFFICE)
 #include "data/schema.h"
-#define LAWDESK_HAVE_SCHEMA 1
-#endif
 
 namespace support {
 
@@ -68,61 +65,6 @@ void set_field(data::Area& a, std::string_view name, std::string_view value) {
   throw std::invalid_argument("no field " + std::string(name) + " in " + a.alias());
 }
 
-#ifndef LAWDESK_HAVE_SCHEMA
-// Stand-in until the table engine's new-office routine is in: the tables
-// of an empty office with their index files.
-void make_office(data::Workspace& db) {
-  using data::FieldType;
-  auto C = [](const char* n, int w) { return data::FieldDef{n, FieldType::Character, w, 0}; };
-  auto N = [](const char* n, int w, int d) { return data::FieldDef{n, FieldType::Numeric, w, d}; };
-  auto D = [](const char* n) { return data::FieldDef{n, FieldType::Date, 8, 0}; };
-  auto L = [](const char* n) { return data::FieldDef{n, FieldType::Logical, 1, 0}; };
-  auto M = [](const char* n) { return data::FieldDef{n, FieldType::Memo, 10, 0}; };
-  std::vector<data::FieldDef> casefile = {
-      C("FILE_NMBR", 6),    C("CLIENTNAME", 30), C("CSTREET", 35),   C("CCITY_ST", 35),
-      C("CPHONE", 12),      C("ALTPHONE", 12),   C("CONTACT", 26),   C("REFERENCE", 24),
-      C("CAUSE_NMBR", 15),  M("OPA_MEMO"),       L("HOLD"),          C("CODE", 1),
-      N("BEGIN_BAL", 8, 2), N("PREV_BAL", 8, 2), N("SER_BAL", 8, 2), N("EXP_BAL", 8, 2),
-      N("PAY_BAL", 8, 2),   N("TPREV_BAL", 8, 2)};
-  std::vector<data::FieldDef> entry = {
-      C("FILE_NMBR", 6),     D("DATE"),        C("KIND", 3),     C("SECOND", 41),
-      N("HOURLYRATE", 3, 0), N("HOURS", 5, 2), N("AMOUNT", 8, 2)};
-  db.create_table({"CURRENT", casefile});
-  db.create_table({"CLOSED", casefile});
-  db.create_table({"SERVICE", entry});
-  db.create_table({"CODEFIVE", entry});
-  db.create_table({"TWO", {C("CODE", 4), C("DESCRIPT", 20)}});
-  db.create_table({"REMCAL",
-                   {D("DAY"), C("TIME", 5), C("FILE_NMBR", 6), C("EVENT1", 35), C("EVENT2", 33),
-                    C("CRITICAL", 1), N("LENGTH", 3, 1)}});
-  std::vector<data::FieldDef> printer = {C("PTR_DESC", 35)};
-  for (const char* p : {"PARA_1", "PARA_2", "PARA_3", "PARA_4", "PARA_5", "PARA_6", "PARA_7",
-                        "PARA_8", "PARA_F", "PARA_P", "PARA_E", "PARA_C", "PARA_Q", "PARA_N",
-                        "PARA_D", "PARA_S", "PARA_M", "PARA_O", "PARA_R"})
-    printer.push_back(C(p, 40));
-  printer.push_back(C("PTR_PATH", 20));
-  printer.push_back(N("PAGE_LEN", 3, 0));
-  printer.push_back(N("MARGIN", 3, 0));
-  db.create_table({"DBPRINT", printer});
-  const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> indexes[] = {
-      {"CURRENT", {{"CURRNMBR", "file_nmbr"}, {"CURRNAME", "clientname"}}},
-      {"CLOSED", {{"CLOSNMBR", "file_nmbr"}, {"CLOSNAME", "SUBSTR(clientname,1,10)"}}},
-      {"SERVICE", {{"SFILE_NMBR", "file_nmbr+DTOS(DATE)"}}},
-      {"CODEFIVE", {{"CODEFIVE", "file_nmbr+DTOS(DATE)"}}},
-      {"TWO", {{"CODE", "code"}}},
-      {"REMCAL",
-       {{"REMCAL", "DTOS(DAY)+TIME"},
-        {"CRITICAL", "critical+DTOS(DAY)+TIME"},
-        {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}}}};
-  for (const auto& [table, keys] : indexes) {
-    for (const auto& [file, key] : keys) {
-      db.use(table);
-      db.current().create_index(file, key);
-    }
-  }
-  db.close_all();
-}
-#endif
 
 }  // namespace
 
@@ -134,11 +76,7 @@ TestOffice::TestOffice(TestOfficeOptions options)
       db(dir),
       drives(dir),
       run(screen, keys, db, printer, clock, drives) {
-#ifdef LAWDESK_HAVE_SCHEMA
   data::create_office(dir);
-#else
-  make_office(db);
-#endif
   auto p = std::make_unique<ui::MemoryPort>("LPT1");
   port = p.get();
   printer.set_port(std::move(p));
