@@ -7,6 +7,9 @@
 #include "billing/close.h"
 #include "billing/edit.h"
 #include "billing/entry_list.h"
+#include "casefiles/ac1.h"
+#include "casefiles/editc.h"
+#include "entry/pb1.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/lookup.h"
@@ -19,8 +22,8 @@
 
 namespace menus::leaves {
 
-void entry_screen(run::Run& run, const std::vector<std::string>&, int) {
-  run::not_built(run, "The entry screen");
+void entry_screen(run::Run& run, const std::vector<std::string>& items, int choice) {
+  entry::PB1(run, items, choice);
 }
 void bills(run::Run& run, bool preview) {
   run::not_built(run, preview ? "Bill preview" : "Bill printing");
@@ -53,8 +56,9 @@ void closed_by_name(run::Run& run) {
 void closed_by_number(run::Run& run) {
   run::not_built(run, "The closed list by number");
 }
-void casefile_edit(run::Run& run, std::string_view, std::string_view, std::string_view) {
-  run::not_built(run, "Casefile editing");
+void casefile_edit(run::Run& run, std::string_view table, std::string_view search_index,
+                   std::string_view second_index) {
+  casefiles::EDITC(run, table, search_index, second_index);
 }
 void casefile_close(run::Run& run, std::string_view, std::string_view) {
   run::not_built(run, "Casefile closing");
