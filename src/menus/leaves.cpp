@@ -26,23 +26,23 @@ void entry_screen(run::Run& run, const std::vector<std::string>& items, int choi
   entry::PB1(run, items, choice);
 }
 void bills(run::Run& run, bool preview) {
-  run::not_built(run, preview ? "Bill preview" : "Bill printing");
+  billing::BB(run, preview);
 }
 void entry_list(run::Run& run) {
-  run::not_built(run, "The entry list");
+  billing::BB6(run);
 }
 void summary(run::Run& run) {
-  run::not_built(run, "The summary report");
+  billing::BB3(run);
 }
 void entry_browse(run::Run& run) {
-  run::not_built(run, "Entry correction");
+  billing::EDIT(run);
 }
 void month_end_close(run::Run& run) {
-  run::not_built(run, "The month-end close");
+  billing::ZB1(run);
 }
 
 void casefile_add(run::Run& run) {
-  run::not_built(run, "Casefile entry");
+  casefiles::AC1(run);
 }
 void casefile_long_list(run::Run& run) {
   run::not_built(run, "The long casefile list");
