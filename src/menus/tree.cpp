@@ -24,10 +24,14 @@ void run_menu(run::Run& run, Menu& menu, Act act) {
 }
 
 // A leaf: the item is shown after the menu path while the screen runs.
+// The row saved for it is kept here too, so that a leaf that runs a menu of
+// its own (Docket Clear) gets its own row back, not its inner leaves' row.
 template <typename Screen>
 void leaf(run::Run& run, const Menu& menu, Screen screen) {
   MENU_SHOW_(run, menu.items, menu.choice, true);
+  ui::Image shown = run.SCR_SHOW;
   screen();
+  run.SCR_SHOW = shown;
   MENU_SHOW_(run, menu.items, menu.choice, false);
 }
 

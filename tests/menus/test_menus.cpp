@@ -299,3 +299,13 @@ TEST(MenuTree, UtilitiesItemsEndWithTheLogoAndTheDataDirectory) {
     EXPECT_EQ(office.db.directory(), office.dir / "data") << char(c.keys[1]);
   }
 }
+
+TEST(MenuTree, DocketClearPutsThePathBackAfterItsOwnLeaves) {
+  support::TestOffice office;
+  office.type("dcs");
+  office.key(Enter);  // the notice of the leaf
+  office.key(Esc);    // back from the clear menu to the docket menu
+  main_menu(office);
+  EXPECT_EQ(bar(office), "Return Add Print Display Clear");
+  EXPECT_EQ(path(office), "Menu is -> Main Docket");
+}
