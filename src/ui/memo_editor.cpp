@@ -97,6 +97,13 @@ class MemoEditor {
         editable_(editable) {}
 
   MemoResult run(const std::string& original) {
+    // The insert cursor does not outlive the editor.
+    struct ShapeBack {
+      MemoEditor& ed;
+      ~ShapeBack() {
+        if (ed.insert_) ed.keys_.set_cursor_shape(CursorShape::Underline);
+      }
+    } shape_back{*this};
     while (true) {
       draw();
       int k = keys_.wait_key_bound();
