@@ -28,19 +28,28 @@ using FieldTarget = std::variant<std::string*, base::Decimal*, base::Date*, bool
 
 struct Field {
   int row = 0, col = 0;
-  std::string name;     // the variable or field name, handed to key bindings
+  std::string name;  // the variable or field name, handed to key bindings
   FieldTarget target;
   std::string picture;  // "@K", "!!!!", "99/99/99", "@B 9999.99", ...
-  // Tested when the cursor leaves the field forward; false keeps it there.
+  // Tested, after the target took the typed value, when the cursor leaves
+  // the field forward (Enter, Down, Tab, typing past its end) or PgUp, PgDn
+  // or Ctrl-W end the read; false keeps the cursor there.  Up and the
+  // field's exit keys leave without the test.
   std::function<bool()> valid;
   // Keys that end the read from this field, beyond Enter and Esc (Up and
   // Down, for the entry screens' pick lists); empty means the usual moves.
   std::vector<int> exit_keys;
-  int width = 0;  // text width when the target is longer than the display (0: from target)
+  // Text width: only the first `width` characters of the target are edited
+  // (the rest stay), or a shorter target is padded to it (0: the target's
+  // length; a template sets the width itself).  A number without a template
+  // is edited in `width` places with two decimals.
+  int width = 0;
 };
 
 struct ReadResult {
-  int exit_key = 0;      // the key that ended the read (Esc is 27)
+  // The key that ended the read (Esc is 27); a read ended by typing past
+  // the end of its last field gives the character typed.
+  int exit_key = 0;
   bool updated = false;  // any field changed
   int field = 0;         // index of the field the read ended on
 };
@@ -55,8 +64,9 @@ class Form {
             std::function<bool()> valid = {});
   // Shows every field in the enhanced colour (as @ ... GET does).
   void show() const;
-  // Edits the fields in order from `start`; the last key is also the
-  // keyboard's last key.  The fields are cleared from the form afterwards
+  // Shows the fields, then edits them in order from `start`: a field is
+  // enhanced while edited and in the normal colour once left.  The last key
+  // is also the keyboard's last key.  The fields are cleared from the form afterwards
   // (as a read does), so the same Form can be filled again.
   ReadResult read(int start = 0);
   void clear() { fields_.clear(); }
