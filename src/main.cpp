@@ -11,18 +11,11 @@
 #include "data/workspace.h"
 #include "run/drives.h"
 #include "run/run.h"
+#include "ui/curses_terminal.h"
 #include "ui/keyboard.h"
+#include "ui/mouse.h"
 #include "ui/print_device.h"
 #include "ui/screen.h"
-
-#if __has_include("ui/curses_terminal.h")
-#include "ui/curses_terminal.h"
-#define LAWDESK_HAVE_CURSES 1
-#endif
-#if __has_include("ui/mouse.h")
-#include "ui/mouse.h"
-#define LAWDESK_HAVE_MOUSE 1
-#endif
 
 namespace {
 
@@ -46,13 +39,9 @@ int run_lawdesk() {
     std::cerr << "lawdesk: " << e.what() << "\n";
     return 2;
   }
-#ifndef LAWDESK_HAVE_CURSES
-  std::cerr << "lawdesk: this build has no terminal screen\n";
-  return 3;
-#else
   app::Outcome outcome;
   bool mouse_missing = false;
-  {
+  try {
     base::SystemClock clock;
     ui::Screen screen;
     ui::CursesTerminal terminal;
@@ -63,21 +52,17 @@ int run_lawdesk() {
     run.colour_display = terminal.has_colors();
     try {
       outcome = app::run_program(run);
-    }
-#ifdef LAWDESK_HAVE_MOUSE
-    catch (const ui::MouseMissing&) {
+    } catch (const ui::MouseMissing&) {
       mouse_missing = true;
       outcome.code = 1;
     }
-#endif
-    catch (...) {
-      throw;
-    }
-  }  // the terminal is put back here
+  } catch (const std::exception& e) {  // no terminal to run in, and the like
+    std::cerr << "lawdesk: " << e.what() << "\n";
+    return 3;
+  }  // the terminal is put back before anything is written below
   if (mouse_missing) std::cout << "No mouse installed\n";
   if (!outcome.message.empty()) std::cerr << outcome.message << "\n";
   return outcome.code;
-#endif
 }
 
 }  // namespace

@@ -7,18 +7,15 @@
 #include "base/text.h"
 #include "data/memfile.h"
 #include "menus/tree.h"
+#include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
 #include "tools/hotkeys.h"
 #include "ui/form.h"
+#include "ui/mouse.h"
 #include "ui/terminal.h"
-
-#if __has_include("printer/printer_setup.h")
-#include "printer/printer_setup.h"
-#define LAWDESK_HAVE_PRINTER_SETUP 1
-#endif
 
 namespace app {
 
@@ -108,10 +105,8 @@ void load_printer(run::Run& run) {
     vars = data::restore_mem(base::path_for_write(run.default_dir(), kPrinterFile));
   });
   run.pr.read(vars);
-#ifdef LAWDESK_HAVE_PRINTER_SETUP
   proc.line(175);
   run::with_retry(run, [&] { printer::open_port(run); });
-#endif
 }
 
 void MAIN(run::Run& run) {
@@ -176,12 +171,8 @@ void MAIN(run::Run& run) {
     }
     proc.line(75);
     if (run::VERIFY(run)) {
-#ifdef LAWDESK_HAVE_PRINTER_SETUP
       printer::PTR_LOOK_U(run);
       load_printer(run);
-#else
-      run::not_built(run, "Printer selection");
-#endif
     }
   }
 
@@ -240,6 +231,10 @@ Outcome run_program(run::Run& run) {
     } catch (const run::ProgramExit&) {
       throw;
     } catch (const ui::ScriptEnded&) {
+      throw;
+    } catch (const ui::MouseMissing&) {
+      // The program's entry answers it once the terminal is put back.
+      run.db.close_all();
       throw;
     } catch (const base::FileError& e) {
       run::fail(

@@ -10,15 +10,11 @@
 #include "casefiles/ac1.h"
 #include "casefiles/editc.h"
 #include "entry/pb1.h"
+#include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
-
-#if __has_include("printer/printer_setup.h")
-#include "printer/printer_setup.h"
-#define LAWDESK_HAVE_PRINTER_SETUP 1
-#endif
 
 namespace menus::leaves {
 
@@ -111,12 +107,8 @@ void lookup(run::Run& run) {
 }
 
 void printer_choice(run::Run& run) {
-#ifdef LAWDESK_HAVE_PRINTER_SETUP
   printer::PTR_LOOK_U(run);
   app::load_printer(run);
-#else
-  run::not_built(run, "Printer selection");
-#endif
   run.use_data_dir();
 }
 
