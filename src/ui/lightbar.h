@@ -15,12 +15,16 @@ struct Prompt {
 };
 
 struct LightBarOptions {
-  bool wrap = false;       // SET WRAP: the bar wraps from the last prompt to the first
-  int message_row = 24;    // SET MESSAGE TO
+  bool wrap = false;     // SET WRAP: the bar wraps from the last prompt to the first
+  int message_row = 24;  // SET MESSAGE TO
   bool center_message = false;
 };
 
-// Prompts in the normal colour, the highlighted one in the enhanced colour.
+// Prompts in the normal colour, the highlighted one in the enhanced colour,
+// its message on the message row (a menu whose prompts have no message, or
+// a message row below 0, leaves that row alone).  Enter, PgUp and PgDn
+// choose the highlighted prompt; Up / Left and Down / Right move the bar,
+// Home and End to the first and last prompt.
 // The bar starts on prompt `start` (1-based; 0 means the first).  Returns
 // the chosen prompt's number, 0 on Esc.  The first letter of a prompt
 // (ignoring case and leading blanks) chooses it at once.

@@ -9,7 +9,7 @@
 namespace ui {
 
 struct MemoResult {
-  std::string text;   // the edited text, or the original when abandoned
+  std::string text;  // the edited text, or the original when abandoned
   bool saved = false;
 };
 
