@@ -26,10 +26,14 @@ struct PickResult {
   int key = 0;      // the key that ended it
 };
 
-// Lines in the normal colour, the highlight in the enhanced colour; cursor
-// keys, PgUp, PgDn, Home and End move the highlight; other keys go to the
-// callback (without one: Enter chooses, Esc leaves).  Opens on `start`
-// (1-based) shown at window row `start_row`.
+// Lines in the normal colour, the highlight in the enhanced colour; Up,
+// Down, PgUp, PgDn, Home, End, Ctrl-PgUp and Ctrl-PgDn move the highlight;
+// other keys go to the callback as Exception (without one: Enter chooses,
+// Esc leaves, a letter jumps).  After a move the callback hears TopHit or
+// BottomHit when the move ran into an end, otherwise Idle once no further
+// key is waiting; it is not called before the first key.  An empty list
+// calls it with NoItem and returns element 0 at once.  Opens on `start`
+// (1-based) shown at window row `start_row` (0-based).
 PickResult pick_list(Screen& screen, Keyboard& keys, int top, int left, int bottom, int right,
                      const std::vector<std::string>& items, const PickCallback& callback,
                      int start = 1, int start_row = 0);
