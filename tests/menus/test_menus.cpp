@@ -309,3 +309,15 @@ TEST(MenuTree, DocketClearPutsThePathBackAfterItsOwnLeaves) {
   EXPECT_EQ(bar(office), "Return Add Print Display Clear");
   EXPECT_EQ(path(office), "Menu is -> Main Docket");
 }
+
+TEST(MenuTree, BillingPrintSendsTheResetEvenWhenLeftAtOnce) {
+  support::TestOffice office;
+  office.run.pr.PR_RESET = "\x1B@";
+  office.run.pr.loaded = true;
+  office.type("cbp");
+  office.key(Esc);  // Return from the print menu straight away
+  main_menu(office);
+  EXPECT_EQ(bar(office), "Return Add Print Edit Clear");
+  EXPECT_EQ(office.printed(), "\x1B@");
+  EXPECT_EQ(office.row(11), support::TestOffice().row(11));  // "Resetting printer" is gone
+}
