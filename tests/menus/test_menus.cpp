@@ -255,21 +255,19 @@ TEST(MenuTree, EveryBarOfTheTree) {
   }
 }
 
-TEST(MenuTree, ALeafShowsItsItemOnThePathAndItsNotice) {
+TEST(MenuTree, ALeafShowsItsItemOnThePathWhileItRuns) {
   support::TestOffice office;
-  office.type("ccpl");  // Clients, Casefiles, Print, Long
+  office.type("un");  // Utilities, Name: the firm screen waits in its form
   main_menu(office);
-  EXPECT_EQ(path(office), "Menu is -> Main Clients Casefiles Print Long");
-  EXPECT_NE(office.row(11).find("is not built yet"), std::string::npos);
+  EXPECT_EQ(path(office), "Menu is -> Main Utilities Name");
 
   support::TestOffice after;
-  after.type("ccpl");
-  after.key(Enter);  // leaves the notice
+  after.type("un");
+  after.key(Esc);  // leaves the firm screen
   main_menu(after);
-  EXPECT_EQ(path(after), "Menu is -> Main Clients Casefiles Print");
-  EXPECT_EQ(bar(after), "Return Long Short Closed");
+  EXPECT_EQ(path(after), "Menu is -> Main Utilities");
+  EXPECT_EQ(bar(after), "Return Files Name Lookup Printer");
   EXPECT_EQ(after.run.LEVEL1, 1);
-  EXPECT_EQ(after.row(11), support::TestOffice().row(11));
 }
 
 TEST(MenuTree, UtilitiesItemsEndWithTheLogoAndTheDataDirectory) {
