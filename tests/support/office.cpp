@@ -65,7 +65,6 @@ void set_field(data::Area& a, std::string_view name, std::string_view value) {
   throw std::invalid_argument("no field " + std::string(name) + " in " + a.alias());
 }
 
-
 }  // namespace
 
 TestOffice::TestOffice(TestOfficeOptions options)

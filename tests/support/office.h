@@ -3,6 +3,7 @@
 // and a run::Run wired to a scripted terminal, a fixed clock and a print
 // port captured in memory.
 //
+//   #include "support/office.h"
 //   support::TestOffice office;              // today is December 22nd, 2026
 //   office.open_clients();                   // as the Clients menu opens them
 //   office.add_current("100001", "SMITH JOHN");
