@@ -3,6 +3,7 @@
 // the services, expenses and payments sections with their totals, the
 // amount due; then the attached list of every section that has more
 // entries than the statement holds.
+#include "run/guards.h"
 #include "billing/bill.h"
 
 #include <algorithm>
@@ -62,47 +63,6 @@ struct Totals {
   base::Decimal amount_due;
 };
 
-// Sets an area's index order for a scope and puts the old one back.
-class OrderGuard {
- public:
-  OrderGuard(data::Area& area, int order) : area_(area), old_(area.order()) {
-    area_.set_order(order);
-  }
-  ~OrderGuard() { area_.set_order(old_); }
-  OrderGuard(const OrderGuard&) = delete;
-  OrderGuard& operator=(const OrderGuard&) = delete;
-
- private:
-  data::Area& area_;
-  int old_;
-};
-
-// Output routed to the printer for one document; back to the screen when
-// the document ends, also when it ends by an error.
-class PrintJob {
- public:
-  explicit PrintJob(ui::PrintDevice& printer) : printer_(printer) {
-    printer_.route_to_printer(true);
-  }
-  ~PrintJob() {
-    if (!open_) return;
-    try {
-      printer_.route_to_printer(false);
-    } catch (...) {  // already leaving by an error; that one is reported
-    }
-  }
-  void finish() {
-    open_ = false;
-    printer_.route_to_printer(false);
-  }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
-
- private:
-  ui::PrintDevice& printer_;
-  bool open_ = true;
-};
-
 std::string number_field(base::Decimal v, int width, int decimals) {
   return v.to_field(width, decimals).value_or(v.to_string(decimals));
 }
@@ -136,7 +96,7 @@ Entries read_entries(run::Run& run, const std::string& file_nmbr) {
   e.hours_width = field_width(service, "HOURS", 5);
   e.amount_width = field_width(service, "AMOUNT", 8);
   {
-    OrderGuard order(service, 1);
+    run::OrderGuard order(service, 1);
     service.seek(file_nmbr);
     for (; !service.eof() && service.str("FILE_NMBR") == file_nmbr; service.skip()) {
       Entry entry{service.date("DATE"), service.str("SECOND"), service.num("HOURLYRATE"),
@@ -225,7 +185,7 @@ class Statement {
 };
 
 void Statement::print() {
-  PrintJob job(p_);
+  run::PrintJob job(run_);
   print_letterhead(run_);
 
   // 1. The casefile.  One that is no longer in CURRENT (the client array
@@ -234,7 +194,7 @@ void Statement::print() {
   const std::string number = run_.MFILE_NMBR;
   run_.db.select("CURRENT");
   data::Area& cur = run_.db.current();
-  OrderGuard by_number(cur, 1);
+  run::OrderGuard by_number(cur, 1);
   if (!cur.seek(number)) {
     p_.say(14, 4, "Can't find -> " + number);
     job.finish();

@@ -1,3 +1,4 @@
+#include "run/guards.h"
 #include "billing/close.h"
 
 #include <string>
@@ -34,36 +35,6 @@ void open_casefile_areas(run::Run& run) {
   use(run, "CURRENT", {"CURRNMBR", "CURRNAME"});
 }
 
-// Puts the selected work area back when the scope ends.
-class SelectGuard {
- public:
-  explicit SelectGuard(run::Run& run) : run_(run), area_(run.db.selected()) {}
-  ~SelectGuard() { run_.db.select(area_); }
-  SelectGuard(const SelectGuard&) = delete;
-  SelectGuard& operator=(const SelectGuard&) = delete;
-
- private:
-  run::Run& run_;
-  int area_;
-};
-
-// Leaves CURRENT selected whatever way the scope ends.
-class SelectCurrentOnExit {
- public:
-  explicit SelectCurrentOnExit(run::Run& run) : run_(run) {}
-  ~SelectCurrentOnExit() {
-    try {
-      run_.db.select("CURRENT");
-    } catch (...) {
-    }
-  }
-  SelectCurrentOnExit(const SelectCurrentOnExit&) = delete;
-  SelectCurrentOnExit& operator=(const SelectCurrentOnExit&) = delete;
-
- private:
-  run::Run& run_;
-};
-
 }  // namespace
 
 bool is_carried(std::string_view file_nmbr) {
@@ -72,7 +43,7 @@ bool is_carried(std::string_view file_nmbr) {
 
 void ADDCODEF(run::Run& run) {
   run::Proc proc(run, "ADDCODEF");
-  SelectCurrentOnExit on_exit(run);
+  run::SelectOnExit on_exit(run, "CURRENT");
   // The casefile number is compared at its full width, so a blank or short
   // number never takes another casefile's entries.
   const std::string number = base::pad(run.MFILE_NMBR, 6);
@@ -95,7 +66,7 @@ void ADDCODEF(run::Run& run) {
 
 void CODEFIVE(run::Run& run) {
   run::Proc proc(run, "CODEFIVE");
-  SelectGuard keep(run);
+  run::SelectGuard keep(run);
   run.db.select(run.db.next_free_area());
   use(run, "CODEFIVE");
   run.db.current().append_from("SERVICE",

@@ -3,6 +3,7 @@
 // The grid is drawn here on the screen and keyboard services rather than
 // through the general browse, because it needs its status row, the edit in
 // place on the highlighted cell and the new entry below the last one.
+#include "run/guards.h"
 #include "billing/edit.h"
 
 #include <algorithm>
@@ -487,23 +488,12 @@ void draw_frame(ui::Screen& s) {
   s.say(kHeadingLine, kFirstCol, std::string(kLastCol - kFirstCol + 1, kDoubleLine));
 }
 
-// Leaves CURRENT selected whatever way the grid ends.
-struct SelectCurrentOnExit {
-  run::Run& run;
-  ~SelectCurrentOnExit() {
-    try {
-      run.db.select("CURRENT");
-    } catch (...) {
-    }
-  }
-};
-
 }  // namespace
 
 void EDIT(run::Run& run) {
   run::Proc proc(run, "EDIT");
   ui::PlaceGuard place(run.keys, ui::WaitPlace{"EDIT", 1, ""});
-  SelectCurrentOnExit on_exit{run};
+  run::SelectOnExit on_exit(run, "CURRENT");
   ui::Screen& s = run.screen;
 
   if (!run.SCR_BACK_G.empty()) s.restore(run.SCR_BACK_G);

@@ -1,4 +1,5 @@
 // The entry list (BB6) and the client summary (BB3).
+#include "run/guards.h"
 #include "billing/entry_list.h"
 
 #include <string>
@@ -47,40 +48,6 @@ void send_codes(run::Run& run, const std::string& bytes) {
 std::string pick_client(run::Run& run) {
   return entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
 }
-
-// Routes output to the printer for a scope and back to the screen at its end.
-class PrintJob {
- public:
-  explicit PrintJob(run::Run& run) : p_(run.printer) {
-    run::with_retry(run, [&] { p_.route_to_printer(true); });
-  }
-  ~PrintJob() {
-    try {
-      if (p_.routed()) p_.route_to_printer(false);
-    } catch (...) {
-    }
-  }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
-
- private:
-  ui::PrintDevice& p_;
-};
-
-// Sets the controlling index of an area for a scope and puts the old one back.
-class OrderGuard {
- public:
-  OrderGuard(data::Area& area, int order) : area_(area), old_(area.order()) {
-    area_.set_order(order);
-  }
-  ~OrderGuard() { area_.set_order(old_); }
-  OrderGuard(const OrderGuard&) = delete;
-  OrderGuard& operator=(const OrderGuard&) = delete;
-
- private:
-  data::Area& area_;
-  int old_;
-};
 
 // ---------------------------------------------------------------- BB6
 
@@ -138,7 +105,7 @@ void BB6(run::Run& run) {
   // 3. The title.
   proc.line(3);
   {
-    PrintJob job(run);
+    run::PrintJob job(run);
     ui::PrintDevice& p = run.printer;
     const std::string title = "Billing entries as of " + run.clock.today().mdy();
     p.say(1, base::CENTER(title), title);
@@ -207,7 +174,7 @@ class Summary {
   Summary(run::Run& run, const Client& client) : run_(run), p_(run.printer), c_(client) {}
 
   void print() {
-    PrintJob job(run_);
+    run::PrintJob job(run_);
     print_letterhead(run_);
     p_.say(10, 5, c_.clientname);
     p_.say(11, 5, c_.cstreet);
@@ -321,7 +288,7 @@ Pass summary_pass(run::Run& run, data::Area& current) {
     const std::string number = pick_client(run);
     if (base::trim(number).empty()) return Pass::Leave;
     {
-      OrderGuard by_number(current, 1);
+      run::OrderGuard by_number(current, 1);
       current.seek(number);
       name = base::substr(current.str("CLIENTNAME"), 1, 8);
     }

@@ -4,6 +4,7 @@
 // then edits the record in place.  However the screen is left, CURRENT is
 // selected again with its indexes in number order, on its first record,
 // and the logo screen is back.
+#include "run/guards.h"
 #include "casefiles/editc.h"
 
 #include <deque>
@@ -56,18 +57,6 @@ class CurrentGuard {
 
  private:
   run::Run& r_;
-};
-
-class ReadExitGuard {
- public:
-  explicit ReadExitGuard(ui::FormSettings& s) : s_(s), old_(s.read_exit) { s_.read_exit = true; }
-  ~ReadExitGuard() { s_.read_exit = old_; }
-  ReadExitGuard(const ReadExitGuard&) = delete;
-  ReadExitGuard& operator=(const ReadExitGuard&) = delete;
-
- private:
-  ui::FormSettings& s_;
-  bool old_;
 };
 
 // A form whose entry fields are the fields of the current record: each is
@@ -251,7 +240,7 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
     std::string search(width, ' ');
     int k = 0;
     {
-      ReadExitGuard read_exit(run.forms);
+      run::Setting<bool> read_exit(run.forms.read_exit, true);
       ui::Form form(s, run.keys, run.forms);
       form.add(6, 3 + static_cast<int>(prompt.size()) + 1, "MSEARCH", &search, "@!");
       k = form.read().exit_key;
@@ -282,7 +271,7 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
     } else if (open_cases) {
       ui::ReadResult r;
       {
-        ReadExitGuard read_exit(run.forms);
+        run::Setting<bool> read_exit(run.forms.read_exit, true);
         r = E1(run);
       }
       if (r.exit_key == keys::Up && r.field == 0) edit_notes(run);

@@ -42,10 +42,12 @@ void PrintDevice::route_to_printer(bool on) {
       port_->begin_job();
       job_open_ = true;
     }
+    routed_ = true;
   } else if (routed_) {
+    // Output goes back to the screen even when the delivery of the job fails.
+    routed_ = false;
     end_job();
   }
-  routed_ = on;
 }
 
 void PrintDevice::set_print(bool on) {
