@@ -5,26 +5,10 @@
 #include "data/memfile.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 
 namespace app {
-
-namespace {
-
-// Fields are left only with Enter while the firm screen is up.
-class ConfirmGuard {
- public:
-  explicit ConfirmGuard(ui::FormSettings& f) : f_(f), old_(f.confirm) { f_.confirm = true; }
-  ~ConfirmGuard() { f_.confirm = old_; }
-  ConfirmGuard(const ConfirmGuard&) = delete;
-  ConfirmGuard& operator=(const ConfirmGuard&) = delete;
-
- private:
-  ui::FormSettings& f_;
-  bool old_;
-};
-
-}  // namespace
 
 void restore_firm(run::Run& run) {
   run::Proc proc(run, "NAMEINFO");
@@ -57,7 +41,8 @@ void NAMEINFO(run::Run& run) {
   }
 
   proc.line(20);
-  ConfirmGuard confirm(run.forms);
+  // Fields are left only with Enter while the firm screen is up.
+  run::Setting<bool> confirm(run.forms.confirm, true);
   run.screen.set_color(run.colors.COLORNORM);
   run.screen.clear(2, 3, 17, 72);
   run.screen.box(2, 3, 17, 72, ui::kFrameDouble);

@@ -99,12 +99,7 @@ void first_run(run::Run& run) {
 void load_printer(run::Run& run) {
   run::Proc proc(run, "MAIN");
   proc.line(170);
-  run::DirGuard dir(run, run.settings.SCRPROG);
-  data::MemVars vars;
-  run::with_retry(run, [&] {
-    vars = data::restore_mem(base::path_for_write(run.default_dir(), kPrinterFile));
-  });
-  run.pr.read(vars);
+  printer::load_printer(run);
   proc.line(175);
   run::with_retry(run, [&] { printer::open_port(run); });
 }
@@ -173,6 +168,10 @@ void MAIN(run::Run& run) {
     if (run::VERIFY(run)) {
       printer::PTR_LOOK_U(run);
       load_printer(run);
+    } else {
+      // No printer values: the reports print plain text to LPT1.
+      proc.line(77);
+      run::with_retry(run, [&] { printer::open_port(run); });
     }
   }
 

@@ -167,6 +167,24 @@ TEST(Startup, PrinterSysIsLoadedWithoutAsking) {
   EXPECT_EQ(base::rtrim(office.row(0)), "Quit Clients Docket Utilities");
 }
 
+TEST(Startup, WithoutAPrinterTheReportsPrintPlainTextToLpt1) {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  support::TestOffice office(o);
+  office.type("N");  // no printer
+  start(office);
+  EXPECT_FALSE(office.run.pr.loaded);
+  ASSERT_NE(office.printer.port(), nullptr);
+  EXPECT_EQ(office.printer.port()->name(), "LPT1");
+  office.port = nullptr;  // the captured port was replaced by LPT1's file
+  office.printer.route_to_printer(true);
+  office.printer.say(1, 5, "Billing entries");
+  office.printer.route_to_printer(false);
+  auto prn = base::find_file(office.dir, "LPT1.PRN");
+  ASSERT_TRUE(prn);
+  EXPECT_EQ(base::read_file(*prn), "\r\n     Billing entries");
+}
+
 TEST(MainScreen, TheDateEndsInColumn77) {
   struct Case {
     int y, m, d;
