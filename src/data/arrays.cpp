@@ -17,12 +17,11 @@ std::string file_name(std::string_view name) {
   return base::upper(n);
 }
 
-constexpr size_t kMaxElements = 4096;
-
 }  // namespace
 
 std::string serialize_array(const std::vector<std::string>& array) {
-  if (array.size() > kMaxElements) throw base::DataError("an array holds at most 4096 elements");
+  // Names hold at most ten characters: "AAAB" and six digits.
+  if (array.size() > 999999) throw base::DataError("too many elements for an array file");
   std::vector<std::pair<std::string, std::string>> entries;
   entries.reserve(array.size() + 1);
   entries.emplace_back("AAAA" + std::to_string(array.size()), "");

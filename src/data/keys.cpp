@@ -39,16 +39,29 @@ std::deque<KeyDef>& registry() {
 
 }  // namespace
 
+namespace {
+
+// A key text as compared: upper case, without blanks (another program may
+// have written "FILE_NMBR + DTOS(DATE)").
+std::string plain(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out.push_back(c);
+  return base::upper(out);
+}
+
+}  // namespace
+
 const KeyDef* find_key(std::string_view text) {
-  std::string want = base::trim(text);
+  std::string want = plain(text);
   for (const auto& k : registry())
-    if (base::iequals(k.text, want)) return &k;
+    if (plain(k.text) == want) return &k;
   return nullptr;
 }
 
 void register_key(KeyDef def) {
   for (auto& k : registry()) {
-    if (base::iequals(k.text, def.text)) {
+    if (plain(k.text) == plain(def.text)) {
       k = std::move(def);
       return;
     }

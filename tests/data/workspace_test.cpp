@@ -369,7 +369,7 @@ TEST_F(Office, MissingFilesRaiseFileErrorWithTheSystemErrorNumber) {
 TEST_F(Office, IndexOnAnUnknownKeyTextIsRefused) {
   db.use("CURRENT");
   EXPECT_THROW(db.current().create_index("X", "UPPER(cstreet)"), base::DataError);
-  EXPECT_NE(data::find_key("FILE_NMBR+dtos(date)"), nullptr);  // texts compare ignoring case
+  EXPECT_NE(data::find_key("FILE_NMBR + dtos(date)"), nullptr);  // ignoring case and blanks
   data::register_key({"UPPER(cstreet)", 35, [](const data::Area& x) { return x.str("CSTREET"); }});
   db.current().create_index("X", "upper(CSTREET)");
   EXPECT_EQ(db.current().order(), 1);
