@@ -740,7 +740,19 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
     fresh.indexes.push_back(std::move(ix));
   }
   fresh.order = fresh.indexes.empty() ? 0 : 1;
+  set_eof(fresh);
   *current().impl_ = std::move(fresh);
+  // Each key must be one this table's fields can build.
+  for (auto& ix : current().impl_->indexes) {
+    try {
+      (void)ix.def.build(current());
+    } catch (const base::DataError& e) {
+      std::string why = ix.path.filename().string() + ": key \"" + ix.ntx.key_text +
+                        "\" does not fit " + alias + " (" + e.what() + ")";
+      close();
+      fail(why);
+    }
+  }
   current().go_top();
 }
 

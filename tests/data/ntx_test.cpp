@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "data/bytes.h"
+#include "foreign_ntx.h"
 
 namespace {
 
@@ -70,35 +71,10 @@ TEST(Ntx, BulkBuiltTreesReadBackInOrder) {
 // A file of another program: two levels, the item offset table not in
 // item order, a smaller page capacity than ours.
 TEST(Ntx, ForeignLayoutOpens) {
-  const int klen = 4, item = klen + 8, max = 3;
-  std::string b(3 * 1024 + 1024, '\0');
-  auto put16 = [&](size_t at, int v) { data::bytes::put16(b, at, static_cast<uint32_t>(v)); };
-  auto put32 = [&](size_t at, uint32_t v) { data::bytes::put32(b, at, v); };
-  put16(0, 6);
-  put32(4, 3072);  // root is the last page
-  put16(12, item);
-  put16(14, klen);
-  put16(18, max);
-  put16(20, 1);
-  std::string expr = "CODE";
-  b.replace(22, expr.size(), expr);
-  // a page whose items are stored back to front
-  auto page = [&](size_t at, std::vector<std::pair<uint32_t, std::string>> items,
-                  std::vector<uint32_t> lefts) {
-    put16(at, static_cast<int>(items.size()));
-    for (size_t i = 0; i <= items.size(); ++i) {
-      size_t off = 2 + 2 * (max + 1) + (items.size() - i) * item;
-      put16(at + 2 + 2 * i, static_cast<int>(off));
-      put32(at + off, lefts[i]);
-      if (i < items.size()) {
-        put32(at + off + 4, items[i].first);
-        b.replace(at + off + 8, klen, items[i].second);
-      }
-    }
-  };
-  page(1024, {{3, "A1  "}, {1, "A2  "}}, {0, 0, 0});
-  page(2048, {{4, "C   "}}, {0, 0});
-  page(3072, {{2, "B   "}}, {1024, 2048});
+  std::string b = datatest::foreign_ntx("CODE", 4, 3, 3072,
+                                        {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
+                                         {{{4, "C   "}}, {0, 0}},
+                                         {{{2, "B   "}}, {1024, 2048}}});
   auto n = data::parse_ntx(b, "CODE.NTX");
   std::vector<IndexEntry> want{{"A1  ", 3}, {"A2  ", 1}, {"B   ", 2}, {"C   ", 4}};
   EXPECT_EQ(n.entries, want);

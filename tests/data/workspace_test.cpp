@@ -6,7 +6,9 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "data/ntx.h"
 #include "data/schema.h"
+#include "foreign_ntx.h"
 #include "tmpdir.h"
 
 namespace {
@@ -364,6 +366,43 @@ TEST_F(Office, MissingFilesRaiseFileErrorWithTheSystemErrorNumber) {
   }
   EXPECT_FALSE(db.erase("NOSUCH.NTX"));
   EXPECT_TRUE(db.file_exists("currname.ntx"));
+}
+
+// An index written by another program opens, orders the walk and takes
+// new keys in its own page layout.
+TEST_F(Office, ForeignIndexIsUsedAndKeptCurrent) {
+  db.use("TWO");
+  for (auto c : {"A2", "B", "A1", "C"}) add({{"CODE", c}});
+  db.close();
+  base::write_file_atomic(dir.path / "CODE.NTX",
+                          datatest::foreign_ntx("CODE", 4, 3, 3072,
+                                                {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
+                                                 {{{4, "C   "}}, {0, 0}},
+                                                 {{{2, "B   "}}, {1024, 2048}}}));
+  db.use("TWO", {"code"});
+  EXPECT_EQ(walk(), (V{3, 1, 2, 4}));
+  for (auto c : {"AA", "D", "A0", "BB", "B0", "0"}) add({{"CODE", c}});  // pages of 3 split
+  db.current().go_to(2);
+  db.current().replace("CODE", "ZZ");
+  db.close();
+  db.use("TWO", {"CODE"});
+  EXPECT_EQ(walk(), (V{10, 7, 3, 1, 5, 9, 8, 4, 6, 2}));
+  auto n = data::parse_ntx(base::read_file(dir.path / "CODE.NTX"), "CODE.NTX");
+  EXPECT_EQ(n.entries.size(), 10u);
+  EXPECT_EQ(n.key_text, "CODE");
+}
+
+TEST_F(Office, IndexOfAnotherTableIsRefused) {
+  db.use("TWO");
+  add({{"CODE", "1"}});
+  db.close();
+  // CODEFIVE.NTX holds no records; an index naming record 5 of a table of 1
+  auto five = datatest::foreign_ntx("code", 4, 3, 1024, {{{{5, "X   "}}, {0, 0}}});
+  base::write_file_atomic(dir.path / "BAD.NTX", five);
+  EXPECT_THROW(db.use("TWO", {"BAD"}), base::DataError);
+  base::write_file_atomic(dir.path / "BAD.NTX", five.substr(0, 1500));
+  EXPECT_THROW(db.use("TWO", {"BAD"}), base::DataError);
+  EXPECT_THROW(db.use("SERVICE", {"CODE"}), base::DataError);  // TWO's index on SERVICE
 }
 
 TEST_F(Office, IndexOnAnUnknownKeyTextIsRefused) {
