@@ -22,21 +22,28 @@ long read_number(std::string_view s) {
   return negative ? -v : v;
 }
 
-// Puts the printer echo and the screen echo back as they were.
+// When sending codes fails part way, the echo switches are set as a
+// finished send leaves them: printer echo off, screen echo on.  The failure
+// itself is already on its way to the caller, so a second one raised while
+// switching the printer echo off is not raised again.
 class EchoGuard {
  public:
-  explicit EchoGuard(ui::PrintDevice& p)
-      : p_(p), print_(p.print_echo()), console_(p.console_echo()) {}
+  explicit EchoGuard(ui::PrintDevice& p) : p_(p) {}
   ~EchoGuard() {
-    p_.set_console(console_);
-    p_.set_print(print_);
+    if (done_) return;
+    p_.set_console(true);
+    try {
+      p_.set_print(false);
+    } catch (...) {
+    }
   }
+  void done() { done_ = true; }
   EchoGuard(const EchoGuard&) = delete;
   EchoGuard& operator=(const EchoGuard&) = delete;
 
  private:
   ui::PrintDevice& p_;
-  bool print_, console_;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -71,8 +78,13 @@ std::string PRINTCODES(run::Run& run, std::string_view bytes) {
   const int col = p.pcol();
   p.set_console(false);
   p.codes(bytes);
+  p.set_console(true);
   // The code bytes do not count as printed columns.
   p.setprc(row, col);
+  // Outside a report this ends the job the codes began, and delivers it:
+  // a printer that is not ready asks its retry question here.
+  p.set_print(false);
+  echo.done();
   return "";
 }
 

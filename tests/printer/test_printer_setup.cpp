@@ -85,6 +85,32 @@ TEST(PrintCodes, OutsideAReportGoStraightToThePrinter) {
   EXPECT_EQ(office.printer.pcol(), 0);
 }
 
+TEST(PrintCodes, APrinterNotReadyOutsideAReportAsksAndCanEndTheProgram) {
+  // LPT1 goes to a file that cannot be written: the codes are delivered as
+  // the printer echo goes off, and the retry question is asked then.
+  support::TestOffice office;
+  const fs::path blocked = office.dir / "BLOCKED";
+  fs::create_directory(blocked);
+  office.drives.map_port("LPT1", {run::PortDestination::Kind::File, blocked.string()});
+  office.run.pr.PR_PORT = "LPT1";
+  printer::open_port(office.run);
+  office.type("YN");  // asked again after the retry, then the program ends
+  int code = -1;
+  office.play([&] {
+    run::Proc proc(office.run, "MENU_RESET");
+    try {
+      printer::PRINTCODES(office.run, "\x1b@");
+    } catch (const run::ProgramExit& e) {
+      code = e.code;
+    }
+  });
+  EXPECT_EQ(code, run::kExitRetryRefused);
+  EXPECT_EQ(office.text(0, 0, 41), "Proc MENU_RESET line 0, printer not ready");
+  EXPECT_EQ(office.terminal.pending(), 0u);
+  EXPECT_FALSE(office.printer.print_echo());
+  EXPECT_TRUE(office.printer.console_echo());
+}
+
 // A test office whose printer table holds only the given definitions.
 class Selection : public ::testing::Test {
  protected:
