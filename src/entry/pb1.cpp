@@ -290,6 +290,9 @@ Step EntryScreen::ask_first_code() {
       continue;
     }
     ONE1 = base::pad(two.str("DESCRIPT"), 20);
+    // The code as sought (picked from the list, or cut from "->") in its
+    // field, the description after it and the code in the defaults column.
+    run_.screen.say(first_row(), 21, ONE);
     run_.screen.say(first_row(), 26, ONE1);
     run_.screen.say(first_row(), 69, ONE);
     return Step::Next;

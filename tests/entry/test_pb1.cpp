@@ -226,6 +226,54 @@ TEST_F(EntryScreen, FirstCodeOneIsSoughtWithTwoBlanks) {
   EXPECT_EQ(e[0].second, "LETTER TO CLIENT");
 }
 
+// Up on either code opens its list; the picked code stands in its field
+// and in the defaults column, and its description is sought in TWO.
+TEST_F(EntryScreen, CodesPickedFromTheListsShowInTheirFields) {
+  office.run.A2 = {"LETTER TO            10  ", "TELEPHONE CALL WITH  1   "};
+  office.run.A3 = {"CLIENT               CL  ", "OPPOSING COUNSEL     OC  "};
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.key(keys::Up);  // first-code list: the second line
+  office.key(keys::Down);
+  office.key(keys::Enter);
+  office.key(keys::Up);  // second-code list: the first line
+  office.key(keys::Enter);
+  office.type("1");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));  // waits on the answer
+  EXPECT_EQ(office.text(9, 21, 4), "1   ");
+  EXPECT_EQ(office.text(9, 26, 19), "TELEPHONE CALL WITH");
+  EXPECT_EQ(office.text(9, 69, 4), "1   ");
+  EXPECT_EQ(office.text(10, 21, 4), "CL  ");
+  EXPECT_EQ(office.text(10, 26, 26), "TELEPHONE CALL WITH CLIENT");
+  EXPECT_EQ(office.text(10, 69, 4), "CL  ");
+}
+
+// A code typed over the "->" of a free description left from before is
+// cut to its first character, and that is what its field shows.
+TEST_F(EntryScreen, CodeTypedOverTheArrowIsCutToItsFirstCharacter) {
+  office.type("122226");
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("100001");
+  office.key(keys::Enter);
+  office.key(keys::Down);
+  office.type("REVIEW");
+  office.key(keys::Enter);
+  office.key(keys::Esc);  // on the second code: back to the date, "->" kept
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.key(keys::Enter);
+  office.type("1");  // over "->  ": "1>  "
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));  // waits on the second code
+  EXPECT_EQ(office.text(9, 21, 4), "1   ");
+  EXPECT_EQ(office.text(9, 26, 19), "TELEPHONE CALL WITH");
+}
+
 TEST_F(EntryScreen, FreeFirstDescriptionIsStoredAsTyped) {
   office.type("122226");
   office.key(keys::Enter);
