@@ -109,6 +109,12 @@ TEST(FilePort, ANearlyFullDiskKeepsNoHalfJob) {
   EXPECT_THROW(port.end_job(), base::PrinterError);
 }
 
+TEST(FilePort, ASpecialFileTakesTheJobWithoutASync) {
+  printer::FilePort port("LPT1", "/dev/null");
+  print_job(port, {"into nothing"});  // fsync refuses /dev/null: no printer not ready
+  SUCCEED();
+}
+
 TEST(DevicePort, OpensAtTheStartOfTheJob) {
   TempDir t;
   printer::DevicePort missing("LPT1", (t.path / "no-such-device").string());
