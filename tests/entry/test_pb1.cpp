@@ -362,22 +362,61 @@ TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
   EXPECT_EQ(e[0].hours, "0.00");
 }
 
-TEST_F(EntryScreen, EscOnHoursLeavesAndWritesNothing) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
+TEST_F(EntryScreen, EscOnHoursOrAtTheQuestionLeavesAndWritesNothing) {
+  for (bool at_question : {false, true}) {
+    SCOPED_TRACE(at_question ? "at the question" : "on the hours");
+    office.type("122226");
+    office.key(keys::Enter);
+    office.key(keys::Enter);
+    office.type("100001");
+    office.key(keys::Enter);
+    office.type("1");
+    office.key(keys::Enter);
+    office.type("CL");
+    office.key(keys::Enter);
+    office.type("3");
+    if (at_question) {
+      office.key(keys::Enter);
+      office.type("Y");
+    }
+    office.key(keys::Esc);
+    EXPECT_TRUE(run(kService));
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
+    EXPECT_FALSE(office.run.forms.confirm);
+  }
+}
+
+// Up or Down on the date opens the calendar on today, on the rate the rate
+// menu; Esc there asks the same field again.
+TEST_F(EntryScreen, DateFromTheCalendarAndRateFromTheRateMenu) {
+  office.key(keys::Up);
+  office.key(keys::Esc);    // the date again, still blank
+  office.key(keys::Down);   // the calendar on today
+  office.key(keys::Enter);  // 12/22/26
+  office.key(keys::Up);
+  office.key(keys::Esc);   // the rate again
+  office.key(keys::Down);  // the rate menu, 125 lit
+  office.key(keys::Down);
+  office.key(keys::Enter);  // 150
   office.type("100001");
   office.key(keys::Enter);
   office.type("1");
   office.key(keys::Enter);
   office.type("CL");
   office.key(keys::Enter);
-  office.type("3");
-  office.key(keys::Esc);
-  EXPECT_TRUE(run(kService));
-  EXPECT_TRUE(entries().empty());
-  EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
-  EXPECT_FALSE(office.run.forms.confirm);
+  office.type("2");
+  office.key(keys::Enter);
+  office.type("Y");
+  office.key(keys::Enter);
+  EXPECT_FALSE(run(kService));
+  EXPECT_EQ(office.text(7, 22, 3), "150");
+  EXPECT_EQ(office.text(7, 70, 3), "150");
+  auto e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].date, "12/22/26");
+  EXPECT_EQ(e[0].rate, "150");
+  EXPECT_EQ(e[0].amount, "300.00");
 }
 
 TEST_F(EntryScreen, AnswerOtherThanYWritesNothingAndGoesOn) {
