@@ -306,4 +306,44 @@ TEST(Getfield, RemembersThePlaceAndChooses) {
   EXPECT_EQ(place.MRE, 4);
 }
 
+// The client list on both numbers of a range: each picked number is an
+// end of the range, the first shown beside its field; an empty pick leaves.
+struct RangePick {
+  const char* name;
+  std::vector<int> keys;
+  Numbers printed;
+};
+void PrintTo(const RangePick& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class RangePickTest : public BillRunTest, public ::testing::WithParamInterface<RangePick> {};
+
+TEST_P(RangePickTest, TheClientListGivesTheNumbers) {
+  // F10 reads the number beside the beginning field at the printer prompt.
+  std::string beside_field;
+  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) { beside_field = office.text(6, 55, 6); });
+  office.type("R");
+  keys_in(GetParam().keys);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), GetParam().printed);
+  if (!GetParam().printed.empty()) {
+    EXPECT_EQ(beside_field, "107256");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BB, RangePickTest,
+    ::testing::Values(
+        RangePick{"BothEndsPicked",
+                  {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter,  // DAVIS 107256
+                   keys::Up, keys::End, keys::Enter,                           // GREEN 157288
+                   keys::F10, keys::Enter, keys::Esc},
+                  {"107256", "120000", "15728 ", "157287", "157288"}},
+        RangePick{"EmptyPickOfTheBeginningLeaves", {keys::Up, keys::Esc}, {}},
+        RangePick{"EmptyPickOfTheEndLeaves",
+                  {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Up, keys::Esc},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
