@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 
 namespace data {
@@ -200,6 +201,10 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
 }
 
 void create_office(const std::filesystem::path& dir) {
+  // An office already there is never written over.
+  for (const auto& t : office_tables())
+    if (base::file_exists(dir, t.name + ".DBF"))
+      throw base::DataError(dir.string() + " already holds " + t.name + ".DBF: no new office made");
   Workspace db(dir);
   for (const auto& t : office_tables())
     if (t.name != "INHELP" && t.name != "TEMP") db.create_table(t);

@@ -29,7 +29,8 @@ const std::vector<IndexDef>& office_indexes();
 
 // A new, empty office in `dir`: the tables the system does not make itself
 // (all but INHELP and TEMP), empty except for the printer definitions of
-// DBPRINT, and every index file of those tables.
+// DBPRINT, and every index file of those tables.  base::DataError, and
+// nothing written, when `dir` already holds one of the office's tables.
 void create_office(const std::filesystem::path& dir);
 
 // The index files of the five main tables rebuilt from their keys, in the

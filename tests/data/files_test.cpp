@@ -81,6 +81,8 @@ TEST(DbfFile, MemoBlocksAndTheirEndMarks) {
   EXPECT_EQ(m.substr(3 * 512, 7), "short\x1A\x1A");
   a.go_to(2);
   EXPECT_EQ(a.str("NOTE"), "short");
+  a.replace("NOTE", "short");  // the same text again takes no new block
+  EXPECT_EQ(get32(read(dir.path / "SMALL.DBT"), 0), 4u);
   std::string b = read(dir.path / "SMALL.DBF");
   EXPECT_NE(b.find("         1"), std::string::npos);
   EXPECT_NE(b.find("         3"), std::string::npos);

@@ -29,6 +29,20 @@ TEST(NewOffice, NewOfficeHasEveryTableAndIndex) {
   }
 }
 
+TEST(NewOffice, AnExistingOfficeIsNeverWrittenOver) {
+  datatest::TempDir dir;
+  data::create_office(dir.path);
+  {
+    data::Workspace db(dir.path);
+    db.use("CURRENT");
+    db.current().append_blank();
+  }
+  EXPECT_THROW(data::create_office(dir.path), base::DataError);
+  data::Workspace db(dir.path);
+  db.use("CURRENT");
+  EXPECT_EQ(db.current().reccount(), 1u);
+}
+
 TEST(NewOffice, PrinterDefinitions) {
   datatest::TempDir dir;
   data::create_office(dir.path);
