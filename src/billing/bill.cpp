@@ -3,7 +3,6 @@
 // the services, expenses and payments sections with their totals, the
 // amount due; then the attached list of every section that has more
 // entries than the statement holds.
-#include "run/guards.h"
 #include "billing/bill.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "data/workspace.h"
 #include "printer/printer_setup.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/print_device.h"
 
 namespace billing {

@@ -1,10 +1,13 @@
-#include "run/guards.h"
+// The month-end close (ZB1), the setting aside of carried entries
+// (CODEFIVE) and their restore for a bill (ADDCODEF).
 #include "billing/close.h"
 
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -3,7 +3,6 @@
 // The grid is drawn here on the screen and keyboard services rather than
 // through the general browse, because it needs its status row, the edit in
 // place on the highlighted cell and the new entry below the last one.
-#include "run/guards.h"
 #include "billing/edit.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "data/workspace.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"

@@ -1,5 +1,4 @@
 // The entry list (BB6) and the client summary (BB3).
-#include "run/guards.h"
 #include "billing/entry_list.h"
 
 #include <string>
@@ -14,6 +13,7 @@
 #include "entry/pick_lists.h"
 #include "printer/printer_setup.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
