@@ -236,9 +236,7 @@ Outcome run_program(run::Run& run) {
       run.db.close_all();
       throw;
     } catch (const base::FileError& e) {
-      run::fail(
-          run,
-          run::open_error_text(run, e.file(), e.sys_errno()).substr(run::where(run).size() + 2));
+      run::fail(run, run::open_error(e.file(), e.sys_errno()));
     } catch (const std::exception& e) {
       run::fail(run, e.what());
     }

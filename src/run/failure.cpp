@@ -1,5 +1,6 @@
 #include "run/failure.h"
 
+#include <exception>
 #include <filesystem>
 
 #include "base/error.h"
@@ -8,15 +9,24 @@
 
 namespace run {
 
-Proc::Proc(Run& run, std::string name) : run_(run) {
+// A procedure that begins or moves on means any earlier failure was dealt
+// with; the first procedure left by a failure on its way out notes where it
+// was raised.
+Proc::Proc(Run& run, std::string name) : run_(run), unwinding_(std::uncaught_exceptions()) {
+  run_.failed_at.clear();
   run_.procs.emplace_back(std::move(name), 0);
 }
 
 Proc::~Proc() {
+  if (std::uncaught_exceptions() > unwinding_ && run_.failed_at.empty()) {
+    run_.failed_at = where(run_);
+    run_.failed_depth = run_.procs.size();
+  }
   run_.procs.pop_back();
 }
 
 void Proc::line(int n) {
+  run_.failed_at.clear();
   run_.procs.back().second = n;
 }
 
@@ -26,10 +36,19 @@ std::string where(const Run& run) {
   return "Proc " + name + " line " + std::to_string(line);
 }
 
-std::string open_error_text(const Run& run, const std::string& file, int sys_errno) {
+std::string where_failed(const Run& run) {
+  if (!run.failed_at.empty() && run.failed_depth > run.procs.size()) return run.failed_at;
+  return where(run);
+}
+
+std::string open_error(const std::string& file, int sys_errno) {
   std::string name = std::filesystem::path(file).filename().string();
   if (name.empty()) name = file;
-  return where(run) + ", open error " + name + " (" + std::to_string(sys_errno) + ")";
+  return "open error " + name + " (" + std::to_string(sys_errno) + ")";
+}
+
+std::string open_error_text(const Run& run, const std::string& file, int sys_errno) {
+  return where_failed(run) + ", " + open_error(file, sys_errno);
 }
 
 namespace {
@@ -65,14 +84,15 @@ void with_retry(Run& run, const std::function<void()>& op) {
     } catch (const base::FileError& e) {
       text = open_error_text(run, e.file(), e.sys_errno());
     } catch (const base::PrinterError&) {
-      text = where(run) + ", printer not ready";
+      text = where_failed(run) + ", printer not ready";
     }
+    run.failed_at.clear();
     if (!ask_retry(run, text)) refuse(run, text);
   }
 }
 
 void fail(Run& run, const std::string& description) {
-  std::string text = where(run) + ", " + description;
+  std::string text = where_failed(run) + ", " + description;
   run.screen.clear_eol(0, 0);
   run.screen.say(0, 0, text);
   // The line stays up for a moment before the terminal is put back; the

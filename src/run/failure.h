@@ -34,10 +34,14 @@ class Proc {
 
  private:
   Run& run_;
+  int unwinding_ = 0;  // exceptions already in flight when the procedure began
 };
 
 // The text "Proc NAME line N" of the innermost procedure.
 std::string where(const Run& run);
+// The same for a failure: the innermost procedure running when it was
+// raised, even after the procedures have been left on its way out.
+std::string where_failed(const Run& run);
 
 // Runs an operation that opens files (a table, an index, a port); a
 // base::FileError or base::PrinterError shows the retry question, Y runs it
@@ -49,7 +53,9 @@ void with_retry(Run& run, const std::function<void()>& op);
 [[noreturn]] void fail(Run& run, const std::string& description);
 
 // The text of row 0 for a file that cannot be opened:
-// "Proc NAME line N, open error FILE (errno)".
+// "Proc NAME line N, open error FILE (errno)"; open_error() gives the part
+// after the comma.
+std::string open_error(const std::string& file, int sys_errno);
 std::string open_error_text(const Run& run, const std::string& file, int sys_errno);
 
 }  // namespace run

@@ -80,10 +80,9 @@ struct Run {
   Firm firm;
   PrinterSettings pr;
   ColorStrings colors;
-  ui::FormSettings forms;  // READEXIT, CONFIRM and the rest, for every form
-  bool colour_display = true;
-  bool wrap = false;  // SET WRAP: light-bar menus wrap at the ends (start-up turns it on)  // the
-                      // terminal shows colours (the colour-display test)
+  ui::FormSettings forms;      // READEXIT, CONFIRM and the rest, for every form
+  bool colour_display = true;  // the terminal shows colours (the colour-display test)
+  bool wrap = false;           // SET WRAP: light-bar menus wrap at the ends (start-up turns it on)
 
   // Frame strings: a double-line frame with light shade fill, the same
   // without the fill, and nine medium shades.
@@ -109,6 +108,10 @@ struct Run {
 
   // The procedures running, innermost last, with their line numbers (run/failure.h).
   std::vector<std::pair<std::string, int>> procs;
+  // Where the failure now leaving the procedures was raised ("Proc NAME line
+  // N"), kept while they unwind, with how many procedures were running then.
+  std::string failed_at;
+  size_t failed_depth = 0;
 
   // The default directory as the host path, and the DOS-style setting it
   // came from.  Changing it moves the table engine's directory too.

@@ -283,6 +283,16 @@ TEST(Program, FailuresEndWithTheirExitCode) {
       << out.message;
   EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
 
+  // A failure that leaves its procedures is still named by the one it came from.
+  support::TestOffice cut(o);
+  data::SAVEARRAY(cut.dir, "Name", {"a", "b", "c"});
+  std::string bytes = base::read_file(cut.dir / "NAME.ARR");
+  base::write_file_atomic(cut.dir / "NAME.ARR", bytes.substr(0, bytes.size() - 40));
+  auto failed = app::run_program(cut.run);
+  EXPECT_EQ(failed.code, 3);
+  EXPECT_EQ(failed.message.rfind("Proc MAIN line 61, ", 0), 0u) << failed.message;
+  EXPECT_EQ(cut.row(0).substr(0, 19), "Proc MAIN line 61, ");
+
   support::TestOffice quits(o);
   quits.type("N QY");  // no printer, a key the logo takes, then Quit, Yes
   EXPECT_EQ(app::run_program(quits.run).code, 0);

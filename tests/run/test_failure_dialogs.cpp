@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "base/error.h"
 #include "base/text.h"
 #include "run/dialogs.h"
@@ -92,6 +94,33 @@ TEST(Failure, OtherFailuresEndTheProgramWithTheirLine) {
     }
   }
   EXPECT_TRUE(run.procs.empty());
+}
+
+TEST(Failure, AFailureOnItsWayOutIsNamedByTheProcedureItCameFrom) {
+  support::TestOffice office(bare());
+  auto& run = office.run;
+  auto fail_text = [&] {
+    try {
+      run::fail(run, "CURRENT.DBF: header cut short");
+    } catch (const run::ProgramExit& e) {
+      return e.message;
+    }
+    return std::string("no exit");
+  };
+  try {
+    run::Proc outer(run, "MAIN");
+    outer.line(80);
+    run::Proc inner(run, "PB1");
+    inner.line(12);
+    throw std::runtime_error("cut short");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(run.procs.empty());
+  EXPECT_EQ(fail_text(), "Proc PB1 line 12, CURRENT.DBF: header cut short");
+  // A procedure that goes on afterwards has dealt with that failure.
+  run::Proc next(run, "M_");
+  next.line(3);
+  EXPECT_EQ(fail_text(), "Proc M_ line 3, CURRENT.DBF: header cut short");
 }
 
 TEST(Verify, AnswersAndEchoes) {
