@@ -4,16 +4,17 @@
 // then edits the record in place.  However the screen is left, CURRENT is
 // selected again with its indexes in number order, on its first record,
 // and the logo screen is back.
-#include "run/guards.h"
 #include "casefiles/editc.h"
 
 #include <deque>
+#include <exception>
 #include <string>
 
 #include "base/text.h"
 #include "entry/pick_lists.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 #include "ui/keys.h"
 #include "ui/memo_editor.h"
@@ -45,10 +46,23 @@ void open_indexes(run::Run& run, const std::string& alias, const std::string& fi
 }
 
 // Puts CURRENT back as the casefile menus keep it, and the logo screen.
+// Opening the indexes again can fail like any opening (the retry question);
+// when the screen is already being left by another error, that error is
+// the one reported and the put-back is tried once, quietly.
 class CurrentGuard {
  public:
-  explicit CurrentGuard(run::Run& r) : r_(r) {}
-  ~CurrentGuard() {
+  explicit CurrentGuard(run::Run& r) : r_(r), unwinding_(std::uncaught_exceptions()) {}
+  ~CurrentGuard() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        r_.db.select("CURRENT");
+        r_.db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+        r_.db.current().go_top();
+      } catch (...) {  // the error already leaving the screen is reported
+      }
+      r_.screen.restore(r_.SCR_LOGO);
+      return;
+    }
     open_indexes(r_, "CURRENT", "CURRNMBR", "CURRNAME");
     r_.screen.restore(r_.SCR_LOGO);
   }
@@ -57,6 +71,7 @@ class CurrentGuard {
 
  private:
   run::Run& r_;
+  int unwinding_;
 };
 
 // A form whose entry fields are the fields of the current record: each is

@@ -1,6 +1,7 @@
 // The casefile add and edit screens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -359,6 +360,22 @@ TEST_F(EditScreen, ClosedCasefilesHaveNoPickListAndEditOnE2) {
   c.go_top();
   EXPECT_EQ(base::rtrim(c.str("REFERENCE")), "NEW REFERENCE");
   EXPECT_EQ(office.db.selected(), 1);
+}
+
+// The indexes are opened again on the way out: a file that has gone asks
+// the retry question on row 0 (here the key script ends there) instead of
+// ending the program from inside the put-back.
+TEST_F(EditScreen, AnIndexMissingOnTheWayOutAsksToRetry) {
+  office.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+    for (const auto& e : std::filesystem::directory_iterator(office.dir))
+      if (base::upper(e.path().filename().string()) == "CURRNMBR.NTX")
+        std::filesystem::remove(e.path());
+  });
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  EXPECT_NE(office.row(0).find("CURRNMBR"), std::string::npos) << office.row(0);
+  EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
 }
 
 }  // namespace
