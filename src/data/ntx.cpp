@@ -289,6 +289,19 @@ bool NtxTree::insert_into(uint32_t off, const IndexEntry& e, Split& split) {
 
 bool NtxTree::remove(const IndexEntry& e) {
   bool done = remove_from(root_, e);
+  // A file of another program may keep equal keys out of record order, so
+  // that the search misses the entry: then every page is looked through.
+  for (size_t p = 0; !done && p < pages_.size(); ++p) {
+    if (!in_tree_[p]) continue;
+    auto& items = pages_[p].items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].entry == e) {
+        remove_at(static_cast<uint32_t>((p + 1) * kNtxPage), i);
+        done = true;
+        break;
+      }
+    }
+  }
   if (done) header_dirty_ = true;
   return done;
 }
@@ -299,21 +312,25 @@ bool NtxTree::remove_from(uint32_t off, const IndexEntry& e) {
                              [](const Item& x, const IndexEntry& k) { return x.entry < k; });
   size_t i = static_cast<size_t>(it - p.items.begin());
   if (i < p.items.size() && p.items[i].entry == e) {
-    // An item with a page left of it takes the greatest entry of that page's
-    // subtree in its place; otherwise it goes.
-    IndexEntry pred;
-    uint32_t left = p.items[i].left;
-    if (left != 0 && remove_max(left, pred)) {
-      page(off).items[i].entry = std::move(pred);
-    } else {
-      Page& q = page(off);
-      q.items.erase(q.items.begin() + static_cast<long>(i));
-    }
-    touch(off);
+    remove_at(off, i);
     return true;
   }
   uint32_t child = i < p.items.size() ? p.items[i].left : p.right;
   return child != 0 && remove_from(child, e);
+}
+
+// An item with a page left of it takes the greatest entry of that page's
+// subtree in its place; otherwise it goes.
+void NtxTree::remove_at(uint32_t off, size_t i) {
+  IndexEntry pred;
+  uint32_t left = page(off).items[i].left;
+  if (left != 0 && remove_max(left, pred)) {
+    page(off).items[i].entry = std::move(pred);
+  } else {
+    Page& q = page(off);
+    q.items.erase(q.items.begin() + static_cast<long>(i));
+  }
+  touch(off);
 }
 
 // Takes the greatest entry of the subtree at `off` out of it.  A page whose

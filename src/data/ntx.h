@@ -75,6 +75,7 @@ class NtxTree {
   };
   bool insert_into(uint32_t page, const IndexEntry& e, Split& split);
   bool remove_from(uint32_t page, const IndexEntry& e);
+  void remove_at(uint32_t page, size_t i);
   bool remove_max(uint32_t page, IndexEntry& out);
   Page& page(uint32_t off);
   uint32_t new_page();

@@ -80,6 +80,17 @@ TEST(Ntx, ForeignLayoutOpens) {
   EXPECT_EQ(n.entries, want);
 }
 
+TEST(Ntx, EqualKeysOutOfRecordOrderAreStillRemoved) {
+  std::string file = datatest::foreign_ntx(
+      "CODE", 4, 3, 1024, {{{{3, "A   "}, {1, "A   "}, {2, "A   "}}, {0, 0, 0, 0}}});
+  data::NtxContents c;
+  auto tree = data::NtxTree::parse(file, "CODE.NTX", c);
+  ASSERT_TRUE(tree.remove({"A   ", 1}));
+  for (auto& [off, bytes] : tree.take_changes()) file.replace(off, bytes.size(), bytes);
+  std::vector<IndexEntry> want{{"A   ", 3}, {"A   ", 2}};
+  EXPECT_EQ(data::parse_ntx(file, "CODE.NTX").entries, want);
+}
+
 TEST(Ntx, MalformedFilesAreReportedByName) {
   std::string good = data::serialize_ntx(contents("code", 4, {{"A   ", 1}, {"B   ", 2}}));
   struct Case {
