@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "printer/printer_setup.h"
+#include "run/failure.h"
 #include "ui/print_device.h"
 
 namespace printer {
@@ -71,16 +72,20 @@ std::string M_STORE_PA(std::string_view text) {
 }
 
 std::string PRINTCODES(run::Run& run, std::string_view bytes) {
+  run::Proc proc(run, "PRINTCODES");
   ui::PrintDevice& p = run.printer;
   EchoGuard echo(p);
+  proc.line(1);
   p.set_print(true);
   const int row = p.prow();
   const int col = p.pcol();
+  proc.line(2);
   p.set_console(false);
   p.codes(bytes);
   p.set_console(true);
   // The code bytes do not count as printed columns.
   p.setprc(row, col);
+  proc.line(4);
   // Outside a report this ends the job the codes began, and delivers it:
   // a printer that is not ready asks its retry question here.
   p.set_print(false);

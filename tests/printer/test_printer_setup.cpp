@@ -105,7 +105,7 @@ TEST(PrintCodes, APrinterNotReadyOutsideAReportAsksAndCanEndTheProgram) {
     }
   });
   EXPECT_EQ(code, run::kExitRetryRefused);
-  EXPECT_EQ(office.text(0, 0, 41), "Proc MENU_RESET line 0, printer not ready");
+  EXPECT_EQ(office.text(0, 0, 41), "Proc PRINTCODES line 4, printer not ready");
   EXPECT_EQ(office.terminal.pending(), 0u);
   EXPECT_FALSE(office.printer.print_echo());
   EXPECT_TRUE(office.printer.console_echo());
