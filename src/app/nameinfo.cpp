@@ -46,10 +46,11 @@ void NAMEINFO(run::Run& run) {
   run.screen.set_color(run.colors.COLORNORM);
   run.screen.clear(2, 3, 17, 72);
   run.screen.box(2, 3, 17, 72, ui::kFrameDouble);
-  run.screen.say(4, 7, "Enter the name to appear on bills   (e.g. SMITH & JONES, ATTORNEYS)");
-  run.screen.say(7, 7, "Enter the street address            (e.g. 100 MAIN STREET, SUITE 4)");
-  run.screen.say(10, 7, "Enter the city, state and zip       (e.g. SPRINGFIELD, IL 62701)");
-  run.screen.say(13, 7, "Enter the phone number              (e.g. 217-555-0100)");
+  // The instructions stay inside the frame (columns 4 to 71).
+  run.screen.say(4, 7, "Enter the name to appear on bills  (e.g. SMITH & JONES, P.C.)");
+  run.screen.say(7, 7, "Enter the street address           (e.g. 100 MAIN STREET)");
+  run.screen.say(10, 7, "Enter the city, state and zip      (e.g. SPRINGFIELD, IL 62701)");
+  run.screen.say(13, 7, "Enter the phone number             (e.g. 217-555-0100)");
 
   proc.line(30);
   {

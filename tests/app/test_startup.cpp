@@ -270,6 +270,27 @@ TEST(Nameinfo, TypedValuesAreStoredInUpperCase) {
   EXPECT_FALSE(office.run.forms.confirm);
 }
 
+TEST(Nameinfo, TheBoxHoldsTheFourInstructionsAndFields) {
+  support::TestOffice office;
+  std::vector<std::string> rows;
+  int cursor_row = -1, cursor_col = -1;
+  office.run.keys.bind(F10, [&](const ui::WaitPlace&) {
+    for (int r = 0; r < 25; ++r) rows.push_back(office.row_cp437(r));
+    cursor_row = office.screen.cursor_row();
+    cursor_col = office.screen.cursor_col();
+  });
+  office.key(F10);
+  office.play([&] { app::NAMEINFO(office.run); });
+  ASSERT_EQ(rows.size(), 25u);
+  auto cell = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+  EXPECT_EQ(cell(2, 3), '\xC9');
+  EXPECT_EQ(cell(17, 72), '\xBC');
+  for (int r = 3; r <= 16; ++r) EXPECT_EQ(cell(r, 72), '\xBA') << "row " << r;
+  for (int r : {4, 7, 10, 13}) EXPECT_EQ(rows[static_cast<size_t>(r)].substr(7, 6), "Enter ") << r;
+  EXPECT_EQ(cursor_row, 5);
+  EXPECT_EQ(cursor_col, 7);
+}
+
 TEST(Program, FailuresEndWithTheirExitCode) {
   support::TestOfficeOptions o;
   o.main_screen = false;
