@@ -58,7 +58,9 @@ class Area {
   base::Date date(std::string_view field) const;
   bool logical(std::string_view field) const;
 
-  // Replacing keeps every open index of the area current.
+  // Replacing keeps every open index of the area current.  At end of file
+  // nothing changes; a number too wide for its field raises
+  // base::DataError and leaves the field as it was.
   void replace(std::string_view field, std::string_view text);  // C cut/padded, M
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
