@@ -235,6 +235,42 @@ TEST_F(Selection, EscInThePortMenuKeepsThePortChosenBefore) {
   EXPECT_EQ(office.run.printer.port()->name(), "COM2");
 }
 
+TEST_F(Selection, TheListAndThePortMenuStandWhereTheyShouldAndLeaveNoTrace) {
+  add_printer("EPSON FX-80", "027/069");
+  ui::Image list, ports;
+  int shots = 0;
+  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) {
+    (shots++ == 0 ? list : ports) = office.screen.save();
+  });
+  ASSERT_TRUE(office.play([&] { printer::GET_PR_ARR(office.run); }));
+  office.run.use_data_dir();
+  const ui::Image before = office.screen.save();
+  keys({ui::keys::F10, Enter, ui::keys::F10, Down, Enter});
+  select();
+  EXPECT_EQ(office.screen.save().cells, before.cells);
+  EXPECT_EQ(office.run.pr.PR_PORT, "LPT2");
+
+  ui::Screen s;
+  s.restore(list);
+  EXPECT_EQ(s.text(5, 5, 1), "\xC9");
+  EXPECT_EQ(s.text(15, 40, 1), "\xBC");
+  EXPECT_EQ(s.text(16, 5, 1), "\xC9");
+  EXPECT_EQ(s.text(18, 40, 1), "\xBC");
+  EXPECT_EQ(s.text(17, 12, 15), "\x18 \x19  PgUp  PgDn");
+  EXPECT_EQ(s.text(6, 6, 34), std::string("EPSON FX-80") + std::string(23, ' '));
+
+  s.restore(ports);
+  EXPECT_EQ(s.text(7, 7, 6), "\xDA\xC4Port");  // the title takes the corner's column
+  EXPECT_EQ(s.text(13, 7, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
+  const char* names[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s.text(8 + i, 7, 6), std::string("\xB3") + names[i] + "\xB3") << names[i];
+  }
+  const ui::Colors norm = ui::parse_colors(office.run.colors.COLORNORM);
+  EXPECT_EQ(s.at(8, 8).attr, norm.enhanced);  // the bar starts on LPT1
+  EXPECT_EQ(s.at(9, 8).attr, norm.normal);
+}
+
 TEST_F(Selection, PrinterSysIsLoadedBack) {
   add_printer("EPSON FX-80", "027/069", "027/064");
   keys({Enter, Down, Enter});
