@@ -67,7 +67,9 @@ void MAKE_NAME(Run& run) {
   Proc proc(run, "MAKE_NAME");
   run.use_data_dir();
   proc.line(10);
-  with_retry(run, [&] { run.db.use("CURRENT", {"CURRNAME"}); });
+  // CURRNMBR is kept open behind CURRNAME so that the "Test" record added to
+  // an empty table is in the file-number index too.
+  with_retry(run, [&] { run.db.use("CURRENT", {"CURRNAME", "CURRNMBR"}); });
   auto& current = run.db.current();
   current.go_top();
   if (current.reccount() == 0) {

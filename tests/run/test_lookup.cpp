@@ -50,6 +50,13 @@ TEST(Lookup, ClientLinesInNameOrderWithTheTestRecordForAnEmptyTable) {
   run::MAKE_NAME(office.run);
   ASSERT_EQ(office.run.A1.size(), 1u);
   EXPECT_EQ(office.run.A1[0], "Test       -            123456");
+  // The record added is in both indexes of CURRENT.
+  for (const char* index : {"CURRNMBR", "CURRNAME"}) {
+    office.db.use("CURRENT", {index});
+    EXPECT_TRUE(office.db.current().seek(index == std::string("CURRNMBR") ? "123456" : "Test"))
+        << index;
+  }
+  office.db.close_all();
 
   office.add_current("100002", "ZEBRA HOLDINGS LIMITED", {{"REFERENCE", "CLAIM 4471-B"}});
   office.add_current("100001", "ABLE", {{"REFERENCE", "R1"}});
