@@ -271,6 +271,40 @@ TEST_F(Selection, TheListAndThePortMenuStandWhereTheyShouldAndLeaveNoTrace) {
   EXPECT_EQ(s.at(9, 8).attr, norm.normal);
 }
 
+TEST_F(Selection, PrinterArrIsLookedForInTheDirectoryCurrentAtTheTime) {
+  // The program files live in C:\\PROG, the tables in C:.
+  add_printer("EPSON FX-80", "027/069");
+  fs::create_directory(office.dir / "PROG");
+  office.run.settings.SCRPROG = "C:\\PROG";
+  office.screen.say(20, 60, "left over");
+  ui::Image list;
+  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) { list = office.screen.save(); });
+
+  keys({ui::keys::F10, Enter, Enter});
+  select();  // from the data directory: not found there, built in the program directory
+  EXPECT_FALSE(base::file_exists(office.dir, "PRINTER.ARR"));
+  EXPECT_EQ(data::DEC_ARRAY(office.dir / "PROG", "PRINTER"), 1);
+  EXPECT_TRUE(base::file_exists(office.dir / "PROG", "PRINTER.SYS"));
+  ui::Screen s;
+  s.restore(list);
+  EXPECT_EQ(s.text(20, 60, 9), std::string(9, ' '));  // building it cleared the screen
+
+  // From the program directory the list there is used as it stands.
+  add_printer("NEC PINWRITER", "027/071");
+  office.run.use_prog_dir();
+  keys({ui::keys::End, Enter, Enter});
+  ASSERT_TRUE(office.play([&] { printer::PTR_LOOK_U(office.run); }));
+  EXPECT_EQ(data::DEC_ARRAY(office.dir / "PROG", "PRINTER"), 1);
+  EXPECT_EQ(base::rtrim(office.run.pr.PR_PTR_DES), "EPSON FX-80");
+
+  // From the data directory it is not found, so it is built again.
+  office.run.use_data_dir();
+  keys({ui::keys::End, Enter, Enter});
+  select();
+  EXPECT_EQ(data::DEC_ARRAY(office.dir / "PROG", "PRINTER"), 2);
+  EXPECT_EQ(base::rtrim(office.run.pr.PR_PTR_DES), "NEC PINWRITER");
+}
+
 TEST_F(Selection, PrinterSysIsLoadedBack) {
   add_printer("EPSON FX-80", "027/069", "027/064");
   keys({Enter, Down, Enter});
