@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/text.h"
@@ -345,5 +346,48 @@ INSTANTIATE_TEST_SUITE_P(
                   {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Up, keys::Esc},
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The review switch reaches every way of choosing: each document printed
+// is an office preview (rate and hours heading, no foot note) or a client
+// bill, by the switch.
+struct Way {
+  const char* name;
+  std::vector<int> keys;
+  size_t documents;
+};
+void PrintTo(const Way& w, std::ostream* os) {
+  *os << w.name;
+}
+
+class ReviewSwitchTest : public BillRunTest,
+                         public ::testing::WithParamInterface<std::tuple<Way, bool>> {};
+
+TEST_P(ReviewSwitchTest, PrintsTheKindItIsAskedFor) {
+  const auto& [way, review] = GetParam();
+  keys_in(way.keys);
+  office.key(keys::Esc);  // the next pass
+  EXPECT_TRUE(bill_run(review));
+  const Pages pages = office.pages();
+  ASSERT_EQ(printed_casefiles(pages).size(), way.documents);
+  for (const auto& page : pages) {
+    if (page.size() <= 19 || page[19].substr(0, 4) != "DATE") continue;
+    EXPECT_EQ(page[19].size() >= 62 && page[19].substr(51, 11) == "INDIV HOURS", review);
+    EXPECT_EQ(page.size() > 60 && base::trim(page[60]) == "DUE-NO LATER THAN-THE 10TH OF THE MONTH",
+              !review);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BB, ReviewSwitchTest,
+    ::testing::Combine(::testing::Values(Way{"ByNumber", typed("S107256", {keys::Enter}), 1},
+                                         Way{"Range", typed("R107256120000", {keys::Enter}), 2},
+                                         Way{"All", typed("R", {keys::Enter}), 6},
+                                         Way{"Ticked",
+                                             typed("S", {keys::Up, keys::F5, keys::Enter}), 6}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Preview" : "Bill");
+    });
 
 }  // namespace
