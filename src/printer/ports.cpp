@@ -192,7 +192,7 @@ void FilePort::deliver(std::string_view job) {
   if (::fstat(fd.get(), &st) != 0) not_ready(name(), path_, errno);
   // A job that did not go in whole is taken out again, so the file holds
   // whole jobs only and a retry does not print half a job twice.
-  // Only a regular file is synced: a special file (/dev/null, a pipe) cannot
+  // Only a regular file is synced: a device file (/dev/null) or a pipe cannot
   // be, and would otherwise never take a job.
   if (!write_all(fd.get(), job) || (S_ISREG(st.st_mode) && ::fsync(fd.get()) != 0)) {
     const int err = errno;

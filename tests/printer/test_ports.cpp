@@ -109,7 +109,7 @@ TEST(FilePort, ANearlyFullDiskKeepsNoHalfJob) {
   EXPECT_THROW(port.end_job(), base::PrinterError);
 }
 
-TEST(FilePort, ASpecialFileTakesTheJobWithoutASync) {
+TEST(FilePort, ADeviceFileTakesTheJobWithoutASync) {
   printer::FilePort port("LPT1", "/dev/null");
   print_job(port, {"into nothing"});  // fsync refuses /dev/null: no printer not ready
   SUCCEED();
