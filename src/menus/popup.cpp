@@ -125,7 +125,7 @@ void DISP_MENU(run::Run& run, int top, int left, int /*bottom*/, int /*right*/, 
         run.keys.inkey_now();
         if (k == ui::keys::F1) {
           tools::HELP(run, "Start", 229, help_key(menu.items));
-          if (run.settings.SCRHELP) tools::bind_help_keys(run);
+          tools::bind_help_keys(run);
         } else if (k == ui::keys::AltA) {
           tools::CALCULATOR(run, "Start", 229, "0");
         } else {

@@ -199,6 +199,20 @@ TEST(MenuEngine, HelpKeysShowTheirNoticeAndTheBarComesBack) {
   }
 }
 
+TEST(MenuEngine, HelpOverABarBindsTheHelpKeysAgain) {
+  support::TestOffice office;
+  office.run.settings.SCRHELP = false;
+  office.run.keys.unbind(F1);
+  office.run.keys.unbind(AltF1);
+  office.run.keys.unbind(AltA);
+  office.key(F1);
+  office.key(Enter);  // leaves the notice
+  main_menu(office);
+  EXPECT_NE(office.run.keys.binding(F1), nullptr);
+  EXPECT_NE(office.run.keys.binding(AltF1), nullptr);
+  EXPECT_EQ(office.run.keys.binding(AltA), nullptr);
+}
+
 TEST(MenuTree, ClientsOpensTheFourAreasAndReturnClosesThem) {
   support::TestOffice office;
   office.add_current("100001", "SMITH");
