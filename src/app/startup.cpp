@@ -25,15 +25,16 @@ bool drive_letter_ok(const std::string& d) {
   return d.size() == 1 && d[0] >= 'A' && d[0] <= 'M';
 }
 
-// One drive letter at row 12, column 10, valid by `ok`.  A letter that is
-// not valid is never left behind, whatever key ends the field.
-std::string ask_drive(run::Run& run, std::string_view prompt, const std::string& start,
-                      const std::function<bool(const std::string&)>& ok) {
+// One drive letter at row 12, column 10, for the setting `name`, valid by
+// `ok`.  A letter that is not valid is never left behind, whatever key ends
+// the field.
+std::string ask_drive(run::Run& run, std::string_view prompt, std::string_view name,
+                      const std::string& start, const std::function<bool(const std::string&)>& ok) {
   std::string letter = start.substr(0, 1);
   do {
     run.screen.say(12, 10, prompt);
     ui::Form form(run.screen, run.keys, run.forms);
-    form.add(12, 10 + static_cast<int>(prompt.size()), "SCRPROG", &letter, "!",
+    form.add(12, 10 + static_cast<int>(prompt.size()), std::string(name), &letter, "!",
              [&] { return ok(letter); });
     form.read();
   } while (!ok(letter));
@@ -71,23 +72,23 @@ void first_run(run::Run& run) {
     s.SCRDATA = "B:";
   }
   proc.line(120);
-  s.SCRPROG = ask_drive(run, "Enter Program Drive => ", s.SCRPROG, drive_letter_ok);
+  s.SCRPROG = ask_drive(run, "Enter Program Drive => ", "SCRPROG", s.SCRPROG, drive_letter_ok);
   if (!s.SCRSYS && first(s.SCRPROG) == first(s.SCRDATA)) {
     clear_row12(run);
     run.screen.say(14, 10, "Data Drive and Program Drive NOT EQUAL for Floppy System");
-    s.SCRDATA = ask_drive(run, "Enter Data Drive: ", s.SCRDATA, [&](const std::string& d) {
-      return drive_letter_ok(d) && d[0] != first(s.SCRPROG);
-    });
+    s.SCRDATA = ask_drive(
+        run, "Enter Data Drive: ", "SCRDATA", s.SCRDATA,
+        [&](const std::string& d) { return drive_letter_ok(d) && d[0] != first(s.SCRPROG); });
   }
   proc.line(130);
   clear_row12(run);
-  s.SCRDATA = ask_drive(run, "Enter Data Drive: ", s.SCRDATA, drive_letter_ok);
+  s.SCRDATA = ask_drive(run, "Enter Data Drive: ", "SCRDATA", s.SCRDATA, drive_letter_ok);
   if (!s.SCRSYS && first(s.SCRPROG) == first(s.SCRDATA)) {
     clear_row12(run);
     run.screen.say(14, 10, "Program Drive and Data Drive NOT EQUAL for Floppy System");
-    s.SCRPROG = ask_drive(run, "Enter Program Drive: ", s.SCRPROG, [&](const std::string& d) {
-      return drive_letter_ok(d) && d[0] != first(s.SCRDATA);
-    });
+    s.SCRPROG = ask_drive(
+        run, "Enter Program Drive: ", "SCRPROG", s.SCRPROG,
+        [&](const std::string& d) { return drive_letter_ok(d) && d[0] != first(s.SCRDATA); });
   }
   proc.line(140);
   run.use_prog_dir();
