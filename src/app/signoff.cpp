@@ -7,7 +7,7 @@ void SIGN_OFF(run::Run& run) {
       "lawdesk - casefiles - billing - docket",
       "",
       "Your casefiles, entries, bills and docket are saved in the data directory.",
-      "Settings, the firm's name and the printer choice are kept in the program directory.",
+      "Settings, the firm's name and the printer choice stay in the program directory.",
       "",
       "Thank you for using lawdesk.",
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/nameinfo.h"
+#include "app/signoff.h"
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
@@ -289,6 +290,17 @@ TEST(Nameinfo, TheBoxHoldsTheFourInstructionsAndFields) {
   for (int r : {4, 7, 10, 13}) EXPECT_EQ(rows[static_cast<size_t>(r)].substr(7, 6), "Enter ") << r;
   EXPECT_EQ(cursor_row, 5);
   EXPECT_EQ(cursor_col, 7);
+}
+
+TEST(SignOff, TheNoticeIsWholeOnRows1To10) {
+  support::TestOffice office;
+  office.key('x');  // ends the wait early
+  EXPECT_TRUE(office.play([&] { app::SIGN_OFF(office.run); }));
+  EXPECT_EQ(base::trim(office.row(0)), "");
+  EXPECT_NE(base::trim(office.row(1)), "");
+  for (int r = 1; r <= 10; ++r) EXPECT_EQ(office.row_cp437(r)[79], ' ') << "row " << r;
+  for (int r = 11; r < 25; ++r) EXPECT_EQ(base::trim(office.row(r)), "") << "row " << r;
+  EXPECT_EQ(office.terminal.pending(), 0u);
 }
 
 TEST(Program, FailuresEndWithTheirExitCode) {
