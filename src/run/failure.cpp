@@ -9,11 +9,11 @@
 
 namespace run {
 
-// A procedure that begins or moves on means any earlier failure was dealt
-// with; the first procedure left by a failure on its way out notes where it
-// was raised.
+// A procedure that begins or moves on (other than in the clean-up of a
+// failure on its way out) means any earlier failure was dealt with; the
+// first procedure left by a failure notes where it was raised.
 Proc::Proc(Run& run, std::string name) : run_(run), unwinding_(std::uncaught_exceptions()) {
-  run_.failed_at.clear();
+  if (unwinding_ == 0) run_.failed_at.clear();
   run_.procs.emplace_back(std::move(name), 0);
 }
 
@@ -26,7 +26,7 @@ Proc::~Proc() {
 }
 
 void Proc::line(int n) {
-  run_.failed_at.clear();
+  if (std::uncaught_exceptions() == 0) run_.failed_at.clear();
   run_.procs.back().second = n;
 }
 
