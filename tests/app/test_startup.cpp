@@ -292,6 +292,19 @@ TEST(Nameinfo, TheBoxHoldsTheFourInstructionsAndFields) {
   EXPECT_EQ(cursor_col, 7);
 }
 
+TEST(Nameinfo, AFullFieldIsLeftOnlyWithEnter) {
+  support::TestOffice office;
+  base::erase_file(office.dir, "VARO.MEM");
+  office.type(std::string(40, 'a') + "b");  // the 41st letter finds the name field full
+  office.key(Enter);
+  office.type("x");
+  office.key(Enter);
+  office.key(Esc);
+  office.play([&] { app::NAMEINFO(office.run); });
+  EXPECT_EQ(office.run.firm.M_NAME8, std::string(40, 'A'));
+  EXPECT_EQ(base::rtrim(office.run.firm.M_STREE8), "X");
+}
+
 TEST(SignOff, TheNoticeIsWholeOnRows1To10) {
   support::TestOffice office;
   office.key('x');  // ends the wait early
