@@ -576,7 +576,8 @@ void Area::replace_where(const Predicate& p, const std::function<void(Area&)>& c
 
 namespace {
 
-// Copies the fields of the other area's record that this one has too.
+// Copies the fields of the other area's record that this one has too, and
+// its deletion mark: a record moves whole, marked or not.
 void copy_fields(Area& to, const Area& from) {
   for (const auto& f : to.fields()) {
     if (!from.has_field(f.name)) continue;
@@ -593,6 +594,7 @@ void copy_fields(Area& to, const Area& from) {
       to.replace(f.name, std::string_view(v));
     }
   }
+  if (from.deleted()) to.delete_record();
 }
 
 }  // namespace

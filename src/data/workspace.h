@@ -94,9 +94,11 @@ class Area {
   void delete_where(const Predicate& p, bool rest = false);
   void replace_where(const Predicate& p, const std::function<void(Area&)>& change,
                      bool rest = false);
-  // COPY TO: a new table with this table's fields, holding the matching records.
+  // COPY TO: a new table with this table's fields, holding the matching
+  // records; a record marked deleted stays marked in the copy.
   void copy_to(std::string_view table, const Predicate& p);
-  // APPEND FROM: the records of another table, field by field under the same names.
+  // APPEND FROM: the records of another table, field by field under the
+  // same names, each keeping its deletion mark.
   void append_from(std::string_view table, const Predicate& p = nullptr);
 
   struct Impl;  // the engine's own state of the area

@@ -308,6 +308,40 @@ TEST_F(Office, ScopeCommands) {
   EXPECT_TRUE(c.seek("900001"));
 }
 
+// Records move whole: a casefile marked deleted arrives in the copy and in
+// the table it is appended to still marked, in the controlling order.
+TEST_F(Office, CopyAndAppendKeepTheDeletionMark) {
+  db.use("CURRENT", {"CURRNAME"});
+  add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
+  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
+  add({{"FILE_NMBR", "100003"}, {"CLIENTNAME", "CARTER"}});
+  auto& a = db.current();
+  a.go_to(1);
+  a.delete_record();
+  a.go_to(3);
+  a.delete_record();
+  a.copy_to("TEMP", [](const data::Area& x) { return x.deleted(); });
+  db.select(4);
+  db.use("CLOSED", {"CLOSNMBR"});
+  auto& c = db.current();
+  c.append_from("TEMP");
+  ASSERT_EQ(c.reccount(), 2u);
+  c.go_to(1);
+  EXPECT_EQ(c.str("CLIENTNAME").substr(0, 5), "BAKER");  // name order of CURRENT
+  EXPECT_TRUE(c.deleted());
+  c.go_to(2);
+  EXPECT_EQ(c.str("FILE_NMBR"), "100003");
+  EXPECT_TRUE(c.deleted());
+  db.select(1);
+  a.go_to(2);
+  a.copy_to("TEMP", nullptr);
+  c.zap();
+  c.append_from("TEMP");
+  std::vector<bool> marks;
+  for (c.set_order(0), c.go_top(); !c.eof(); c.skip()) marks.push_back(c.deleted());
+  EXPECT_EQ(marks, (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(Office, PackAndZapRewriteTheTableAndItsIndexes) {
   db.use("CURRENT", {"CURRNMBR"});
   add({{"FILE_NMBR", "3"}, {"OPA_MEMO", "third"}});
