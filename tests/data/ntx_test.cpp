@@ -159,3 +159,39 @@ TEST(Ntx, TreeChangesMatchTheEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random inserts and removals, equal keys among them, on trees of small
+// pages (three and four items, so that splits and removals reach several
+// levels): after every change the file as written reads back as the
+// entries in order.
+TEST(Ntx, SmallPageTreesStayInOrderUnderRandomChanges) {
+  for (int max_items : {3, 4}) {
+    std::mt19937 rng(static_cast<unsigned>(max_items));
+    std::string file = datatest::foreign_ntx("code", 4, max_items, 1024, {{{}, {0}}});
+    data::NtxContents c;
+    auto tree = data::NtxTree::parse(file, "T.NTX", c);
+    std::vector<IndexEntry> model;
+    uint32_t next = 1;
+    for (int step = 0; step < 3000; ++step) {
+      bool add = model.empty() || rng() % 5 < 3;
+      if (add) {
+        IndexEntry e{key(static_cast<int>(rng() % 40), 4), next++};
+        tree.insert(e);
+        model.insert(std::upper_bound(model.begin(), model.end(), e), e);
+      } else {
+        size_t i = rng() % model.size();
+        ASSERT_TRUE(tree.remove(model[i])) << step;
+        model.erase(model.begin() + static_cast<long>(i));
+      }
+      for (auto& [off, bytes] : tree.take_changes()) {
+        if (file.size() < off + bytes.size()) file.resize(off + bytes.size(), '\0');
+        file.replace(off, bytes.size(), bytes);
+      }
+      ASSERT_EQ(data::parse_ntx(file, "T.NTX").entries, model) << max_items << " step " << step;
+    }
+  }
+}
+
+}  // namespace
