@@ -97,8 +97,8 @@ void first_run(run::Run& run) {
   });
 }
 
-void load_printer(run::Run& run) {
-  run::Proc proc(run, "MAIN");
+void load_printer(run::Run& run, const char* proc_name) {
+  run::Proc proc(run, proc_name);
   proc.line(170);
   printer::load_printer(run);
   proc.line(175);

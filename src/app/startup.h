@@ -28,8 +28,8 @@ void LOGO(run::Run& run);
 // SCREEN.SYS in the program directory.
 void first_run(run::Run& run);
 // Restores PRINTER.SYS from the program directory and opens the port it
-// names.
-void load_printer(run::Run& run);
+// names; a failure is reported under `proc`, the procedure doing it.
+void load_printer(run::Run& run, const char* proc = "MAIN");
 
 // MAIN with every failure turned into its report on row 0 and an exit:
 // gives the exit code and, for a failure, the line to repeat on standard

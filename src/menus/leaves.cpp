@@ -108,7 +108,7 @@ void lookup(run::Run& run) {
 
 void printer_choice(run::Run& run) {
   printer::PTR_LOOK_U(run);
-  app::load_printer(run);
+  app::load_printer(run, "M_U");
   run.use_data_dir();
 }
 
