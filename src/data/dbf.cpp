@@ -297,14 +297,16 @@ void DbfTable::rewrite(const std::vector<uint32_t>& keep) {
   std::string h = header_bytes();
   out.replace(0, 32, h);
   count_ = old_count;
-  if (keep.empty() && memo_path_) {
+  base::write_file_atomic(path_, out);
+  file_ = bytes::OpenFile(path_);
+  load_table(file_.read_all());
+  // The memo file starts again only once no record refers to it: a crash
+  // before this leaves the old texts, unused.
+  if (count_ == 0 && memo_path_) {
     base::write_file_atomic(*memo_path_, empty_memo_bytes());
     memo_file_.emplace(*memo_path_);
     load_memo();
   }
-  base::write_file_atomic(path_, out);
-  file_ = bytes::OpenFile(path_);
-  load_table(file_.read_all());
 }
 
 }  // namespace data

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "data/bytes.h"
 #include "data/ntx.h"
 #include "data/schema.h"
 #include "foreign_ntx.h"
@@ -363,8 +364,12 @@ TEST_F(Office, PackAndZapRewriteTheTableAndItsIndexes) {
   db.current().zap();
   EXPECT_EQ(db.current().reccount(), 0u);
   EXPECT_TRUE(db.current().eof());
-  add({{"FILE_NMBR", "7"}});
+  add({{"FILE_NMBR", "7"}, {"OPA_MEMO", "again"}});
   EXPECT_EQ(walk(), (V{1}));
+  db.current().go_to(1);
+  EXPECT_EQ(db.current().str("OPA_MEMO"), "again");
+  // the memo file started again: the new text took its first block
+  EXPECT_EQ(data::bytes::get32(base::read_file(dir.path / "CURRENT.DBT"), 0), 2u);
 }
 
 TEST_F(Office, AreasByNumberAndName) {
