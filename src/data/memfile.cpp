@@ -58,25 +58,27 @@ void write_double(std::string& b, double v) {
 }  // namespace
 
 const MemValue* MemVars::find(std::string_view name) const {
-  for (const auto& v : vars_)
-    if (base::iequals(v.name, name)) return &v.value;
-  return nullptr;
+  auto it = at_.find(base::upper(name));
+  return it == at_.end() ? nullptr : &vars_[it->second].value;
 }
 
+// A name is kept as its first ten characters in upper case, as the file
+// holds it.
 void MemVars::set(std::string_view name, MemValue v) {
-  for (auto& var : vars_) {
-    if (base::iequals(var.name, name)) {
-      var.value = std::move(v);
-      return;
-    }
+  std::string key = base::upper(name.substr(0, 10));
+  auto it = at_.find(key);
+  if (it != at_.end()) {
+    vars_[it->second].value = std::move(v);
+    return;
   }
-  vars_.push_back({base::upper(name.substr(0, 10)), std::move(v)});
+  at_.emplace(key, vars_.size());
+  vars_.push_back({std::move(key), std::move(v)});
 }
 
 MemVars MemVars::matching(std::string_view pattern) const {
   MemVars out;
   for (const auto& v : vars_)
-    if (wild_match(pattern, v.name)) out.vars_.push_back(v);
+    if (wild_match(pattern, v.name)) out.set(v.name, v.value);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,7 @@ class MemVars {
 
  private:
   std::vector<MemVar> vars_;
+  std::unordered_map<std::string, size_t> at_;  // upper-case name -> place in vars_
 };
 
 // Writes the file whole (a temporary file renamed over the old one).
