@@ -66,7 +66,9 @@ class Tmux:
         Right, F1, M-a (Alt-A), ..."""
         for n in names:
             self._tmux("send-keys", "-t", "t", n)
-            time.sleep(0.05)
+            # An Esc that the program reads together with the next key is
+            # Alt + that key; give it longer than the terminal's escape delay.
+            time.sleep(0.3 if n in ("Escape", "Esc", "C-[") else 0.05)
 
     def click(self, row, col):
         """A left-button press and release at a cell (SGR mouse reporting)."""
