@@ -185,6 +185,7 @@ void Area::go_top() {
   Impl& a = *impl_;
   Sequence s{a, a.controlling()};
   a.bof = false;
+  a.found = false;
   for (size_t i = 0; i < s.size(); ++i)
     if (visible_at(*this, a, s.at(i))) return;
   set_eof(a);
@@ -195,26 +196,32 @@ void Area::go_bottom() {
   Impl& a = *impl_;
   Sequence s{a, a.controlling()};
   a.bof = false;
+  a.found = false;
   for (size_t i = s.size(); i-- > 0;)
     if (visible_at(*this, a, s.at(i))) return;
   set_eof(a);
   a.bof = true;
 }
 
+// A record number that is not in the table leaves the area at end of file
+// with the beginning-of-file flag set as well.
 void Area::go_to(uint32_t recno) {
   Impl& a = *impl_;
-  a.bof = false;
+  a.found = false;
   if (recno >= 1 && recno <= a.t().count()) {
     a.recno = recno;
     a.eof = false;
+    a.bof = false;
   } else {
     set_eof(a);
+    a.bof = true;
   }
 }
 
 void Area::skip(int n) {
   Impl& a = *impl_;
   a.t();
+  a.found = false;
   Sequence s{a, a.controlling()};
   for (; n > 0; --n) {
     a.bof = false;
@@ -424,6 +431,7 @@ void Area::append_blank() {
   a.recno = r;
   a.eof = false;
   a.bof = false;
+  a.found = false;
   for (auto& ix : a.indexes) {
     insert_entry(ix, {key_of(*this, ix), r});
     write_changes(ix);

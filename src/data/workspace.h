@@ -34,6 +34,7 @@ class Area {
   bool has_field(std::string_view name) const;
 
   // Navigation in the controlling index's order (record order with none).
+  // Every move but a seek or a locate clears the found flag.
   void go_top();
   void go_bottom();
   void go_to(uint32_t recno);

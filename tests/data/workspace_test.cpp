@@ -247,6 +247,36 @@ TEST_F(Office, SkipPastEitherEnd) {
   a.skip(-1);
   EXPECT_FALSE(a.eof());
   EXPECT_EQ(a.recno(), 1u);
+  for (uint32_t r : {0u, 3u, 99u}) {  // not a record: end of file, and beginning too
+    a.go_to(r);
+    EXPECT_TRUE(a.eof()) << r;
+    EXPECT_TRUE(a.bof()) << r;
+    EXPECT_EQ(a.recno(), 3u) << r;
+  }
+  a.go_to(1);
+  EXPECT_FALSE(a.eof());
+  EXPECT_FALSE(a.bof());
+}
+
+// The found flag tells of the last seek or locate; any other move clears it.
+TEST_F(Office, FoundIsClearedByEveryOtherMove) {
+  db.use("TWO", {"CODE"});
+  add({{"CODE", "B"}});
+  add({{"CODE", "A"}});
+  auto& a = db.current();
+  std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"skip", [&] { a.skip(); }},   {"skip back", [&] { a.skip(-1); }},
+      {"top", [&] { a.go_top(); }},  {"bottom", [&] { a.go_bottom(); }},
+      {"goto", [&] { a.go_to(1); }}, {"append", [&] { a.append_blank(); }},
+  };
+  for (auto& [what, move] : moves) {
+    ASSERT_TRUE(a.seek("B"));
+    move();
+    EXPECT_FALSE(a.found()) << what;
+  }
+  EXPECT_TRUE(
+      a.locate({"CODE=\"A\"", [](const data::Area& x) { return x.str("CODE")[0] == 'A'; }}));
+  EXPECT_TRUE(a.found());
 }
 
 TEST_F(Office, FilterAndLocate) {
