@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "data/bytes.h"
 #include "data/ntx.h"
 #include "data/schema.h"
@@ -210,6 +213,66 @@ TEST_F(Office, ManyRecordsKeepTheirOrderAcrossPages) {
   EXPECT_EQ(seen, n);
   ASSERT_TRUE(a.seek("001234"));
   EXPECT_EQ(a.str("FILE_NMBR"), "001234");
+}
+
+// Appends, key changes, deletions and packs at random, with many equal
+// keys: after every step both index files as written list every record in
+// key order (equal keys in record order), and the walk agrees both ways.
+TEST_F(Office, IndexFilesFollowRandomChangesAndPacks) {
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  auto& a = db.current();
+  std::mt19937 rng(11);
+  struct Rec {
+    std::string nmbr, name;
+    bool deleted = false;
+  };
+  std::vector<Rec> model;
+  auto nmbr = [&] { return "1000" + std::to_string(10 + rng() % 15); };
+  auto name = [&] { return "CLIENT WITH A LONG NAME " + std::to_string(rng() % 30); };
+  auto file_entries = [&](const char* file) {
+    return data::parse_ntx(base::read_file(dir.path / file), file).entries;
+  };
+  auto want = [&](bool by_name) {
+    std::vector<data::IndexEntry> e;
+    for (size_t i = 0; i < model.size(); ++i)
+      e.push_back({base::pad(by_name ? model[i].name : model[i].nmbr, by_name ? 30 : 6),
+                   static_cast<uint32_t>(i + 1)});
+    std::sort(e.begin(), e.end());
+    return e;
+  };
+  for (int step = 0; step < 1500; ++step) {
+    unsigned op = rng() % 20;
+    if (model.empty() || op < 9) {
+      model.push_back({nmbr(), name()});
+      add({{"FILE_NMBR", model.back().nmbr}, {"CLIENTNAME", model.back().name}});
+    } else if (op < 16) {
+      size_t i = rng() % model.size();
+      a.go_to(static_cast<uint32_t>(i + 1));
+      if (op % 2) {
+        model[i].nmbr = nmbr();
+        a.replace("FILE_NMBR", model[i].nmbr);
+      } else {
+        model[i].name = name();
+        a.replace("CLIENTNAME", model[i].name);
+      }
+    } else if (op < 19) {
+      size_t i = rng() % model.size();
+      a.go_to(static_cast<uint32_t>(i + 1));
+      a.delete_record();
+      model[i].deleted = true;
+    } else if (step % 3 == 0) {
+      a.pack();
+      std::erase_if(model, [](const Rec& r) { return r.deleted; });
+    }
+    ASSERT_EQ(file_entries("CURRNMBR.NTX"), want(false)) << "step " << step;
+    ASSERT_EQ(file_entries("CURRNAME.NTX"), want(true)) << "step " << step;
+  }
+  a.set_order(2);
+  std::vector<uint32_t> order;
+  for (const auto& e : want(true)) order.push_back(e.recno);
+  EXPECT_EQ(walk(), order);
+  std::reverse(order.begin(), order.end());
+  EXPECT_EQ(walk_back(), order);
 }
 
 TEST_F(Office, DeletedRecordsStayVisibleUntilHidden) {
