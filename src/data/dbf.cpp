@@ -220,6 +220,7 @@ void DbfTable::set_raw(uint32_t recno, int field, std::string_view v) {
   size_t at = record_at(recno) + offsets_[static_cast<size_t>(field)];
   file_.write_at(at, v);
   data_.replace(at, v.size(), v);
+  mark_updated();
 }
 
 void DbfTable::set_deleted(uint32_t recno, bool del) {
@@ -227,6 +228,7 @@ void DbfTable::set_deleted(uint32_t recno, bool del) {
   std::string flag(1, del ? '*' : ' ');
   file_.write_at(at, flag);
   data_[at] = flag[0];
+  mark_updated();
 }
 
 void DbfTable::set_memo(uint32_t recno, int field, std::string_view text) {
@@ -272,6 +274,13 @@ void DbfTable::write_header() {
   std::string h = header_bytes();
   file_.write_at(0, h);
   data_.replace(0, 32, h);
+  dated_ = true;
+}
+
+// A changed record dates the table as an append does, once while it is
+// open.
+void DbfTable::mark_updated() {
+  if (!dated_) write_header();
 }
 
 uint32_t DbfTable::append_blank() {

@@ -64,6 +64,7 @@ class DbfTable {
   std::string header_bytes() const;
   size_t record_at(uint32_t recno) const;
   void write_header();
+  void mark_updated();  // the header's date of last update made today's
 
   std::filesystem::path path_;
   std::string name_;
@@ -75,6 +76,7 @@ class DbfTable {
   size_t header_len_ = 0;
   size_t record_len_ = 0;
   uint8_t version_ = 0x03;
+  bool dated_ = false;  // the header carries today's date
 
   std::optional<std::filesystem::path> memo_path_;
   std::optional<bytes::OpenFile> memo_file_;

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "data/arrays.h"
 #include "data/bytes.h"
+#include "data/dbf.h"
 #include "data/memfile.h"
 #include "data/workspace.h"
 #include "tmpdir.h"
@@ -136,6 +137,35 @@ TEST(DbfFile, ShortOrMalformedTablesAreReportedNotRead) {
   db.close();
   std::filesystem::remove(dir.path / "SMALL.DBT");
   EXPECT_THROW(db.use("SMALL"), base::FileError);
+}
+
+// The header's date of last update follows every kind of change, not
+// appends alone.
+TEST(DbfFile, AChangedRecordDatesTheTable) {
+  datatest::TempDir dir;
+  data::Workspace db(dir.path);
+  db.create_table({"T", {{"A", FieldType::Character, 3}}});
+  db.use("T");
+  db.current().append_blank();
+  db.close();
+  base::Date today = data::today_for_files();
+  std::vector<std::pair<const char*, std::function<void(data::Area&)>>> changes = {
+      {"replace", [](data::Area& a) { a.replace("A", "new"); }},
+      {"delete", [](data::Area& a) { a.delete_record(); }},
+  };
+  for (auto& [what, change] : changes) {
+    std::string b = read(dir.path / "T.DBF");
+    b[1] = 90, b[2] = 1, b[3] = 2;  // 1990-01-02
+    base::write_file_atomic(dir.path / "T.DBF", b);
+    db.use("T");
+    change(db.current());
+    db.close();
+    b = read(dir.path / "T.DBF");
+    EXPECT_EQ(b[1], today.year() - 1900) << what;
+    EXPECT_EQ(b[2], today.month()) << what;
+    EXPECT_EQ(b[3], today.day()) << what;
+    EXPECT_EQ(get32(b, 4), 1u) << what;
+  }
 }
 
 TEST(DbfFile, AppendWithoutTheCountStillReadsAsBefore) {
