@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "base/date.h"
 #include "base/decimal.h"
@@ -86,20 +87,33 @@ struct Sqlite {
     }
     sqlite3_finalize(st);
   }
+  // The engine's seek: the first entry in index order whose casefile
+  // number begins with the text, found only when it does.
   int seek(int n) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT rowid FROM service WHERE file_nmbr >= ? ORDER BY file_nmbr, date LIMIT 1", -1,
-        &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, file_nmbr FROM service WHERE file_nmbr >= ? "
+                       "ORDER BY file_nmbr, date, rowid LIMIT 1",
+                       -1, &st, nullptr);
     int found = 0;
     for (int i = 0; i < n; ++i) {
       std::string f = nmbr(i * 31);
       sqlite3_bind_text(st, 1, f.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) ++found;
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        auto got = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (got != nullptr && std::string_view(got).substr(0, f.size()) == f) ++found;
+      }
       sqlite3_reset(st);
     }
     sqlite3_finalize(st);
     return found;
+  }
+  int count() {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM service", -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
   }
 };
 
@@ -142,6 +156,11 @@ void BM_AppendWithIndex(benchmark::State& state) {
     auto t2 = Clock::now();
     lite.append(kRecords);
     auto t3 = Clock::now();
+    // The same rows on both sides, or the ratio means nothing.
+    if (db.current().reccount() != static_cast<uint32_t>(kRecords) || lite.count() != kRecords) {
+      state.SkipWithError("the two sides did not append the same records");
+      return;
+    }
     double e = seconds(t1 - t0), p = seconds(t3 - t2);
     engine += e;
     peer += p;
@@ -167,6 +186,10 @@ void BM_SeekInIndex(benchmark::State& state) {
     auto t1 = Clock::now();
     int b = lite.seek(kRecords);
     auto t2 = Clock::now();
+    if (a != b) {
+      state.SkipWithError("the two sides did not find the same keys");
+      return;
+    }
     benchmark::DoNotOptimize(a + b);
     engine += seconds(t1 - t0);
     peer += seconds(t2 - t1);
