@@ -268,6 +268,9 @@ bool Area::seek(std::string_view key) {
   if (!ix) fail(a.alias + ": seek without a controlling index");
   a.bof = false;
   a.found = false;
+  // A text longer than the key is sought by as much of it as a key holds
+  // (a full name in the index of the first ten characters of names).
+  key = key.substr(0, static_cast<size_t>(ix->ntx.key_length));
   auto& e = ix->ntx.entries;
   auto it = std::lower_bound(e.begin(), e.end(), key, [](const IndexEntry& x, std::string_view k) {
     return std::string_view(x.key).substr(0, k.size()) < k;

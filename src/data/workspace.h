@@ -40,7 +40,8 @@ class Area {
   void go_to(uint32_t recno);
   void skip(int n = 1);
   // Seek in the controlling index: a shorter key finds the first key that
-  // begins with it.  Not found leaves the area at end of file.
+  // begins with it; a longer one is cut to the key's length.  Not found
+  // leaves the area at end of file.
   bool seek(std::string_view key);
   void set_order(int n);  // 0 record order, 1.. the open indexes
   int order() const;

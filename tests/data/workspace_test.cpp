@@ -152,6 +152,10 @@ TEST_F(Office, ClosnameOrdersByTheFirstTenCharactersOnly) {
   add({{"CLIENTNAME", "WASHINGTONA"}});
   add({{"CLIENTNAME", "WASHINGTO"}});
   EXPECT_EQ(walk(), (V{3, 1, 2}));
+  // a full name is sought by its first ten characters
+  EXPECT_TRUE(db.current().seek("WASHINGTON MUTUAL"));
+  EXPECT_EQ(db.current().recno(), 1u);
+  EXPECT_FALSE(db.current().seek("WASHINGTOZ MUTUAL"));
 }
 
 TEST_F(Office, DatesOrderWithinCasefileAndRemindersAfterClockTimes) {
