@@ -116,6 +116,20 @@ def main(argv):
         check(str(baker["BEGIN_BAL"]) in ("1250.75",), "BEGIN_BAL %r" % baker["BEGIN_BAL"])
         check(baker["OPA_MEMO"] == "Other attorney: R. Roe\r\nAdjuster: Mutual Insurance",
               "OPA_MEMO read back as %r" % baker["OPA_MEMO"])
+        # the memo file: 512-byte blocks, the next free block past every text
+        with open(os.path.join(d, "CURRENT.DBT"), "rb") as f:
+            memo = f.read()
+        (next_free,) = struct.unpack_from("<I", memo, 0)
+        check(memo[16] == 3, "CURRENT.DBT: version byte %d" % memo[16])
+        check(len(memo) % 512 == 0 and next_free * 512 == len(memo),
+              "CURRENT.DBT: next free block %d, file of %d bytes" % (next_free, len(memo)))
+        for _, vals in tables["CURRENT"][1]:
+            ref = vals["OPA_MEMO"].strip()
+            if ref:
+                block = int(ref)
+                check(0 < block < next_free, "OPA_MEMO refers to block %d" % block)
+                text = memo[block * 512:].split(b"\x1a\x1a", 1)[0]
+                check(b"\x1a" not in text, "memo text at block %d not ended by 1A 1A" % block)
         printers = [r["PTR_DESC"] for r in tables["DBPRINT"][0].records]
         check(printers[2] == "Generic / text only", "printers %r" % printers)
         check(tables["DBPRINT"][0].records[0]["PARA_3"] == "027/069", "Epson bold on code")
