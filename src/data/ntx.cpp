@@ -366,6 +366,14 @@ std::string NtxTree::page_bytes(const Page& p) const {
   return b;
 }
 
+bool NtxTree::left_empty_page() const {
+  for (uint32_t off : dirty_) {
+    const Page& p = pages_[off / kNtxPage - 1];
+    if (p.items.empty() && (off != root_ || p.right != 0)) return true;
+  }
+  return false;
+}
+
 std::vector<std::pair<uint64_t, std::string>> NtxTree::take_changes() {
   std::vector<std::pair<uint64_t, std::string>> out;
   std::sort(dirty_.begin(), dirty_.end());

@@ -65,6 +65,10 @@ class NtxTree {
   void insert(const IndexEntry& e);
   bool remove(const IndexEntry& e);  // false when the entry is not there
 
+  // Whether the changes not yet taken left a page without keys (other than
+  // the root of an empty index).  Other programs' readers expect every page
+  // to hold one, so such a tree is written anew instead.
+  bool left_empty_page() const;
   // The changed pages and the header, as (offset, bytes), and forgets them.
   std::vector<std::pair<uint64_t, std::string>> take_changes();
 

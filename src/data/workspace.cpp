@@ -52,7 +52,21 @@ void load_index(OpenIndex& ix) {
   ix.tree.emplace(NtxTree::parse(ix.file->read_all(), ix.path.filename().string(), ix.ntx));
 }
 
+// The whole file written anew over the entries, and read back.
+void write_index(OpenIndex& ix) {
+  ix.ntx.version = static_cast<uint16_t>(ix.ntx.version + 1);
+  ix.file.reset();
+  base::write_file_atomic(ix.path, serialize_ntx(ix.ntx));
+  load_index(ix);
+}
+
+// The pages a change touched written in place; a change that left a page
+// without keys has the whole file written anew, every page holding keys.
 void write_changes(OpenIndex& ix) {
+  if (ix.tree->left_empty_page()) {
+    write_index(ix);
+    return;
+  }
   for (const auto& [offset, page] : ix.tree->take_changes()) ix.file->write_at(offset, page);
 }
 
@@ -454,14 +468,6 @@ void Area::recall() {
 // ---- whole-file operations ----
 
 namespace {
-
-// The whole file written anew over the entries, and read back.
-void write_index(OpenIndex& ix) {
-  ix.ntx.version = static_cast<uint16_t>(ix.ntx.version + 1);
-  ix.file.reset();
-  base::write_file_atomic(ix.path, serialize_ntx(ix.ntx));
-  load_index(ix);
-}
 
 void build_index(Area& area, Area::Impl& a, OpenIndex& ix) {
   std::vector<IndexEntry> e;

@@ -46,4 +46,24 @@ inline std::string foreign_ntx(const std::string& expr, int key_len, int max_ite
   return b;
 }
 
+// The pages of an index file's tree that hold no key, the root of an empty
+// index apart.
+inline int empty_pages(const std::string& b) {
+  using data::bytes::get16;
+  using data::bytes::get32;
+  int empty = 0;
+  std::vector<uint32_t> todo{get32(b, 4)};
+  while (!todo.empty()) {
+    uint32_t page = todo.back();
+    todo.pop_back();
+    size_t count = get16(b, page);
+    for (size_t i = 0; i <= count; ++i) {
+      uint32_t left = get32(b, page + get16(b, page + 2 + 2 * i));
+      if (left != 0) todo.push_back(left);
+    }
+    if (count == 0 && (page != get32(b, 4) || get32(b, page + get16(b, page + 2)) != 0)) ++empty;
+  }
+  return empty;
+}
+
 }  // namespace datatest

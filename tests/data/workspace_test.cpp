@@ -270,6 +270,7 @@ TEST_F(Office, IndexFilesFollowRandomChangesAndPacks) {
     }
     ASSERT_EQ(file_entries("CURRNMBR.NTX"), want(false)) << "step " << step;
     ASSERT_EQ(file_entries("CURRNAME.NTX"), want(true)) << "step " << step;
+    ASSERT_EQ(datatest::empty_pages(base::read_file(dir.path / "CURRNAME.NTX")), 0) << step;
   }
   a.set_order(2);
   std::vector<uint32_t> order;
@@ -526,6 +527,32 @@ TEST_F(Office, ForeignIndexIsUsedAndKeptCurrent) {
   auto n = data::parse_ntx(base::read_file(dir.path / "CODE.NTX"), "CODE.NTX");
   EXPECT_EQ(n.entries.size(), 10u);
   EXPECT_EQ(n.key_text, "CODE");
+}
+
+// A key moved out of a page that held only it leaves no page without keys
+// behind: the file is written anew.
+TEST_F(Office, NoIndexPageIsLeftWithoutKeys) {
+  db.use("TWO");
+  for (auto c : {"A2", "B", "A1", "C"}) add({{"CODE", c}});
+  db.close();
+  base::write_file_atomic(dir.path / "CODE.NTX",
+                          datatest::foreign_ntx("CODE", 4, 3, 3072,
+                                                {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
+                                                 {{{4, "C   "}}, {0, 0}},
+                                                 {{{2, "B   "}}, {1024, 2048}}}));
+  db.use("TWO", {"CODE"});
+  db.current().go_to(4);
+  db.current().replace("CODE", "A0");  // the page of "C" alone
+  std::string file = base::read_file(dir.path / "CODE.NTX");
+  EXPECT_EQ(datatest::empty_pages(file), 0);
+  EXPECT_EQ(walk(), (V{4, 3, 1, 2}));
+  db.current().go_to(2);
+  db.current().replace("CODE", "A3");
+  EXPECT_EQ(walk(), (V{4, 3, 1, 2}));
+  EXPECT_EQ(datatest::empty_pages(base::read_file(dir.path / "CODE.NTX")), 0);
+  db.close();
+  db.use("TWO", {"CODE"});
+  EXPECT_EQ(walk(), (V{4, 3, 1, 2}));
 }
 
 TEST_F(Office, IndexOfAnotherTableIsRefused) {
