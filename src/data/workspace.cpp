@@ -418,9 +418,13 @@ void Area::replace(std::string_view field, base::Decimal v) {
   if (a.eof) return;
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   if (d.type != FieldType::Numeric) fail(a.alias + ": " + d.name + " is not a numeric field");
-  auto text = v.rounded(std::min(d.decimals, 2)).to_field(d.width, std::min(d.decimals, 2));
-  if (!text) fail(a.alias + ": " + v.to_string() + " does not fit field " + d.name);
-  std::string t = base::pad_left(*text, static_cast<size_t>(d.width));
+  // Money holds hundredths: places past the second are zeros, so that the
+  // point stands where the field's decimals put it.
+  int places = std::min(d.decimals, 2);
+  std::string t = v.rounded(places).to_string(places) + std::string(d.decimals - places, '0');
+  if (t.size() > static_cast<size_t>(d.width))
+    fail(a.alias + ": " + v.to_string() + " does not fit field " + d.name);
+  t = base::pad_left(t, static_cast<size_t>(d.width));
   changing(*this, a, [&] { a.t().set_raw(a.recno, f, t); });
 }
 

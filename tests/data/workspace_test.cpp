@@ -90,6 +90,25 @@ TEST_F(Office, MemoAndLogicalFields) {
   EXPECT_FALSE(b.logical("HOLD"));
 }
 
+// Numbers stand right-aligned with the field's own decimals.
+TEST_F(Office, NumbersTakeTheFieldsDecimals) {
+  db.create_table({"N",
+                   {{"D0", data::FieldType::Numeric, 5},
+                    {"D1", data::FieldType::Numeric, 5, 1},
+                    {"D3", data::FieldType::Numeric, 8, 3}}});
+  db.use("N");
+  auto& a = db.current();
+  a.append_blank();
+  for (const char* f : {"D0", "D1", "D3"}) a.replace(f, Decimal::from_cents(-1255));
+  EXPECT_EQ(a.str("D0"), "  -13");
+  EXPECT_EQ(a.str("D1"), "-12.6");
+  EXPECT_EQ(a.str("D3"), " -12.550");
+  EXPECT_EQ(a.num("D3"), Decimal::from_cents(-1255));
+  a.replace("D3", Decimal::from_int(1000));
+  EXPECT_EQ(a.str("D3"), "1000.000");
+  EXPECT_THROW(a.replace("D3", Decimal::from_int(10000)), base::DataError);
+}
+
 TEST_F(Office, NumberTooWideForItsFieldIsRefused) {
   db.use("SERVICE");
   add({{"FILE_NMBR", "1"}});
