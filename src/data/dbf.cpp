@@ -234,7 +234,14 @@ void DbfTable::set_deleted(uint32_t recno, bool del) {
 void DbfTable::set_memo(uint32_t recno, int field, std::string_view text) {
   if (!memo_file_) bad(name_, "table has no memo file");
   std::string mname = memo_path_->filename().string();
-  if (memo(recno, field) == text) return;  // unchanged: no new blocks
+  // Unchanged: no new blocks.  A reference that cannot be read is written
+  // over with the new text.
+  bool same = false;
+  try {
+    same = memo(recno, field) == text;
+  } catch (const base::DataError&) {
+  }
+  if (same) return;
   std::string body(text);
   for (char& c : body)
     if (c == '\x1A') c = ' ';  // the end mark cannot stand inside a text

@@ -134,6 +134,8 @@ TEST(DbfFile, ShortOrMalformedTablesAreReportedNotRead) {
   base::write_file_atomic(dir.path / "SMALL.DBT", m);
   db.use("SMALL");
   EXPECT_THROW(db.current().str("NOTE"), base::DataError);
+  db.current().replace("NOTE", "written again");  // a new text mends the reference
+  EXPECT_EQ(db.current().str("NOTE"), "written again");
   db.close();
   std::filesystem::remove(dir.path / "SMALL.DBT");
   EXPECT_THROW(db.use("SMALL"), base::FileError);
