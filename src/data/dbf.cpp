@@ -303,6 +303,11 @@ uint32_t DbfTable::append_blank() {
   return count_;
 }
 
+void DbfTable::sync() {
+  file_.sync();
+  if (memo_file_) memo_file_->sync();
+}
+
 void DbfTable::rewrite(const std::vector<uint32_t>& keep) {
   std::string out = data_.substr(0, header_len_);
   out.reserve(header_len_ + keep.size() * record_len_ + 1);

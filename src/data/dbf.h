@@ -51,6 +51,7 @@ class DbfTable {
   void set_deleted(uint32_t recno, bool del);
   void set_memo(uint32_t recno, int field, std::string_view text);
   uint32_t append_blank();  // the new record number
+  void sync();              // the table and memo files to the disk
 
   // Writes a new table file holding the records `keep` picks (in record
   // order), synced and renamed over the old one.  With none kept (zap) the

@@ -496,6 +496,7 @@ void Area::reindex() {
 }
 
 void Area::flush() {
+  if (impl_->table) impl_->table->sync();
   for (auto& ix : impl_->indexes)
     if (ix.file) ix.file->sync();
 }

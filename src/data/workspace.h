@@ -80,8 +80,8 @@ class Area {
   // only open index.  The key text must be one the engine knows.
   void create_index(std::string_view file, std::string_view key_text);
   void reindex();
-  // Every change reaches the index files as it is made; this also syncs
-  // them to the disk.
+  // Every change reaches the files as it is made; this also syncs the
+  // table, its memo file and its index files to the disk.
   void flush();
   // The open index files' key texts, in order (1 first).
   std::vector<std::string> index_keys() const;
@@ -139,7 +139,7 @@ class Workspace {
   void use(std::string_view table, const std::vector<std::string>& indexes = {});
   void close();  // the selected area
   void close_all();
-  void flush();  // every area's changed index files written
+  void flush();  // every open area's files synced to the disk
 
   void set_deleted(bool hide);  // SET DELETED
   bool deleted_hidden() const;

@@ -56,6 +56,7 @@ TEST_F(Office, FieldsRoundTripThroughTheFiles) {
   a.replace("AMOUNT", Decimal::from_cents(31250));
   a.replace("HOURS", Decimal::from_cents(125));
   a.replace("SECOND", "Conference with client about the settlement offer and more text");
+  db.flush();
   db.close();
   db.use("service", {"sfile_nmbr"});
   auto& b = db.current();
