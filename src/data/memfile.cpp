@@ -163,9 +163,11 @@ MemVars parse_mem(std::string_view b, const std::string& file) {
         len = bytes::get16(b, at + 16);
         if (len == 0) bad(file, name + ": text of no length");
         if (b.size() - data_at < len) bad(file, name + ": text cut short");
+        // The stored length counts the closing zero byte; a text may hold zero
+        // bytes of its own (a printer code 000), so it is not cut at the first.
         std::string_view text = b.substr(data_at, len);
-        size_t end = text.find('\0');
-        value = std::string(text.substr(0, end == std::string_view::npos ? len : end));
+        if (text.back() == '\0') text.remove_suffix(1);
+        value = std::string(text);
         break;
       }
       case kNum: {

@@ -260,6 +260,14 @@ TEST(MemFile, DateReadsEightBytesWhateverTheHeaderSays) {
   EXPECT_EQ(std::get<base::Date>(*back.find("D")), *base::Date::from_ymd(1999, 1, 2));
 }
 
+TEST(MemFile, ATextKeepsItsZeroBytes) {
+  // A printer code such as margin off 027/108/000 ends in a zero byte.
+  data::MemVars v;
+  v.set("PR_OFFMARG", std::string("\x1Bl\0", 3));
+  auto back = data::parse_mem(data::serialize_mem(v), "PRINTER.SYS");
+  EXPECT_EQ(std::get<std::string>(*back.find("PR_OFFMARG")), std::string("\x1Bl\0", 3));
+}
+
 TEST(MemFile, ShortOrMalformedFilesAreReported) {
   data::MemVars v;
   v.set("NAME", std::string("FIRM"));
