@@ -70,6 +70,13 @@ void write_file_atomic(const fs::path& target, std::string_view bytes) {
     ::unlink(tmp.c_str());
     throw FileError(target.string(), e, "cannot replace " + target.string());
   }
+  // The rename itself is made durable by syncing the directory that holds it.
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
 }
 
 std::string read_file(const fs::path& path) {
