@@ -7,11 +7,13 @@
 #include "base/text.h"
 #include "entry/pb1.h"
 #include "support/office.h"
+#include "support/screen_steps.h"
 #include "ui/keys.h"
 
 namespace {
 
 namespace keys = ui::keys;
+using support::answer;
 using support::TestOffice;
 
 const std::vector<std::string> kItems = {"Return", "Service", "Expenses ", "Payments"};
@@ -60,18 +62,14 @@ class EntryScreen : public ::testing::Test {
   // One service entry: date, rate (Enter keeps it), casefile, codes, hours.
   void type_service(std::string_view date, std::string_view rate, std::string_view file,
                     std::string_view one, std::string_view two, std::string_view hours) {
-    office.type(date);
-    office.key(keys::Enter);
-    office.type(rate);
-    office.key(keys::Enter);
-    office.type(file);
-    office.key(keys::Enter);
-    office.type(one);
-    office.key(keys::Enter);
-    office.type(two);
-    office.key(keys::Enter);
-    office.type(hours);
-    office.key(keys::Enter);
+    answer(office, {date, rate, file, one, two, hours});
+  }
+
+  // The same entry, answered "Y" at the question.
+  void post_service(std::string_view date, std::string_view rate, std::string_view file,
+                    std::string_view one, std::string_view two, std::string_view hours) {
+    type_service(date, rate, file, one, two, hours);
+    answer(office, {"Y"});
   }
 
   TestOffice office;
@@ -120,8 +118,7 @@ TEST_F(EntryScreen, ServiceShowsAndStoresHoursTimesRate) {
   capture_on_f10(17);
   type_service("122226", "", "100001", "1", "CL", "2.5");
   office.key(keys::F10);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"Y"});
   EXPECT_FALSE(run(kService));
 
   ASSERT_EQ(captured.size(), 1u);
@@ -144,8 +141,7 @@ TEST_F(EntryScreen, LargestServiceShowsItsThousandsComma) {
   capture_on_f10(17);
   type_service("122226", "999", "100001", "1", "CL", "99.99");
   office.key(keys::F10);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"Y"});
   EXPECT_FALSE(run(kService));
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("CLIENT $99,890.01"), std::string::npos) << captured[0];
@@ -155,22 +151,11 @@ TEST_F(EntryScreen, LargestServiceShowsItsThousandsComma) {
 }
 
 TEST_F(EntryScreen, NextEntryKeepsDateRateCasefileAndHoursButNotTheCodes) {
-  type_service("121526", "150", "200002", "10", "OC", "1.25");
-  office.type("Y");
-  office.key(keys::Enter);
+  post_service("121526", "150", "200002", "10", "OC", "1.25");
   // The second entry: Enter keeps every default; the codes must be typed.
   capture_on_f10(6);
   office.key(keys::F10);
-  office.key(keys::Enter);  // date
-  office.key(keys::Enter);  // rate
-  office.key(keys::Enter);  // casefile
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.key(keys::Enter);  // hours
-  office.type("Y");
-  office.key(keys::Enter);
+  post_service("", "", "", "1", "CL", "");
   EXPECT_FALSE(run(kService));
 
   ASSERT_EQ(captured.size(), 1u);
@@ -187,9 +172,7 @@ TEST_F(EntryScreen, NextEntryKeepsDateRateCasefileAndHoursButNotTheCodes) {
 }
 
 TEST_F(EntryScreen, AfterAnEntryTheCodeFieldsAreEmpty) {
-  type_service("121526", "", "100001", "10", "OC", "1");
-  office.type("Y");
-  office.key(keys::Enter);
+  post_service("121526", "", "100001", "10", "OC", "1");
   EXPECT_FALSE(run(kService));  // waits on the next date
   EXPECT_EQ(office.text(9, 21, 3), "   ");
   EXPECT_EQ(office.text(9, 69, 3), "   ");
@@ -205,21 +188,7 @@ TEST_F(EntryScreen, FirstCodeOneIsSoughtWithTwoBlanks) {
   office.db["TWO"].delete_record();
   office.db["TWO"].pack();
   office.add_two("1A", "MEMO TO");
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("10");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "100001", "1", "10", "CL", "1", "Y"});
   EXPECT_FALSE(run(kService));
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
@@ -231,18 +200,13 @@ TEST_F(EntryScreen, FirstCodeOneIsSoughtWithTwoBlanks) {
 TEST_F(EntryScreen, CodesPickedFromTheListsShowInTheirFields) {
   office.run.A2 = {"LETTER TO            10  ", "TELEPHONE CALL WITH  1   "};
   office.run.A3 = {"CLIENT               CL  ", "OPPOSING COUNSEL     OC  "};
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "100001"});
   office.key(keys::Up);  // first-code list: the second line
   office.key(keys::Down);
   office.key(keys::Enter);
   office.key(keys::Up);  // second-code list: the first line
   office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
+  answer(office, {"1"});
   EXPECT_FALSE(run(kService));  // waits on the answer
   EXPECT_EQ(office.text(9, 21, 4), "1   ");
   EXPECT_EQ(office.text(9, 26, 19), "TELEPHONE CALL WITH");
@@ -255,40 +219,20 @@ TEST_F(EntryScreen, CodesPickedFromTheListsShowInTheirFields) {
 // A code typed over the "->" of a free description left from before is
 // cut to its first character, and that is what its field shows.
 TEST_F(EntryScreen, CodeTypedOverTheArrowIsCutToItsFirstCharacter) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "100001"});
   office.key(keys::Down);
-  office.type("REVIEW");
-  office.key(keys::Enter);
-  office.key(keys::Esc);  // on the second code: back to the date, "->" kept
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("1");  // over "->  ": "1>  "
-  office.key(keys::Enter);
-  EXPECT_FALSE(run(kService));  // waits on the second code
+  answer(office, {"REVIEW"});
+  office.key(keys::Esc);              // on the second code: back to the date, "->" kept
+  answer(office, {"", "", "", "1"});  // date, rate, casefile kept; "1" over "->  ": "1>  "
+  EXPECT_FALSE(run(kService));        // waits on the second code
   EXPECT_EQ(office.text(9, 21, 4), "1   ");
   EXPECT_EQ(office.text(9, 26, 19), "TELEPHONE CALL WITH");
 }
 
 TEST_F(EntryScreen, FreeFirstDescriptionIsStoredAsTyped) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "100001"});
   office.key(keys::Down);
-  office.type("REVIEW OF FILE");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"REVIEW OF FILE", "CL", "1", "Y"});
   EXPECT_FALSE(run(kService));
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
@@ -296,17 +240,11 @@ TEST_F(EntryScreen, FreeFirstDescriptionIsStoredAsTyped) {
 }
 
 TEST_F(EntryScreen, FreeDescriptionsShowTheArrowInTheCodeColumn) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "100001"});
   office.key(keys::Down);
-  office.type("REVIEW OF FILE");
-  office.key(keys::Enter);
+  answer(office, {"REVIEW OF FILE"});
   office.key(keys::Down);
-  office.type("AND NOTES");
-  office.key(keys::Enter);
+  answer(office, {"AND NOTES"});
   EXPECT_FALSE(run(kService));  // waits on the hours
   EXPECT_EQ(office.text(9, 21, 4), "->  ");
   EXPECT_EQ(office.text(10, 21, 4), "->  ");
@@ -314,18 +252,7 @@ TEST_F(EntryScreen, FreeDescriptionsShowTheArrowInTheCodeColumn) {
 }
 
 TEST_F(EntryScreen, ExpenseStoresTheAmountWithoutRateOrHours) {
-  office.type("120126");
-  office.key(keys::Enter);
-  office.type("100001");
-  office.key(keys::Enter);
-  office.type("10");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.type("45.1");
-  office.key(keys::Enter);
-  office.type("y");
-  office.key(keys::Enter);
+  answer(office, {"120126", "100001", "10", "CL", "45.1", "y"});
   EXPECT_FALSE(run(kExpense));
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
@@ -338,15 +265,9 @@ TEST_F(EntryScreen, ExpenseStoresTheAmountWithoutRateOrHours) {
 
 TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
   capture_on_f10(17);
-  office.type("122026");
-  office.key(keys::Enter);
-  office.type("200002");
-  office.key(keys::Enter);
-  office.type("1500");
-  office.key(keys::Enter);
+  answer(office, {"122026", "200002", "1500"});
   office.key(keys::F10);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"Y"});
   EXPECT_FALSE(run(kPayment));
   ASSERT_EQ(captured.size(), 1u);
   const std::string title = "12/20/26 -  $";
@@ -365,15 +286,7 @@ TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
 TEST_F(EntryScreen, EscOnHoursOrAtTheQuestionLeavesAndWritesNothing) {
   for (bool at_question : {false, true}) {
     SCOPED_TRACE(at_question ? "at the question" : "on the hours");
-    office.type("122226");
-    office.key(keys::Enter);
-    office.key(keys::Enter);
-    office.type("100001");
-    office.key(keys::Enter);
-    office.type("1");
-    office.key(keys::Enter);
-    office.type("CL");
-    office.key(keys::Enter);
+    answer(office, {"122226", "", "100001", "1", "CL"});
     office.type("3");
     if (at_question) {
       office.key(keys::Enter);
@@ -399,16 +312,7 @@ TEST_F(EntryScreen, DateFromTheCalendarAndRateFromTheRateMenu) {
   office.key(keys::Down);  // the rate menu, 125 lit
   office.key(keys::Down);
   office.key(keys::Enter);  // 150
-  office.type("100001");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.type("2");
-  office.key(keys::Enter);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"100001", "1", "CL", "2", "Y"});
   EXPECT_FALSE(run(kService));
   EXPECT_EQ(office.text(7, 22, 3), "150");
   EXPECT_EQ(office.text(7, 70, 3), "150");
@@ -421,32 +325,18 @@ TEST_F(EntryScreen, DateFromTheCalendarAndRateFromTheRateMenu) {
 
 TEST_F(EntryScreen, AnswerOtherThanYWritesNothingAndGoesOn) {
   type_service("122226", "", "100001", "1", "CL", "1");
-  office.key(keys::Enter);  // the answer left blank
+  answer(office, {""});  // the answer left blank
   type_service("122226", "", "100001", "1", "CL", "2");
-  office.type("N");
-  office.key(keys::Enter);
+  answer(office, {"N"});
   EXPECT_FALSE(run(kService));
   EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(EntryScreen, EscOnCasefileGoesBackToTheDateKeepingWhatWasTyped) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.type("200");
-  office.key(keys::Enter);
-  office.key(keys::Esc);    // on the casefile number
-  office.key(keys::Enter);  // the date again, kept
-  office.key(keys::Enter);  // the rate, kept at 200
-  office.type("100001");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("CL");
-  office.key(keys::Enter);
-  office.type("1");
-  office.key(keys::Enter);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"122226", "200"});
+  office.key(keys::Esc);  // on the casefile number
+  // The date again and the rate (200) kept.
+  post_service("", "", "100001", "1", "CL", "1");
   EXPECT_FALSE(run(kService));
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
@@ -456,11 +346,7 @@ TEST_F(EntryScreen, EscOnCasefileGoesBackToTheDateKeepingWhatWasTyped) {
 }
 
 TEST_F(EntryScreen, UnknownCasefileIsBlankedAndAskedAgainAfterTheHint) {
-  office.type("122226");
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("999999");
-  office.key(keys::Enter);
+  answer(office, {"122226", "", "999999"});
   const int64_t before = office.clock.now_ms();
   EXPECT_FALSE(run(kService));  // the hint waits out its time, then the number is asked again
   EXPECT_GE(office.clock.now_ms() - before, 3000);
@@ -473,18 +359,7 @@ TEST_F(EntryScreen, UnknownCasefileIsBlankedAndAskedAgainAfterTheHint) {
 // A date that passes the range check but does not exist would be stored as
 // an empty date: it is refused and asked again like one out of range.
 TEST_F(EntryScreen, ImpossibleDateIsBlankedAndAskedAgain) {
-  office.type("023090");
-  office.key(keys::Enter);
-  office.type("133190");
-  office.key(keys::Enter);
-  office.type("022892");
-  office.key(keys::Enter);
-  office.type("200002");
-  office.key(keys::Enter);
-  office.type("25");
-  office.key(keys::Enter);
-  office.type("Y");
-  office.key(keys::Enter);
+  answer(office, {"023090", "133190", "022892", "200002", "25", "Y"});
   EXPECT_FALSE(run(kPayment));
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
