@@ -10,14 +10,11 @@ usage: test_billing_month.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import datetime
 import os
-import subprocess
 import sys
-import tempfile
 from decimal import Decimal
 
+from office import answer_first_run, dbf, find, new_office, read_mem_texts
 from tmux import Tmux
-
-import dbfread  # python3-dbfread, installed by scripts/deps.sh
 
 D = Decimal
 
@@ -34,33 +31,6 @@ D = Decimal
 # The close brings 382.50 and -100.00 forward.  Next month 107256 gets one
 # expense of 15.00: TOTAL 382.50 + 15.00 = 397.50 = AMOUNT DUE.
 ACME, BAKER = "107256", "107260"
-
-
-def find(dirname, name):
-    for f in os.listdir(dirname):
-        if f.upper() == name.upper():
-            return os.path.join(dirname, f)
-    raise AssertionError("%s not in %s: %s" % (name, dirname, os.listdir(dirname)))
-
-
-def read_mem_texts(path):
-    """The text values of a memory-variable file as bytes, from the
-    published layout: a 32-byte header per value (name ended by a zero byte
-    in the first 11 bytes, type at 11, data length at 16-17 low byte
-    first), the data after it, byte 0x1A at the end."""
-    data = open(path, "rb").read()
-    out, pos = {}, 0
-    while pos < len(data) and data[pos] != 0x1A:
-        head = data[pos:pos + 32]
-        assert len(head) == 32, "short header at %d" % pos
-        name = head[:11].split(b"\0")[0].decode("ascii")
-        kind, length = head[11], head[16] | (head[17] << 8)
-        pos += 32
-        size = {0xC3: length, 0xCE: 8, 0xC4: 8, 0xCC: 1}[kind]
-        if kind == 0xC3:
-            out[name] = data[pos:pos + length - 1]
-        pos += size
-    return out
 
 
 def money(v):
@@ -104,8 +74,7 @@ class Office:
         self.t = t
 
     def menu(self, letter, bar):
-        self.t.send(letter)
-        self.t.wait_for(bar, row=0)
+        self.t.menu(letter, bar)
 
     def add_casefile(self, number, name, street, city, contact, ref, begin):
         t = self.t
@@ -182,20 +151,8 @@ class Office:
 
 def run_month(binary, office):
     with Tmux([binary], cwd=office, timeout=20) as t:
-        # First run: hard disk, drive C for both, the firm, no printer.
-        t.wait_for("Is this a Hard-Disk System?")
-        t.send("y")
-        t.wait_for("Enter Program Drive =>")
-        t.send("c")  # one letter fills the field
-        t.wait_for("Enter Data Drive:")
-        t.send_key("Enter")
-        t.wait_for("Enter the name to appear on bills")
-        t.send("Baker and Hale")
-        for _ in range(3):
-            t.send_key("Enter")
-        t.send("5125550100")
-        t.send_key("Enter")
-        t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+        # First run: hard disk, drive C for both, the firm, then the printer.
+        answer_first_run(t, "Baker and Hale", "5125550100")
         t.send("y")
         t.wait_for("PgUp  PgDn", row=17)
         t.send_key("Enter")  # the first printer of the list
@@ -212,10 +169,7 @@ def run_month(binary, office):
         o.add_casefile(BAKER, "Baker Supply", "9 Oak Road", "Austin TX 78701", "M. Roe",
                        "PO 5", "0")
         t.wait_for("New case File number or (ESC) to exit:")
-        t.send_key("Escape")
-        t.wait_for("Return Add Print Edit Close", row=0)
-        t.send_key("Escape")
-        t.wait_for("Return Billing Casefiles", row=0)
+        t.escape_to("Return Add Print Edit Close", "Return Billing Casefiles")
 
         o.menu("b", "Return Add Print Edit Clear")
         o.menu("a", "Return Service Expenses")
@@ -230,8 +184,7 @@ def run_month(binary, office):
             ("P", "12/03/26", ACME, ["50.00"]),
             ("P", "12/05/26", BAKER, ["300.00"]),
         ])
-        t.send_key("Escape")
-        t.wait_for("Return Add Print Edit Clear", row=0)
+        t.escape_to("Return Add Print Edit Clear")
 
         # The entry list, a preview of ACME, then the bills of the range.
         o.menu("p", "Return Bills Preview Entries Summary")
@@ -241,8 +194,7 @@ def run_month(binary, office):
         t.wait_for("Return Bills Preview Entries Summary", row=0, timeout=30)
         o.bill_run("p", ["S", ACME])
         o.bill_run("b", ["R", ACME, BAKER])
-        t.send_key("Escape")
-        t.wait_for("Return Add Print Edit Clear", row=0)
+        t.escape_to("Return Add Print Edit Clear")
 
         # The month-end close.
         t.send("c")
@@ -255,20 +207,12 @@ def run_month(binary, office):
         o.entries("e", "EXPENSE ENTRIES", [
             ("E", "01/05/27", ACME, ["COPIES", "MAIL", "15.00"]),
         ])
-        t.send_key("Escape")
-        t.wait_for("Return Add Print Edit Clear", row=0)
+        t.escape_to("Return Add Print Edit Clear")
         o.menu("p", "Return Bills Preview Entries Summary")
         o.bill_run("b", ["S", ACME])
-        t.send_key("Escape")
-        t.wait_for("Return Add Print Edit Clear", row=0)
-        t.send_key("Escape")
-        t.wait_for("Return Billing Casefiles", row=0)
-        t.send_key("Escape")
-        t.wait_for("Quit Clients Docket Utilities", row=0)
-        t.send("q")
-        t.wait_for("No Yes", row=0)
-        t.send("y")
-        assert t.wait_exit(timeout=20) == 0
+        t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                    "Quit Clients Docket Utilities")
+        t.quit_yes()
 
 
 def check_statement(page, today, number, name, ref, prev, services, expenses, payments, total,
@@ -365,8 +309,7 @@ def check_printed(office, today):
 
 def check_tables(office):
     def table(name):
-        return list(dbfread.DBF(find(office, name + ".DBF"), load=True,
-                                 ignore_missing_memofile=True))
+        return list(dbf(office, name, ignore_missing_memofile=True))
 
     current = {r["FILE_NMBR"]: r for r in table("CURRENT")}
     a, b = current[ACME], current[BAKER]
@@ -394,10 +337,8 @@ def check_tables(office):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
     today = datetime.date.today().strftime("%m/%d/%y")
-    with tempfile.TemporaryDirectory() as office:
-        subprocess.run([newoffice, office], check=True)
+    with new_office(binary) as office:
         run_month(binary, office)
         check_printed(office, today)
         check_tables(office)

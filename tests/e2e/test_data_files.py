@@ -10,18 +10,11 @@ record order.
 """
 import os
 import struct
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ntxwalk  # noqa: E402
-
-try:
-    import dbfread
-except ImportError:  # pragma: no cover
-    sys.path.insert(0, "/usr/lib/python3/dist-packages")
-    import dbfread
+from office import dbf, new_office, newoffice_beside  # noqa: E402
 
 # index file: (table, key text, key builder over the raw field bytes)
 INDEXES = {
@@ -81,7 +74,7 @@ def raw_records(path):
 
 def check_table(d, table):
     path = os.path.join(d, table + ".DBF")
-    t = dbfread.DBF(path, load=True, encoding="cp437")
+    t = dbf(d, table, encoding="cp437")
     raw = raw_records(path)
     live = [v for deleted, v in raw if not deleted]
     check(len(raw) == EXPECTED_COUNTS[table],
@@ -101,10 +94,8 @@ def main(argv):
     if len(argv) < 2:
         print("usage: test_data_files.py /path/to/lawdesk", file=sys.stderr)
         return 2
-    newoffice = os.path.join(os.path.dirname(os.path.abspath(argv[1])), "lawdesk-newoffice")
-    check(os.path.exists(newoffice), "no lawdesk-newoffice beside " + argv[1])
-    with tempfile.TemporaryDirectory() as d:
-        subprocess.run([newoffice, d, "--sample"], check=True)
+    check(os.path.exists(newoffice_beside(argv[1])), "no lawdesk-newoffice beside " + argv[1])
+    with new_office(argv[1], "--sample") as d:
         tables = {}
         for table in EXPECTED_COUNTS:
             tables[table] = check_table(d, table)

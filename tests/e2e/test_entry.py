@@ -10,83 +10,33 @@ usage: test_entry.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import datetime
 import os
-import struct
-import subprocess
 import sys
-import tempfile
 from decimal import Decimal
 
+import ntxwalk
+from office import answer_first_run, dbf, find, new_office
 from tmux import Tmux
-
-try:
-    import dbfread
-except ImportError:  # installed by scripts/deps.sh
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import dbfread
 
 D = Decimal
 NUMBER = "123450"
 
 
-def find(dirname, name):
-    for f in os.listdir(dirname):
-        if f.upper() == name.upper():
-            return os.path.join(dirname, f)
-    raise AssertionError("%s not in %s: %s" % (name, dirname, os.listdir(dirname)))
-
-
 def ntx_keys(path):
     """The keys of an NTX index file in index order, with their record
-    numbers, read from the published page layout: a 1024-byte header page
-    (root page offset at 4, key size at 14), then pages of a 16-bit item
-    count, 16-bit item offsets and items of left-page offset, record number
-    and key."""
-    data = open(path, "rb").read()
-    root, = struct.unpack_from("<I", data, 4)
-    key_size, = struct.unpack_from("<H", data, 14)
-    out = []
-
-    def walk(page):
-        if page == 0:
-            return
-        count, = struct.unpack_from("<H", data, page)
-        for i in range(count + 1):
-            item = page + struct.unpack_from("<H", data, page + 2 + 2 * i)[0]
-            left, recno = struct.unpack_from("<II", data, item)
-            walk(left)
-            if i < count:
-                out.append((data[item + 8:item + 8 + key_size].decode("cp437"), recno))
-
-    walk(root)
-    return out
+    numbers."""
+    with open(path, "rb") as f:
+        return [(k.decode("cp437"), r) for k, r in ntxwalk.walk(f.read())]
 
 
 def first_run(t):
-    t.wait_for("Is this a Hard-Disk System?")
-    t.send("y")
-    t.wait_for("Enter Program Drive =>")
-    t.send("c")  # one letter fills the field and leaves it
-    t.wait_for("Enter Data Drive:")
-    t.send_key("Enter")
-    t.wait_for("Enter the name to appear on bills")
-    t.send("Baker and Hale")
-    for _ in range(3):
-        t.send_key("Enter")
-    t.send("5125550100")
-    t.send_key("Enter")
-    t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+    answer_first_run(t, "Baker and Hale", "5125550100")
     t.send("n")
     t.wait_for("Menu is -> Main", row=24)
 
 
-def menu(t, letter, bar):
-    t.send(letter)
-    t.wait_for(bar, row=0)
-
-
 def add_casefile(t):
-    menu(t, "c", "Return Billing Casefiles")
-    menu(t, "c", "Return Add Print Edit Close")
+    t.menu("c", "Return Billing Casefiles")
+    t.menu("c", "Return Add Print Edit Close")
     t.send("a")
     t.wait_for("New case File number or (ESC) to exit:")
     t.send(NUMBER)  # six characters fill the field
@@ -105,21 +55,16 @@ def add_casefile(t):
     t.send_key("Enter")
     t.wait_for("EVERY THING OK Y or N?")
     t.send("y")  # stored; the next prompt is drawn over the screen as it stands
-    t.send_key("Escape")
-    t.wait_for("Return Add Print Edit Close", row=0)
-    t.send_key("Escape")
-    t.wait_for("Return Billing Casefiles", row=0)
-    t.send_key("Escape")
-    t.wait_for("Quit Clients Docket Utilities", row=0)
+    t.escape_to("Return Add Print Edit Close", "Return Billing Casefiles",
+                "Quit Clients Docket Utilities")
 
 
 def rebuild_lookup(t):
-    menu(t, "u", "Return Files Name Lookup Printer")
+    t.menu("u", "Return Files Name Lookup Printer")
     t.send("l")
     t.wait_for("Return Files Name Lookup Printer", row=0, timeout=30)
     t.wait_gone("Making", timeout=30)
-    t.send_key("Escape")
-    t.wait_for("Quit Clients Docket Utilities", row=0)
+    t.escape_to("Quit Clients Docket Utilities")
 
 
 def entry(t, date, rate=None, pick=False, descriptions=(), value=""):
@@ -150,14 +95,13 @@ def entry(t, date, rate=None, pick=False, descriptions=(), value=""):
     t.send_key("Enter")
     t.wait_gone("EVERY THING OK Y OR N")
     t.wait_for("ENTER DATE")
-    t.send_key("Escape")
-    t.wait_for("Return Service Expenses", row=0)
+    t.escape_to("Return Service Expenses")
 
 
 def post_entries(t):
-    menu(t, "c", "Return Billing Casefiles")
-    menu(t, "b", "Return Add Print Edit Clear")
-    menu(t, "a", "Return Service Expenses")
+    t.menu("c", "Return Billing Casefiles")
+    t.menu("b", "Return Add Print Edit Clear")
+    t.menu("a", "Return Service Expenses")
     t.send("s")
     t.wait_for("SERVICE ENTRIES")
     entry(t, "12/10/26", rate="150", pick=True, descriptions=("CONFERENCE", "WITH CLIENT"),
@@ -168,15 +112,13 @@ def post_entries(t):
     t.send("p")
     t.wait_for("PAYMENT ENTRIES")
     entry(t, "12/12/26", value="100")
-    for bar in ("Return Add Print Edit Clear", "Return Billing Casefiles",
-                "Quit Clients Docket Utilities"):
-        t.send_key("Escape")
-        t.wait_for(bar, row=0)
+    t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                "Quit Clients Docket Utilities")
 
 
 def check_tables(office):
     def table(name):
-        return list(dbfread.DBF(find(office, name + ".DBF"), load=True))
+        return list(dbf(office, name))
 
     def cents(v):
         return D(str(v)).quantize(D("0.01"))
@@ -222,18 +164,13 @@ def check_tables(office):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
-    with tempfile.TemporaryDirectory() as office:
-        subprocess.run([newoffice, office], check=True)
+    with new_office(binary) as office:
         with Tmux([binary], cwd=office, timeout=20) as t:
             first_run(t)
             add_casefile(t)
             rebuild_lookup(t)
             post_entries(t)
-            t.send("q")
-            t.wait_for("No Yes", row=0)
-            t.send("y")
-            assert t.wait_exit(timeout=20) == 0
+            t.quit_yes()
         check_tables(office)
     print("ok")
 

@@ -6,18 +6,15 @@ after the sign-off screen.
 usage: test_menus.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import os
-import subprocess
 import sys
-import tempfile
 
+from office import new_office
 from tmux import Tmux
 
 
 def prepare(binary, office):
-    """A new office that has been through its first run: drives C and C,
-    the firm's placeholders, no printer."""
-    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
-    subprocess.run([newoffice, office], check=True)
+    """Takes a new office through its first run: drives C and C, the
+    firm's placeholders, no printer."""
     with Tmux([binary], cwd=office) as t:
         t.wait_for("Is this a Hard-Disk System?")
         t.send("y")
@@ -36,7 +33,7 @@ def prepare(binary, office):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as office:
+    with new_office(binary) as office:
         prepare(binary, office)
         with Tmux([binary], cwd=office) as t:
             t.wait_for("No printer selected", row=22)

@@ -9,46 +9,8 @@ usage: test_printer.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 import os
 import subprocess
 import sys
-import tempfile
 
-
-def read_mem_bytes(path):
-    """The values of a memory-variable file as bytes, from the published
-    layout: a 32-byte header per value (name ended by a zero byte in the
-    first 11 bytes, type at 11, data length at 16-17 low byte first), the
-    data after it, and byte 0x1A at the end.  Text values keep every byte
-    but their terminating zero."""
-    data = open(path, "rb").read()
-    out, pos = {}, 0
-    while pos < len(data) and data[pos] != 0x1A:
-        head = data[pos:pos + 32]
-        assert len(head) == 32, "short header at %d" % pos
-        name = head[:11].split(b"\0")[0].decode("ascii")
-        kind = head[11]
-        length = head[16] | (head[17] << 8)
-        pos += 32
-        if kind == 0xC3:
-            value = data[pos:pos + length]
-            assert len(value) == length and value.endswith(b"\0"), name
-            out[name] = value[:-1]
-            pos += length
-        elif kind in (0xCE, 0xC4):
-            out[name] = data[pos:pos + 8]
-            pos += 8
-        elif kind == 0xCC:
-            out[name] = data[pos:pos + 1]
-            pos += 1
-        else:
-            raise AssertionError("unknown type %#x for %s" % (kind, name))
-    assert pos < len(data) and data[pos] == 0x1A, "no end byte"
-    return out
-
-
-def find(dirname, name):
-    for f in os.listdir(dirname):
-        if f.upper() == name.upper():
-            return os.path.join(dirname, f)
-    raise AssertionError("%s not in %s: %s" % (name, dirname, sorted(os.listdir(dirname))))
+from office import find, new_office, read_mem_bytes
 
 
 def codes(text):
@@ -75,10 +37,7 @@ def main():
         return
     from tmux import Tmux
 
-    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
-    with tempfile.TemporaryDirectory() as office:
-        subprocess.run([newoffice, office], check=True)
-
+    with new_office(binary) as office:
         with Tmux([binary], cwd=office) as t:
             t.wait_for("Is this a Hard-Disk System?")
             t.send("y")
@@ -107,8 +66,7 @@ def main():
             t.send("p")  # Printer
             choose_printer(t, 1, 0)  # HP LaserJet, LPT1
             t.wait_for("Return Files Name Lookup Printer", row=0)
-            t.send_key("Escape")
-            t.wait_for("Quit Clients Docket Utilities", row=0)
+            t.escape_to("Quit Clients Docket Utilities")
 
             # "Print" in the Billing menu sends the reset of the printer in force.
             t.send("c")
@@ -117,14 +75,9 @@ def main():
             t.wait_for("Return Add Print Edit Clear", row=0)
             t.send("p")
             t.wait_for("Main Clients Billing Print", row=24)
-            for back in ("Return Add Print Edit Clear", "Return Billing Casefiles",
-                         "Quit Clients Docket Utilities"):
-                t.send_key("Escape")
-                t.wait_for(back, row=0)
-            t.send("q")
-            t.wait_for("No Yes", row=0)
-            t.send("y")
-            assert t.wait_exit(timeout=20) == 0
+            t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                        "Quit Clients Docket Utilities")
+            t.quit_yes()
 
         saved = read_mem_bytes(find(office, "PRINTER.SYS"))
         assert all(n.startswith("PR_") for n in saved), sorted(saved)

@@ -7,50 +7,12 @@ usage: test_startup.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import datetime
 import os
-import struct
-import subprocess
 import sys
-import tempfile
 
+from office import find, new_office, read_mem_values
 from tmux import Tmux
 
 ORDINAL = {1: "st", 2: "nd", 3: "rd", 21: "st", 22: "nd", 23: "rd", 31: "st"}
-
-
-def read_mem(path):
-    """Reads a memory-variable file from its published layout: 32-byte
-    headers (name, zero-ended, in 11 bytes; type at 11: 0xC3 text, 0xCE
-    number, 0xC4 date, 0xCC logical; length at 16), then the value; 0x1A
-    ends the file."""
-    data = open(path, "rb").read()
-    out, pos = {}, 0
-    while pos < len(data) and data[pos] != 0x1A:
-        head = data[pos:pos + 32]
-        assert len(head) == 32, "short header at %d" % pos
-        name = head[:11].split(b"\0")[0].decode("ascii")
-        kind = head[11]
-        pos += 32
-        if kind == 0xC3:
-            n = head[16] | (head[17] << 8)
-            out[name] = data[pos:pos + n].rstrip(b"\0").decode("cp437")
-            pos += n
-        elif kind in (0xCE, 0xC4):
-            out[name] = struct.unpack("<d", data[pos:pos + 8])[0]
-            pos += 8
-        elif kind == 0xCC:
-            out[name] = data[pos] != 0
-            pos += 1
-        else:
-            raise AssertionError("unknown type %#x for %s" % (kind, name))
-    assert pos < len(data) and data[pos] == 0x1A, "no end byte"
-    return out
-
-
-def find(dirname, name):
-    for f in os.listdir(dirname):
-        if f.upper() == name.upper():
-            return os.path.join(dirname, f)
-    raise AssertionError("%s not in %s: %s" % (name, dirname, os.listdir(dirname)))
 
 
 def long_date(d):
@@ -72,10 +34,7 @@ def check_main_screen(rows):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    newoffice = os.path.join(os.path.dirname(binary), "lawdesk-newoffice")
-    with tempfile.TemporaryDirectory() as office:
-        subprocess.run([newoffice, office], check=True)
-
+    with new_office(binary) as office:
         with Tmux([binary], cwd=office) as t:
             t.wait_for("Is this a Hard-Disk System?")
             t.send("y")
@@ -105,25 +64,17 @@ def main():
             t.send("b")  # Billing
             t.wait_for("Return Add Print Edit Clear", row=0)
             t.wait_for("Main Clients Billing", row=24)
-            t.send_key("Escape")
-            t.wait_for("Return Billing Casefiles", row=0)
-            t.send_key("Escape")
-            t.wait_for("Quit Clients Docket Utilities", row=0)
-            t.send("u")
-            t.wait_for("Return Files Name Lookup Printer", row=0)
-            t.send_key("Escape")
-            t.wait_for("Quit Clients Docket Utilities", row=0)
-            t.send("q")
-            t.wait_for("No Yes", row=0)
-            t.send("y")
-            assert t.wait_exit(timeout=20) == 0
+            t.escape_to("Return Billing Casefiles", "Quit Clients Docket Utilities")
+            t.menu("u", "Return Files Name Lookup Printer")
+            t.escape_to("Quit Clients Docket Utilities")
+            t.quit_yes()
 
-        settings = read_mem(find(office, "SCREEN.SYS"))
+        settings = read_mem_values(find(office, "SCREEN.SYS"))
         assert settings["SCRDATA"][:1] == "C", settings
         assert settings["SCRPROG"][:1] == "C", settings
         assert settings["SCRSYS"] is True and settings["SCRHELP"] is True, settings
         assert settings["SCRPAUSE"] == 100, settings
-        firm = read_mem(find(office, "VARO.MEM"))
+        firm = read_mem_values(find(office, "VARO.MEM"))
         assert firm["M_NAME8"].rstrip() == "SMITH & JONES", firm
         assert firm["M_PHONE8"] == "217-555-0100", firm
         for f in ("NAME.ARR", "CODE1.ARR", "CODE2.ARR", "CURRNAME.NTX"):
@@ -139,10 +90,7 @@ def main():
             t.wait_for("No Yes", row=0)
             t.send_key("Escape")  # Esc in the quit menu is No
             t.wait_for("Quit Clients Docket Utilities", row=0)
-            t.send("q")
-            t.wait_for("No Yes", row=0)
-            t.send("y")
-            assert t.wait_exit(timeout=20) == 0
+            t.quit_yes()
     print("ok")
 
 

@@ -104,6 +104,25 @@ class Tmux:
                 raise TmuxError("%r stayed; screen:\n%s" % (needle, self.text()))
             time.sleep(0.05)
 
+    # Menus ---------------------------------------------------------------
+    def menu(self, letter, bar):
+        """Chooses a menu item by its letter and waits for its bar on row 0."""
+        self.send(letter)
+        self.wait_for(bar, row=0)
+
+    def escape_to(self, *bars):
+        """Esc once per bar, each time waiting for that bar on row 0."""
+        for bar in bars:
+            self.send_key("Escape")
+            self.wait_for(bar, row=0)
+
+    def quit_yes(self):
+        """Quit and Yes from the main menu; the program must end with 0."""
+        self.send("q")
+        self.wait_for("No Yes", row=0)
+        self.send("y")
+        assert self.wait_exit(timeout=20) == 0
+
     # The process ---------------------------------------------------------
     def dead(self):
         out = self._tmux("display-message", "-t", "t", "-p", "#{pane_dead}", check=False)

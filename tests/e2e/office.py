@@ -1,0 +1,121 @@
+"""Helpers the end-to-end tests share: a new office in a temporary
+directory, the file lookup that ignores case, and readers of the files the
+program leaves behind, written from the published byte layouts (or Debian's
+dbfread), never from the program's own code.
+"""
+import contextlib
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+MEM_TEXT, MEM_NUMBER, MEM_DATE, MEM_LOGICAL = 0xC3, 0xCE, 0xC4, 0xCC
+
+
+def newoffice_beside(binary):
+    """The lawdesk-newoffice program beside the lawdesk binary."""
+    return os.path.join(os.path.dirname(os.path.abspath(binary)), "lawdesk-newoffice")
+
+
+@contextlib.contextmanager
+def new_office(binary, *args):
+    """A temporary directory made into an office by lawdesk-newoffice (with
+    its extra arguments, e.g. "--sample"); removed afterwards."""
+    with tempfile.TemporaryDirectory() as office:
+        subprocess.run([newoffice_beside(binary), office, *args], check=True)
+        yield office
+
+
+def find(dirname, name):
+    """The path of `name` in `dirname`, whatever the case of its letters."""
+    for f in os.listdir(dirname):
+        if f.upper() == name.upper():
+            return os.path.join(dirname, f)
+    raise AssertionError("%s not in %s: %s" % (name, dirname, sorted(os.listdir(dirname))))
+
+
+def read_mem(path):
+    """The values of a memory-variable file as {name: (type, bytes)}, from
+    the published layout: a 32-byte header per value (name ended by a zero
+    byte in the first 11 bytes, type at 11: 0xC3 text, 0xCE number, 0xC4
+    date, 0xCC logical; data length at 16-17 low byte first), the data after
+    it, and byte 0x1A at the end.  Text values keep every byte but their
+    terminating zero; numbers and dates are their 8 bytes, logicals 1."""
+    data = open(path, "rb").read()
+    out, pos = {}, 0
+    while pos < len(data) and data[pos] != 0x1A:
+        head = data[pos:pos + 32]
+        assert len(head) == 32, "short header at %d" % pos
+        name = head[:11].split(b"\0")[0].decode("ascii")
+        kind = head[11]
+        length = head[16] | (head[17] << 8)
+        pos += 32
+        if kind == MEM_TEXT:
+            value = data[pos:pos + length]
+            assert len(value) == length and value.endswith(b"\0"), name
+            out[name] = (kind, value[:-1])
+            pos += length
+        elif kind in (MEM_NUMBER, MEM_DATE):
+            out[name] = (kind, data[pos:pos + 8])
+            pos += 8
+        elif kind == MEM_LOGICAL:
+            out[name] = (kind, data[pos:pos + 1])
+            pos += 1
+        else:
+            raise AssertionError("unknown type %#x for %s" % (kind, name))
+    assert pos < len(data) and data[pos] == 0x1A, "no end byte"
+    return out
+
+
+def read_mem_bytes(path):
+    """Every value of a memory-variable file as its bytes."""
+    return {name: value for name, (_, value) in read_mem(path).items()}
+
+
+def read_mem_texts(path):
+    """The text values of a memory-variable file as bytes."""
+    return {name: value for name, (kind, value) in read_mem(path).items() if kind == MEM_TEXT}
+
+
+def read_mem_values(path):
+    """The values as Python values: texts decoded (code page 437, trailing
+    zeros dropped), numbers and dates as the double they hold, logicals as
+    True or False."""
+    out = {}
+    for name, (kind, value) in read_mem(path).items():
+        if kind == MEM_TEXT:
+            out[name] = value.rstrip(b"\0").decode("cp437")
+        elif kind == MEM_LOGICAL:
+            out[name] = value[0] != 0
+        else:
+            out[name] = struct.unpack("<d", value)[0]
+    return out
+
+
+def dbf(office, table, **options):
+    """The table TABLE.DBF of an office opened with dbfread, loaded."""
+    try:
+        import dbfread
+    except ImportError:  # python3-dbfread, installed by scripts/deps.sh
+        sys.path.append("/usr/lib/python3/dist-packages")
+        import dbfread
+    return dbfread.DBF(find(office, table + ".DBF"), load=True, **options)
+
+
+def answer_first_run(t, firm, phone):
+    """The first run of a new office in a Tmux: a hard disk, drive C for
+    both, the firm's name and phone; stops at the printer question."""
+    t.wait_for("Is this a Hard-Disk System?")
+    t.send("y")
+    t.wait_for("Enter Program Drive =>")
+    t.send("c")  # one letter fills the field and leaves it
+    t.wait_for("Enter Data Drive:")
+    t.send_key("Enter")
+    t.wait_for("Enter the name to appear on bills")
+    t.send(firm)
+    for _ in range(3):
+        t.send_key("Enter")
+    t.send(phone)
+    t.send_key("Enter")
+    t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
