@@ -10,11 +10,13 @@
 #include "casefiles/ac1.h"
 #include "casefiles/editc.h"
 #include "support/office.h"
+#include "support/screen_steps.h"
 #include "ui/keys.h"
 
 namespace {
 
 namespace keys = ui::keys;
+using support::answer;
 using support::TestOffice;
 
 class CasefileScreens : public ::testing::Test {
@@ -38,12 +40,15 @@ class CasefileScreens : public ::testing::Test {
 
   // The client form of the add screen: eight fields, each ended with Enter.
   void type_client(std::string_view name, std::string_view reference = "") {
-    office.type(name);
-    office.key(keys::Enter);
-    for (int i = 0; i < 5; ++i) office.key(keys::Enter);
-    office.type(reference);
-    office.key(keys::Enter);
-    office.key(keys::Enter);
+    answer(office, {name, "", "", "", "", "", reference, ""});
+  }
+
+  // A new file number (six digits end its read), its client form and the
+  // notes question answered with one letter.
+  void type_casefile(std::string_view number, std::string_view name, std::string_view notes) {
+    office.type(number);
+    type_client(name);
+    office.type(notes);
   }
 
   // Hold, code and beginning balance, then the final answer (one letter
@@ -78,20 +83,10 @@ class CasefileScreens : public ::testing::Test {
 
 TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
   office.type("100001");  // a full field ends its read
-  office.type("smith john");
-  office.key(keys::Enter);
-  office.type("1 main st");
-  office.key(keys::Enter);
-  office.type("austin tx 78701");
-  office.key(keys::Enter);
+  answer(office, {"smith john", "1 main st", "austin tx 78701"});
   office.type("512-555-0101");
   office.type("512-555-0199");
-  office.type("mary smith");
-  office.key(keys::Enter);
-  office.type("claim 42");
-  office.key(keys::Enter);
-  office.type("d-123");
-  office.key(keys::Enter);
+  answer(office, {"mary smith", "claim 42", "d-123"});
   office.type("n");  // no notes
   type_billing("Y", "5", "250", "Y");
   capture_on_f10();
@@ -144,23 +139,17 @@ TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
        }},
       {"Esc in the billing box",
        [&] {
-         office.type("100001");
-         type_client("JONES");
-         office.type("n");
+         type_casefile("100001", "JONES", "n");
          office.key(keys::Esc);
        }},
       {"answer N",
        [&] {
-         office.type("100001");
-         type_client("JONES");
-         office.type("n");
+         type_casefile("100001", "JONES", "n");
          type_billing("N", "1", "0", "N");
        }},
       {"answer left blank",
        [&] {
-         office.type("100001");
-         type_client("JONES");
-         office.type("n");
+         type_casefile("100001", "JONES", "n");
          type_billing("N", "1", "0", "");
        }},
   };
@@ -186,9 +175,7 @@ TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
 
 TEST_F(CasefileScreens, AddTakesDuplicateAndBlankFileNumbersAsTyped) {
   office.add_current("100001", "OLD CLIENT");
-  office.type("100001");
-  type_client("NEW CLIENT");
-  office.type("n");
+  type_casefile("100001", "NEW CLIENT", "n");
   type_billing("N", "1", "0", "y");
   office.key(keys::Enter);  // a blank file number
   type_client("NOBODY");
@@ -199,9 +186,7 @@ TEST_F(CasefileScreens, AddTakesDuplicateAndBlankFileNumbersAsTyped) {
 }
 
 TEST_F(CasefileScreens, AddKeepsTheNotesTypedInTheMemoEditor) {
-  office.type("100001");
-  type_client("SMITH");
-  office.type("y");
+  type_casefile("100001", "SMITH", "y");
   office.type("OPPOSING ATTY BOB");
   office.key(keys::CtrlW);
   type_billing("N", "1", "0", "Y");
@@ -236,14 +221,19 @@ class EditScreen : public CasefileScreens {
   }
   // The name field of form E1 in the last snapshot.
   std::string shown_name() const { return shots.back()[4].substr(19, 30); }
+
+  // Searches CURRENT by `first` for what is typed and snapshots the screen
+  // that follows; true when the screen left by itself.
+  bool search(std::string_view typed, std::string_view first, std::string_view second) {
+    capture_on_f10();
+    answer(office, {typed});
+    office.key(keys::F10);
+    return edit("current", first, second);
+  }
 };
 
 TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
-  capture_on_f10();
-  office.type("smi");
-  office.key(keys::Enter);
-  office.key(keys::F10);
-  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  EXPECT_FALSE(search("smi", "currname", "currnmbr"));
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
   EXPECT_EQ(shots[0][1].substr(30, 28), "*** Casefile Information ***");
@@ -252,21 +242,13 @@ TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
 }
 
 TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
-  capture_on_f10();
-  office.type("2");
-  office.key(keys::Enter);
-  office.key(keys::F10);
-  EXPECT_FALSE(edit("current", "currnmbr", "currname"));
+  EXPECT_FALSE(search("2", "currnmbr", "currname"));
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(base::rtrim(shown_name()), "SMALL ANN");
 }
 
 TEST_F(EditScreen, NotFoundAsksAgain) {
-  capture_on_f10();
-  office.type("ZZZ");
-  office.key(keys::Enter);
-  office.key(keys::F10);
-  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
+  EXPECT_FALSE(search("ZZZ", "currname", "currnmbr"));
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
   EXPECT_EQ(shots[0][6].substr(39, 20), std::string(20, ' '));
@@ -291,8 +273,7 @@ TEST_F(EditScreen, PickListChoiceOpensThatCasefile) {
 }
 
 TEST_F(EditScreen, ChangingTheFileNumberChangesOnlyTheCasefile) {
-  office.type("SMITH J");
-  office.key(keys::Enter);
+  answer(office, {"SMITH J"});
   office.type("100009");  // the full field moves on
   office.key(keys::CtrlW);
   office.key(keys::Esc);  // the search prompt again: leave
@@ -308,8 +289,7 @@ TEST_F(EditScreen, ChangingTheFileNumberChangesOnlyTheCasefile) {
 }
 
 TEST_F(EditScreen, UpOnTheFileNumberOpensTheNotes) {
-  office.type("SMALL");
-  office.key(keys::Enter);
+  answer(office, {"SMALL"});
   office.type("AB");  // typed into the file number, kept when Up ends the form
   office.key(keys::Home);
   office.key(keys::Up);
@@ -323,10 +303,8 @@ TEST_F(EditScreen, UpOnTheFileNumberOpensTheNotes) {
 }
 
 TEST_F(EditScreen, UpOnALaterFieldMovesBackWithoutNotes) {
-  office.type("SMALL");
-  office.key(keys::Enter);
-  office.key(keys::Enter);  // to the name
-  office.key(keys::Up);     // back to the file number
+  answer(office, {"SMALL", ""});  // the search, then Enter to the name
+  office.key(keys::Up);           // back to the file number
   office.type("777777");
   office.key(keys::CtrlW);
   office.key(keys::Esc);
@@ -340,14 +318,9 @@ TEST_F(EditScreen, ClosedCasefilesHaveNoPickListAndEditOnE2) {
   capture_on_f10();
   office.key(keys::Up);
   office.key(keys::F10);  // during "CAN'T USE LOOKUP ..."
-  office.key(keys::Enter);
-  office.type("JONES");
-  office.key(keys::Enter);
+  answer(office, {"", "JONES"});
   office.key(keys::F10);  // on form E2
-  office.key(keys::Enter);
-  office.key(keys::Enter);
-  office.type("NEW REFERENCE");
-  office.key(keys::Enter);
+  answer(office, {"", "", "NEW REFERENCE"});
   office.key(keys::Esc);
   EXPECT_TRUE(edit("closed", "closname", "closnmbr"));
   ASSERT_EQ(shots.size(), 2u);
