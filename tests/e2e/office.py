@@ -103,16 +103,26 @@ def dbf(office, table, **options):
     return dbfread.DBF(find(office, table + ".DBF"), load=True, **options)
 
 
-def answer_first_run(t, firm, phone):
-    """The first run of a new office in a Tmux: a hard disk, drive C for
-    both, the firm's name and phone; stops at the printer question."""
+def answer_drives(t, program_drive=None):
+    """The first run of a new office in a Tmux: a hard disk, the program
+    drive typed (one letter fills the field and leaves it) or taken with
+    Enter, the data drive taken with Enter; stops at the firm's name."""
     t.wait_for("Is this a Hard-Disk System?")
     t.send("y")
     t.wait_for("Enter Program Drive =>")
-    t.send("c")  # one letter fills the field and leaves it
+    if program_drive:
+        t.send(program_drive)
+    else:
+        t.send_key("Enter")
     t.wait_for("Enter Data Drive:")
     t.send_key("Enter")
     t.wait_for("Enter the name to appear on bills")
+
+
+def answer_first_run(t, firm, phone):
+    """The first run of a new office in a Tmux: a hard disk, drive C for
+    both, the firm's name and phone; stops at the printer question."""
+    answer_drives(t, "c")
     t.send(firm)
     for _ in range(3):
         t.send_key("Enter")

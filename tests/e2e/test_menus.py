@@ -8,7 +8,7 @@ usage: test_menus.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 import os
 import sys
 
-from office import new_office
+from office import answer_drives, new_office
 from tmux import Tmux
 
 
@@ -16,13 +16,7 @@ def prepare(binary, office):
     """Takes a new office through its first run: drives C and C, the
     firm's placeholders, no printer."""
     with Tmux([binary], cwd=office) as t:
-        t.wait_for("Is this a Hard-Disk System?")
-        t.send("y")
-        t.wait_for("Enter Program Drive =>")
-        t.send_key("Enter")
-        t.wait_for("Enter Data Drive:")
-        t.send_key("Enter")
-        t.wait_for("Enter the name to appear on bills")
+        answer_drives(t)
         t.send_key("Escape")
         t.wait_for("No printer selected", row=22)
         t.send("n")

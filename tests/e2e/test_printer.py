@@ -10,7 +10,7 @@ import os
 import subprocess
 import sys
 
-from office import find, new_office, read_mem_bytes
+from office import answer_drives, find, new_office, read_mem_bytes
 
 
 def codes(text):
@@ -39,13 +39,7 @@ def main():
 
     with new_office(binary) as office:
         with Tmux([binary], cwd=office) as t:
-            t.wait_for("Is this a Hard-Disk System?")
-            t.send("y")
-            t.wait_for("Enter Program Drive =>")
-            t.send_key("Enter")
-            t.wait_for("Enter Data Drive:")
-            t.send_key("Enter")
-            t.wait_for("Enter the name to appear on bills")
+            answer_drives(t)
             t.send("Smith & Jones")
             for _ in range(4):
                 t.send_key("Enter")
