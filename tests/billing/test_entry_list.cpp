@@ -8,12 +8,16 @@
 #include "base/text.h"
 #include "billing/entry_list.h"
 #include "support/office.h"
+#include "support/screen_steps.h"
 #include "ui/keys.h"
 
 namespace {
 
 namespace k = ui::keys;
-using Pages = std::vector<std::vector<std::string>>;
+using support::expect_page;
+using support::layout;
+using support::line;
+using support::Pages;
 
 const std::string kBold =
                       "\x1b"
@@ -21,20 +25,6 @@ const std::string kBold =
                   kPlain =
                       "\x1b"
                       "F";
-
-// A printed line built from texts at their columns, trailing blanks dropped.
-struct At {
-  size_t col;
-  std::string text;
-};
-std::string layout(std::initializer_list<At> items) {
-  std::string s;
-  for (const At& a : items) {
-    if (s.size() < a.col + a.text.size()) s.resize(a.col + a.text.size(), ' ');
-    s.replace(a.col, a.text.size(), a.text);
-  }
-  return base::rtrim(s);
-}
 
 // The printed pages without the empty one that the closing carriage return
 // opens after the last form feed.
@@ -44,21 +34,6 @@ Pages printed_pages(const support::TestOffice& o) {
          (pages.back().empty() || pages.back()[0].empty()))
     pages.pop_back();
   return pages;
-}
-
-std::string line(const Pages& pages, size_t page, size_t n) {
-  if (page >= pages.size() || n >= pages[page].size()) return "";
-  return base::rtrim(pages[page][n]);
-}
-
-// Every line of the page is the expected one, blank where none is given.
-void expect_page(const Pages& pages, size_t page, const std::map<size_t, std::string>& expected) {
-  ASSERT_LT(page, pages.size());
-  size_t rows = std::max(pages[page].size(), expected.empty() ? 0 : expected.rbegin()->first + 1);
-  for (size_t n = 0; n < rows; ++n) {
-    auto it = expected.find(n);
-    EXPECT_EQ(line(pages, page, n), it == expected.end() ? "" : it->second) << "line " << n;
-  }
 }
 
 // ------------------------------------------------------------ entry list
