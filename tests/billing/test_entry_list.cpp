@@ -14,6 +14,7 @@
 namespace {
 
 namespace k = ui::keys;
+using support::answer;
 using support::expect_page;
 using support::layout;
 using support::line;
@@ -168,10 +169,7 @@ class ClientSummary : public ::testing::Test {
   }
   // Types the name, confirms, readies the printer, then leaves with Esc.
   Pages summary(const std::string& name) {
-    o.type(name);
-    o.key(k::Enter);
-    o.type("Y");
-    o.key(k::Enter);
+    answer(o, {name, "Y"});
     o.key(k::Esc);
     EXPECT_TRUE(o.play([&] { billing::BB3(o.run); }));
     return printed_pages(o);
@@ -273,13 +271,11 @@ TEST_F(ClientSummary, AFullSecondPageGoesOnToAThird) {
 
 TEST_F(ClientSummary, AnsweringNoReturnsToTheNamePrompt) {
   casefile("100001", "SMITH JOHN", "CLAIM 1", "120.00");
-  o.type("SMI");
-  o.key(k::Enter);
+  answer(o, {"SMI"});
   EXPECT_FALSE(o.play([&] { billing::BB3(o.run); }));
   EXPECT_EQ(o.text(5, 25, 10), "SMITH JOHN");
   EXPECT_EQ(o.text(9, 25, 35), "Is this the correct client, Y or N?");
-  o.type("SMI");
-  o.key(k::Enter);
+  answer(o, {"SMI"});
   o.type("N");
   EXPECT_FALSE(o.play([&] { billing::BB3(o.run); }));
   EXPECT_EQ(o.text(5, 10, 35), "Enter the name (all or part) of the");
@@ -290,13 +286,11 @@ TEST_F(ClientSummary, AnsweringNoReturnsToTheNamePrompt) {
 
 TEST_F(ClientSummary, ANameNotFoundSaysSo) {
   casefile("100001", "SMITH JOHN", "CLAIM 1", "120.00");
-  o.type("jones");  // the field takes upper case
-  o.key(k::Enter);
+  answer(o, {"jones"});  // the field takes upper case
   EXPECT_FALSE(o.play([&] { billing::BB3(o.run); }));
   EXPECT_EQ(o.text(10, 28, 5), "JONES");
   EXPECT_EQ(o.text(15, 30, 35), "No file with that name, hit any key");
-  o.type("jones");
-  o.key(k::Enter);
+  answer(o, {"jones"});
   o.key('x');
   o.key(k::Esc);
   EXPECT_TRUE(o.play([&] { billing::BB3(o.run); }));
@@ -306,13 +300,11 @@ TEST_F(ClientSummary, ANameNotFoundSaysSo) {
 
 TEST_F(ClientSummary, EscAtThePrinterPromptPrintsNothing) {
   casefile("100001", "SMITH JOHN", "CLAIM 1", "120.00");
-  o.type("SMITH");
-  o.key(k::Enter);
+  answer(o, {"SMITH"});
   o.type("y");
   EXPECT_FALSE(o.play([&] { billing::BB3(o.run); }));
   EXPECT_EQ(o.text(20, 25, 32), "position printer and hit any key");
-  o.type("SMITH");
-  o.key(k::Enter);
+  answer(o, {"SMITH"});
   o.type("y");
   o.key(k::Esc);
   EXPECT_TRUE(o.play([&] { billing::BB3(o.run); }));
