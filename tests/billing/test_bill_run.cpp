@@ -9,11 +9,13 @@
 #include "base/text.h"
 #include "billing/bill_run.h"
 #include "support/office.h"
+#include "support/screen_steps.h"
 #include "ui/keys.h"
 
 namespace {
 
-using Pages = std::vector<std::vector<std::string>>;
+using support::answer;
+using support::Pages;
 using Numbers = std::vector<std::string>;
 namespace keys = ui::keys;
 
@@ -66,13 +68,32 @@ class BillRunTest : public ::testing::Test {
     return office.db.current().num("PREV_BAL");
   }
 
+  // 140000 carries an entry of November in CODEFIVE and has one of December.
+  void add_carried_entries() {
+    office.add("CODEFIVE", {{"FILE_NMBR", "140000"},
+                            {"DATE", "11/02/26"},
+                            {"KIND", "SER"},
+                            {"SECOND", "EARLIER WORK"},
+                            {"AMOUNT", "80.00"}});
+    office.add_service("140000", "12/02/26", "SER", "20.00", {{"SECOND", "THIS MONTH"}});
+  }
+
   support::TestOffice office;
 };
 
+// A way of choosing, by the keys pressed, and the casefiles it prints.
+struct Choice {
+  const char* name;
+  std::vector<int> keys;
+  Numbers printed;
+};
+void PrintTo(const Choice& c, std::ostream* os) {
+  *os << c.name;
+}
+
 TEST_F(BillRunTest, OneCasefileByNumber) {
-  office.type("S107256");
-  office.key(keys::Enter);  // POSITION PRINTER AND HIT RETURN
-  office.key(keys::Esc);    // the next pass
+  answer(office, {"S107256"});  // POSITION PRINTER AND HIT RETURN
+  office.key(keys::Esc);        // the next pass
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(), Numbers{"107256"});
   EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
@@ -143,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(BB, BillRunMessageTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BillRunTest, RangePrintsEveryNumberBetweenAsTextBothEndsIncluded) {
-  office.type("R107256157287");
-  office.key(keys::Enter);
+  answer(office, {"R107256157287"});
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   // "15728 " lies between the ends as text; 140000 is carried.
@@ -152,9 +172,7 @@ TEST_F(BillRunTest, RangePrintsEveryNumberBetweenAsTextBothEndsIncluded) {
 }
 
 TEST_F(BillRunTest, RangeWithoutEndingNumberRunsToTheLastCasefile) {
-  office.type("R120000");
-  office.key(keys::Enter);  // no ending number
-  office.key(keys::Enter);  // printer prompt
+  answer(office, {"R120000", ""});  // no ending number, then the printer prompt
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(), (Numbers{"120000", "15728 ", "157287", "157288"}));
@@ -162,8 +180,7 @@ TEST_F(BillRunTest, RangeWithoutEndingNumberRunsToTheLastCasefile) {
 
 TEST_F(BillRunTest, RangeOverARepeatedNumberEnds) {
   office.add_current("120000", "EVANS TWO");
-  office.type("R120000157287");
-  office.key(keys::Enter);
+  answer(office, {"R120000157287"});
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(), (Numbers{"120000", "120000", "15728 ", "157287"}));
@@ -172,8 +189,7 @@ TEST_F(BillRunTest, RangeOverARepeatedNumberEnds) {
 TEST_F(BillRunTest, PrintAllFollowsTheClientArrayAndSkipsStaleLines) {
   // A line of the array whose casefile has left CURRENT.
   office.run.A1.insert(office.run.A1.begin() + 1, client_line("BAKER", "107300"));
-  office.type("R");
-  office.key(keys::Enter);  // no beginning number: all casefiles, no printer prompt
+  answer(office, {"R"});  // no beginning number: all casefiles, no printer prompt
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(),
@@ -185,16 +201,7 @@ TEST_F(BillRunTest, PrintAllFollowsTheClientArrayAndSkipsStaleLines) {
   EXPECT_EQ(base::trim(pages[2][60]), "DUE-NO LATER THAN-THE 10TH OF THE MONTH");
 }
 
-struct Ticks {
-  const char* name;
-  std::vector<int> keys;
-  Numbers printed;
-};
-void PrintTo(const Ticks& t, std::ostream* os) {
-  *os << t.name;
-}
-
-class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Ticks> {};
+class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Choice> {};
 
 TEST_P(MultiselTest, PrintsTheTickedCasefilesAndLeavesNoTick) {
   office.type("S");
@@ -208,18 +215,18 @@ TEST_P(MultiselTest, PrintsTheTickedCasefilesAndLeavesNoTick) {
 
 INSTANTIATE_TEST_SUITE_P(
     BB, MultiselTest,
-    ::testing::Values(Ticks{"F5TicksAllButCarriedArePrinted",
-                            {keys::F5, keys::Enter},
-                            {"157287", "15728 ", "107256", "120000", "107255", "157288"}},
-                      Ticks{"SpaceTicksTheHighlightedLine",
-                            {keys::Down, keys::Down, ' ', keys::Enter},
-                            {"15728 "}},
-                      Ticks{"SpaceTwiceUnticks",
-                            {' ', ' ', keys::Down, keys::Down, keys::Down, ' ', keys::Enter},
-                            {"107256"}},
-                      Ticks{"F6UntagsAll", {keys::F5, keys::F6, ' ', keys::Enter}, {"157287"}},
-                      Ticks{"TickedCarriedIsPassedOver", {keys::Down, ' ', keys::Enter}, {}},
-                      Ticks{"EscPrintsNothing", {keys::F5, keys::Esc}, {}}),
+    ::testing::Values(Choice{"F5TicksAllButCarriedArePrinted",
+                             {keys::F5, keys::Enter},
+                             {"157287", "15728 ", "107256", "120000", "107255", "157288"}},
+                      Choice{"SpaceTicksTheHighlightedLine",
+                             {keys::Down, keys::Down, ' ', keys::Enter},
+                             {"15728 "}},
+                      Choice{"SpaceTwiceUnticks",
+                             {' ', ' ', keys::Down, keys::Down, keys::Down, ' ', keys::Enter},
+                             {"107256"}},
+                      Choice{"F6UntagsAll", {keys::F5, keys::F6, ' ', keys::Enter}, {"157287"}},
+                      Choice{"TickedCarriedIsPassedOver", {keys::Down, ' ', keys::Enter}, {}},
+                      Choice{"EscPrintsNothing", {keys::F5, keys::Esc}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Up on the number of choice S opens the multiple choice.
@@ -261,12 +268,7 @@ TEST_F(BillRunTest, MultipleChoicePutsTheScreenBack) {
 // and drops the brought-forward balance, even when the print is then
 // abandoned; "Yes" prints the month's entries on the old balance.
 TEST_F(BillRunTest, CarriedCasefileAnsweredNoRestoresItsHistory) {
-  office.add("CODEFIVE", {{"FILE_NMBR", "140000"},
-                          {"DATE", "11/02/26"},
-                          {"KIND", "SER"},
-                          {"SECOND", "EARLIER WORK"},
-                          {"AMOUNT", "80.00"}});
-  office.add_service("140000", "12/02/26", "SER", "20.00", {{"SECOND", "THIS MONTH"}});
+  add_carried_entries();
   office.type("S140000N");
   office.key(keys::Esc);  // printer prompt: nothing printed
   office.key(keys::Esc);
@@ -284,14 +286,8 @@ TEST_F(BillRunTest, CarriedCasefileAnsweredNoRestoresItsHistory) {
 }
 
 TEST_F(BillRunTest, CarriedCasefileAnsweredYesPrintsTheCurrentEntries) {
-  office.add("CODEFIVE", {{"FILE_NMBR", "140000"},
-                          {"DATE", "11/02/26"},
-                          {"KIND", "SER"},
-                          {"SECOND", "EARLIER WORK"},
-                          {"AMOUNT", "80.00"}});
-  office.add_service("140000", "12/02/26", "SER", "20.00", {{"SECOND", "THIS MONTH"}});
-  office.type("S140000Y");
-  office.key(keys::Enter);
+  add_carried_entries();
+  answer(office, {"S140000Y"});
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(), Numbers{"140000"});
@@ -309,16 +305,7 @@ TEST(Getfield, RemembersThePlaceAndChooses) {
 
 // The client list on both numbers of a range: each picked number is an
 // end of the range, the first shown beside its field; an empty pick leaves.
-struct RangePick {
-  const char* name;
-  std::vector<int> keys;
-  Numbers printed;
-};
-void PrintTo(const RangePick& p, std::ostream* os) {
-  *os << p.name;
-}
-
-class RangePickTest : public BillRunTest, public ::testing::WithParamInterface<RangePick> {};
+class RangePickTest : public BillRunTest, public ::testing::WithParamInterface<Choice> {};
 
 TEST_P(RangePickTest, TheClientListGivesTheNumbers) {
   // F10 reads the number beside the beginning field at the printer prompt.
@@ -336,15 +323,15 @@ TEST_P(RangePickTest, TheClientListGivesTheNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     BB, RangePickTest,
     ::testing::Values(
-        RangePick{"BothEndsPicked",
-                  {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter,  // DAVIS 107256
-                   keys::Up, keys::End, keys::Enter,                           // GREEN 157288
-                   keys::F10, keys::Enter, keys::Esc},
-                  {"107256", "120000", "15728 ", "157287", "157288"}},
-        RangePick{"EmptyPickOfTheBeginningLeaves", {keys::Up, keys::Esc}, {}},
-        RangePick{"EmptyPickOfTheEndLeaves",
-                  {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Up, keys::Esc},
-                  {}}),
+        Choice{"BothEndsPicked",
+               {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter,  // DAVIS 107256
+                keys::Up, keys::End, keys::Enter,                           // GREEN 157288
+                keys::F10, keys::Enter, keys::Esc},
+               {"107256", "120000", "15728 ", "157287", "157288"}},
+        Choice{"EmptyPickOfTheBeginningLeaves", {keys::Up, keys::Esc}, {}},
+        Choice{"EmptyPickOfTheEndLeaves",
+               {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Up, keys::Esc},
+               {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The review switch reaches every way of choosing: each document printed
