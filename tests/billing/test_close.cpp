@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "billing/close.h"
 #include "support/office.h"
+#include "support/screen_steps.h"
 #include "ui/keys.h"
 
 namespace {
@@ -56,6 +57,12 @@ Lines balances(support::TestOffice& o) {
   return out;
 }
 
+// Keeps an entry carried from an earlier month in CODEFIVE.
+void add_carried(support::TestOffice& o, std::string_view number, std::string_view date,
+                 std::string_view kind, std::string_view amount) {
+  o.add("CODEFIVE", {{"FILE_NMBR", number}, {"DATE", date}, {"KIND", kind}, {"AMOUNT", amount}});
+}
+
 // Casefiles 140001 and 180002 are carried; 104444 is not (its "4"s stand
 // elsewhere).  180002 was opened with a beginning balance and never billed.
 // CODEFIVE holds one entry of 140001 from an earlier month.
@@ -70,8 +77,7 @@ void fill(support::TestOffice& o) {
   o.add_service("104444", "12/03/26", "PAY", "30.00");
   o.add_service("180002", "12/04/26", "SER", "40.00");
   o.add_service("140001", "12/05/26", "PAY", "25.00");
-  o.add("CODEFIVE",
-        {{"FILE_NMBR", "140001"}, {"DATE", "11/20/26"}, {"KIND", "SER"}, {"AMOUNT", "99.00"}});
+  add_carried(o, "140001", "11/20/26", "SER", "99.00");
 }
 
 class ZeroTyped : public ::testing::TestWithParam<const char*> {};
@@ -79,8 +85,7 @@ class ZeroTyped : public ::testing::TestWithParam<const char*> {};
 TEST_P(ZeroTyped, ClosesTheMonth) {
   support::TestOffice o;
   fill(o);
-  o.type(GetParam());
-  o.key(k::Enter);
+  support::answer(o, {GetParam()});
   ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
 
   EXPECT_TRUE(entries(o, "SERVICE").empty());
@@ -152,12 +157,9 @@ TEST(ADDCODEF, BringsBackOneCasefilesCarriedEntries) {
   o.open_clients();
   o.add_current("140001", "BAKER AL");
   o.add_service("140001", "12/10/26", "SER", "10.00");
-  o.add("CODEFIVE",
-        {{"FILE_NMBR", "140001"}, {"DATE", "10/20/26"}, {"KIND", "SER"}, {"AMOUNT", "99.00"}});
-  o.add("CODEFIVE",
-        {{"FILE_NMBR", "180002"}, {"DATE", "10/21/26"}, {"KIND", "EXP"}, {"AMOUNT", "7.00"}});
-  o.add("CODEFIVE",
-        {{"FILE_NMBR", "140001"}, {"DATE", "11/20/26"}, {"KIND", "PAY"}, {"AMOUNT", "50.00"}});
+  add_carried(o, "140001", "10/20/26", "SER", "99.00");
+  add_carried(o, "180002", "10/21/26", "EXP", "7.00");
+  add_carried(o, "140001", "11/20/26", "PAY", "50.00");
   o.run.MFILE_NMBR = "140001";
   billing::ADDCODEF(o.run);
 
@@ -178,8 +180,7 @@ TEST(ADDCODEF, WithoutCarriedEntriesAppendsNothing) {
     support::TestOffice o;
     o.open_clients();
     o.add_service("100001", "12/10/26", "SER", "10.00");
-    o.add("CODEFIVE",
-          {{"FILE_NMBR", "180002"}, {"DATE", "10/21/26"}, {"KIND", "EXP"}, {"AMOUNT", "7.00"}});
+    add_carried(o, "180002", "10/21/26", "EXP", "7.00");
     o.db.select("SERVICE");  // whatever was selected, CURRENT is on return
     o.run.MFILE_NMBR = number;
     billing::ADDCODEF(o.run);
