@@ -46,6 +46,20 @@ struct Office : ::testing::Test {
     return out;
   }
   using V = std::vector<uint32_t>;
+
+  // TWO holds the codes A2, B, A1 and C (records 1 to 4), closed, with a
+  // CODE.NTX written by another program: three pages of up to three keys,
+  // "B" in the root above "A1 A2" and "C".
+  void write_foreign_code_index() {
+    db.use("TWO");
+    for (auto c : {"A2", "B", "A1", "C"}) add({{"CODE", c}});
+    db.close();
+    base::write_file_atomic(dir.path / "CODE.NTX",
+                            datatest::foreign_ntx("CODE", 4, 3, 3072,
+                                                  {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
+                                                   {{{4, "C   "}}, {0, 0}},
+                                                   {{{2, "B   "}}, {1024, 2048}}}));
+  }
 };
 
 TEST_F(Office, FieldsRoundTripThroughTheFiles) {
@@ -528,14 +542,7 @@ TEST_F(Office, MissingFilesRaiseFileErrorWithTheSystemErrorNumber) {
 // An index written by another program opens, orders the walk and takes
 // new keys in its own page layout.
 TEST_F(Office, ForeignIndexIsUsedAndKeptCurrent) {
-  db.use("TWO");
-  for (auto c : {"A2", "B", "A1", "C"}) add({{"CODE", c}});
-  db.close();
-  base::write_file_atomic(dir.path / "CODE.NTX",
-                          datatest::foreign_ntx("CODE", 4, 3, 3072,
-                                                {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
-                                                 {{{4, "C   "}}, {0, 0}},
-                                                 {{{2, "B   "}}, {1024, 2048}}}));
+  write_foreign_code_index();
   db.use("TWO", {"code"});
   EXPECT_EQ(walk(), (V{3, 1, 2, 4}));
   for (auto c : {"AA", "D", "A0", "BB", "B0", "0"}) add({{"CODE", c}});  // pages of 3 split
@@ -552,14 +559,7 @@ TEST_F(Office, ForeignIndexIsUsedAndKeptCurrent) {
 // A key moved out of a page that held only it leaves no page without keys
 // behind: the file is written anew.
 TEST_F(Office, NoIndexPageIsLeftWithoutKeys) {
-  db.use("TWO");
-  for (auto c : {"A2", "B", "A1", "C"}) add({{"CODE", c}});
-  db.close();
-  base::write_file_atomic(dir.path / "CODE.NTX",
-                          datatest::foreign_ntx("CODE", 4, 3, 3072,
-                                                {{{{3, "A1  "}, {1, "A2  "}}, {0, 0, 0}},
-                                                 {{{4, "C   "}}, {0, 0}},
-                                                 {{{2, "B   "}}, {1024, 2048}}}));
+  write_foreign_code_index();
   db.use("TWO", {"CODE"});
   db.current().go_to(4);
   db.current().replace("CODE", "A0");  // the page of "C" alone
