@@ -32,12 +32,22 @@ data::TableDef small_def() {
            {"NOTE", FieldType::Memo, 10}}};
 }
 
-TEST(DbfFile, HeaderFieldsRecordsAndEndMark) {
+// Each table test works in a workspace of its own, in an empty directory.
+class DbfFile : public ::testing::Test {
+ protected:
+  // Creates SMALL and opens it in the current area.
+  data::Area& open_small() {
+    db.create_table(small_def());
+    db.use("SMALL");
+    return db.current();
+  }
+
   datatest::TempDir dir;
-  data::Workspace db(dir.path);
-  db.create_table(small_def());
-  db.use("SMALL");
-  auto& a = db.current();
+  data::Workspace db{dir.path};
+};
+
+TEST_F(DbfFile, HeaderFieldsRecordsAndEndMark) {
+  auto& a = open_small();
   a.append_blank();
   a.replace("NAME", "AB");
   a.replace("AMT", base::Decimal::from_cents(-150));
@@ -66,12 +76,8 @@ TEST(DbfFile, HeaderFieldsRecordsAndEndMark) {
   EXPECT_EQ(b.back(), '\x1A');
 }
 
-TEST(DbfFile, MemoBlocksAndTheirEndMarks) {
-  datatest::TempDir dir;
-  data::Workspace db(dir.path);
-  db.create_table(small_def());
-  db.use("SMALL");
-  auto& a = db.current();
+TEST_F(DbfFile, MemoBlocksAndTheirEndMarks) {
+  auto& a = open_small();
   a.append_blank();
   a.replace("NOTE", std::string(511, 'x'));  // with its end mark: two blocks
   a.append_blank();
@@ -89,11 +95,8 @@ TEST(DbfFile, MemoBlocksAndTheirEndMarks) {
   EXPECT_NE(b.find("         3"), std::string::npos);
 }
 
-TEST(DbfFile, ShortOrMalformedTablesAreReportedNotRead) {
-  datatest::TempDir dir;
-  data::Workspace db(dir.path);
-  db.create_table(small_def());
-  db.use("SMALL");
+TEST_F(DbfFile, ShortOrMalformedTablesAreReportedNotRead) {
+  open_small();
   db.current().append_blank();
   db.current().replace("NOTE", "memo text");
   db.close();
@@ -143,9 +146,7 @@ TEST(DbfFile, ShortOrMalformedTablesAreReportedNotRead) {
 
 // The header's date of last update follows every kind of change, not
 // appends alone.
-TEST(DbfFile, AChangedRecordDatesTheTable) {
-  datatest::TempDir dir;
-  data::Workspace db(dir.path);
+TEST_F(DbfFile, AChangedRecordDatesTheTable) {
   db.create_table({"T", {{"A", FieldType::Character, 3}}});
   db.use("T");
   db.current().append_blank();
@@ -170,11 +171,9 @@ TEST(DbfFile, AChangedRecordDatesTheTable) {
   }
 }
 
-TEST(DbfFile, AppendWithoutTheCountStillReadsAsBefore) {
+TEST_F(DbfFile, AppendWithoutTheCountStillReadsAsBefore) {
   // A crash after the record is written and before the count: the old count
   // holds and the table opens with the records it had.
-  datatest::TempDir dir;
-  data::Workspace db(dir.path);
   db.create_table({"T", {{"A", FieldType::Character, 3}}});
   db.use("T");
   db.current().append_blank();
@@ -195,9 +194,7 @@ TEST(DbfFile, AppendWithoutTheCountStillReadsAsBefore) {
   EXPECT_EQ(b.substr(b.size() - 9), " one new\x1A");
 }
 
-TEST(DbfFile, FieldWidthsAreChecked) {
-  datatest::TempDir dir;
-  data::Workspace db(dir.path);
+TEST_F(DbfFile, FieldWidthsAreChecked) {
   EXPECT_THROW(db.create_table({"T", {{"A", FieldType::Character, 256}}}), base::DataError);
   EXPECT_THROW(db.create_table({"T", {{"LONGERTHAN10", FieldType::Character, 5}}}),
                base::DataError);
