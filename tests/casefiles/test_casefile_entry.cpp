@@ -230,6 +230,13 @@ class EditScreen : public CasefileScreens {
     office.key(keys::F10);
     return edit("current", first, second);
   }
+
+  // Ctrl-W keeps the form; Esc on the name search that follows leaves.
+  bool save_and_leave() {
+    office.key(keys::CtrlW);
+    office.key(keys::Esc);
+    return edit("current", "currname", "currnmbr");
+  }
 };
 
 TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
@@ -275,9 +282,7 @@ TEST_F(EditScreen, PickListChoiceOpensThatCasefile) {
 TEST_F(EditScreen, ChangingTheFileNumberChangesOnlyTheCasefile) {
   answer(office, {"SMITH J"});
   office.type("100009");  // the full field moves on
-  office.key(keys::CtrlW);
-  office.key(keys::Esc);  // the search prompt again: leave
-  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  EXPECT_TRUE(save_and_leave());
   // CURRENT is back in number order, on its first record.
   EXPECT_EQ(office.db.selected(), 1);
   EXPECT_EQ(office.db.current().order(), 1);
@@ -306,9 +311,7 @@ TEST_F(EditScreen, UpOnALaterFieldMovesBackWithoutNotes) {
   answer(office, {"SMALL", ""});  // the search, then Enter to the name
   office.key(keys::Up);           // back to the file number
   office.type("777777");
-  office.key(keys::CtrlW);
-  office.key(keys::Esc);
-  EXPECT_TRUE(edit("current", "currname", "currnmbr"));
+  EXPECT_TRUE(save_and_leave());
   data::Area& a = office.db["CURRENT"];
   ASSERT_TRUE(a.seek("777777"));
   EXPECT_EQ(base::trim(a.str("OPA_MEMO")), "");
