@@ -38,11 +38,7 @@ class BillTest : public ::testing::Test {
  protected:
   void SetUp() override {
     office.open_clients();
-    run::Firm& f = office.run.firm;
-    f.M_NAME8 = base::pad("BAKER AND HALE", 40);
-    f.M_STREE8 = base::pad("100 MAIN STREET", 40);
-    f.M_STATE8 = base::pad("AUSTIN TX 78701", 40);
-    f.M_PHONE8 = "512-555-0100";
+    support::set_firm(office);
   }
 
   // A casefile with one service, one expense and one payment.
@@ -79,14 +75,6 @@ class BillTest : public ::testing::Test {
     return cur.num(name);
   }
 
-  static std::map<size_t, std::string> letterhead() {
-    return {{1, layout({{33, "BAKER AND HALE"}})},
-            {2, layout({{32, "100 MAIN STREET"}})},
-            {3, layout({{32, "AUSTIN TX 78701"}})},
-            {4, layout({{38, "* * *"}})},
-            {5, layout({{34, "512-555-0100"}})}};
-  }
-
   support::TestOffice office;
 };
 
@@ -94,7 +82,7 @@ TEST_F(BillTest, ClientBillPrintsEveryTextInItsPlaceAndStoresTheBalances) {
   add_acme({{"PREV_BAL", "100.00"}});
   Pages pages = print(true, "107256");
 
-  auto expected = letterhead();
+  auto expected = support::firm_letterhead();
   expected.insert({
       {10, layout({{4, "ACME TOOLS"}, {51, "File number - 107256"}})},
       {11, layout({{4, "12 ELM STREET"}, {51, "Ref: CLAIM 77"}})},
@@ -243,7 +231,7 @@ TEST_F(BillTest, CasefileWithoutEntriesPrintsTheThreeNoTexts) {
   office.add_service("107257", "12/01/26", "SER", "99.00", {{"SECOND", "OTHER CASEFILE"}});
   Pages pages = print(true, "107256");
 
-  auto expected = letterhead();
+  auto expected = support::firm_letterhead();
   expected.insert({
       {10, layout({{4, "ACME TOOLS"}, {51, "File number - 107256"}})},
       {11, layout({{51, "Ref:"}})},
@@ -387,7 +375,7 @@ TEST_P(MissingCasefileTest, NamesTheNumberAndWritesNothing) {
   office.add_service("107300", "12/01/26", "SER", "99.00", {{"SECOND", "ORPHAN"}});
   Pages pages = print(GetParam(), "107300");
 
-  auto expected = letterhead();
+  auto expected = support::firm_letterhead();
   expected[14] = "    Can't find -> 107300";
   expect_page(pages, 0, expected);
   EXPECT_EQ(office.printed().find('\f'), std::string::npos);

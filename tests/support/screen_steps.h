@@ -74,4 +74,22 @@ inline void expect_page(const Pages& pages, size_t page,
   }
 }
 
+// The firm the billing tests print for: name, street, city and phone.
+inline void set_firm(TestOffice& office) {
+  run::Firm& f = office.run.firm;
+  f.M_NAME8 = base::pad("BAKER AND HALE", 40);
+  f.M_STREE8 = base::pad("100 MAIN STREET", 40);
+  f.M_STATE8 = base::pad("AUSTIN TX 78701", 40);
+  f.M_PHONE8 = "512-555-0100";
+}
+
+// Lines 1 to 5 of a page headed with that firm.
+inline std::map<size_t, std::string> firm_letterhead() {
+  return {{1, layout({{33, "BAKER AND HALE"}})},
+          {2, layout({{32, "100 MAIN STREET"}})},
+          {3, layout({{32, "AUSTIN TX 78701"}})},
+          {4, layout({{38, "* * *"}})},
+          {5, layout({{34, "512-555-0100"}})}};
+}
+
 }  // namespace support
