@@ -152,11 +152,7 @@ class ClientSummary : public ::testing::Test {
     o.open_clients();
     o.run.pr.PR_ONBOLD = kBold;
     o.run.pr.PR_OFFBOLD = kPlain;
-    run::Firm& f = o.run.firm;
-    f.M_NAME8 = base::pad("BAKER AND HALE", 40);
-    f.M_STREE8 = base::pad("100 MAIN STREET", 40);
-    f.M_STATE8 = base::pad("AUSTIN TX 78701", 40);
-    f.M_PHONE8 = "512-555-0100";
+    support::set_firm(o);
   }
   void casefile(const std::string& number, const std::string& name, const std::string& ref,
                 const std::string& prev_bal) {
@@ -173,13 +169,6 @@ class ClientSummary : public ::testing::Test {
     o.key(k::Esc);
     EXPECT_TRUE(o.play([&] { billing::BB3(o.run); }));
     return printed_pages(o);
-  }
-  static std::map<size_t, std::string> letterhead() {
-    return {{1, layout({{33, "BAKER AND HALE"}})},
-            {2, layout({{32, "100 MAIN STREET"}})},
-            {3, layout({{32, "AUSTIN TX 78701"}})},
-            {4, layout({{38, "* * *"}})},
-            {5, layout({{34, "512-555-0100"}})}};
   }
   static std::string casefile_line(const std::string& number, const std::string& ref,
                                    const std::string& money) {
@@ -204,7 +193,7 @@ TEST_F(ClientSummary, ListsTheClientsCasefilesAndTheTotal) {
   casefile("100000", "ADAMS SUE", "X", "1.00");
   Pages pages = summary("SMI");
 
-  auto expected = letterhead();
+  auto expected = support::firm_letterhead();
   expected.insert({
       {10, layout({{5, "SMITH JOHN"}})},
       {11, layout({{5, "12 ELM STREET"}})},
