@@ -566,47 +566,43 @@ ReadResult Form::read(int start) {
       ed.draw(true);
       key = keys_.wait_key_bound();
       bool typed_out = false;
-      bool forward = false;
       if (key == keys::Esc) {
+        // The field shows again the value it had before its edit.
         restore_target(f.target, before);
+        ed.load();
         leave = Leave::Escape;
         break;
       }
       if (contains(f.exit_keys, key)) {
-        written = written || ed.changed();
-        ed.assign();
         leave = Leave::End;
-        break;
-      }
-      switch (key) {
-        case keys::Enter:
-        case keys::Down:
-        case keys::Tab:
-          forward = true;
-          leave = Leave::Next;
-          break;
-        case keys::Up:
-        case keys::ShiftTab:
-          leave = Leave::Prev;
-          break;
-        case keys::PgUp:
-        case keys::PgDn:
-        case keys::CtrlW:
-          forward = true;
-          leave = Leave::End;
-          break;
-        default:
-          ed.key(key, typed_out);
-          if (typed_out && !settings_.confirm) {
-            forward = true;
+      } else {
+        switch (key) {
+          case keys::Enter:
+          case keys::Down:
+          case keys::Tab:
             leave = Leave::Next;
-          }
-          break;
+            break;
+          case keys::Up:
+          case keys::ShiftTab:
+            leave = Leave::Prev;
+            break;
+          case keys::PgUp:
+          case keys::PgDn:
+          case keys::CtrlW:
+            leave = Leave::End;
+            break;
+          default:
+            ed.key(key, typed_out);
+            if (typed_out && !settings_.confirm) {
+              leave = Leave::Next;
+            }
+            break;
+        }
       }
       if (leave == Leave::Stay) continue;
       written = written || ed.changed();
       ed.assign();
-      if (forward && f.valid && !f.valid()) {
+      if (f.valid && !f.valid()) {
         // Refused: the field is edited again from what the target now holds.
         ed.load();
         leave = Leave::Stay;

@@ -31,10 +31,9 @@ struct Field {
   std::string name;  // the variable or field name, handed to key bindings
   FieldTarget target;
   std::string picture;  // "@K", "!!!!", "99/99/99", "@B 9999.99", ...
-  // Tested, after the target took the typed value, when the cursor leaves
-  // the field forward (Enter, Down, Tab, typing past its end) or PgUp, PgDn
-  // or Ctrl-W end the read; false keeps the cursor there.  Up and the
-  // field's exit keys leave without the test.
+  // Tested, after the target took the typed value, whenever the cursor
+  // leaves the field but by Esc (Enter, Up, Down, Tab, typing past its end,
+  // the field's exit keys, PgUp, PgDn, Ctrl-W); false keeps the cursor there.
   std::function<bool()> valid;
   // Keys that end the read from this field, beyond Enter and Esc (Up and
   // Down, for the entry screens' pick lists); empty means the usual moves.

@@ -253,21 +253,50 @@ TEST(Form, ExitKeysEndTheReadFromOneField) {
   EXPECT_TRUE(form.fields().empty());  // a read clears the form
 }
 
-TEST(Form, ValidRefusesToLeaveForwardOnly) {
+TEST(Form, ValidIsTestedOnEveryLeaveButEsc) {
+  struct Case {
+    const char* name;
+    int leave;  // the key that tries to leave B with "N" typed
+    std::vector<int> exit_keys;
+  };
+  for (const Case& c :
+       {Case{"enter", keys::Enter, {}}, Case{"up", keys::Up, {}}, Case{"down", keys::Down, {}},
+        Case{"ctrl_w", keys::CtrlW, {}}, Case{"exit_key", keys::Up, {keys::Up}}}) {
+    Rig rig;
+    ui::FormSettings settings;
+    settings.confirm = true;
+    std::string a = "a", b = " ";
+    int calls = 0;
+    ui::Form form(rig.screen, rig.keys, settings);
+    ui::Field fb;
+    fb.row = 2;
+    fb.name = "B";
+    fb.target = &b;
+    fb.valid = [&] {
+      ++calls;
+      return b == "Y";
+    };
+    fb.exit_keys = c.exit_keys;
+    form.add(1, 0, "A", &a).add(std::move(fb));
+    // Refused, the cursor stays on B; Y then passes and Enter ends the read.
+    rig.key(keys::Enter).type("N").key(c.leave).type("Y").key(keys::Enter);
+    ui::ReadResult r = form.read();
+    EXPECT_EQ(b, "Y") << c.name;
+    EXPECT_EQ(calls, 2) << c.name;
+    EXPECT_EQ(r.field, 1) << c.name;
+    EXPECT_EQ(rig.term.pending(), 0u) << c.name;
+  }
+  // Esc leaves without the test.
   Rig rig;
   ui::FormSettings settings;
-  std::string a = "a", b = " ";
+  settings.confirm = true;
+  std::string b = " ";
   int calls = 0;
   ui::Form form(rig.screen, rig.keys, settings);
-  form.add(1, 0, "A", &a).add(2, 0, "B", &b, "", [&] {
-    ++calls;
-    return b == "Y";
-  });
-  // Enter on B is refused; Up leaves backward without the test; back on B, Y passes.
-  rig.key(keys::Enter).type("N").key(keys::Up).key(keys::Enter).key(keys::Home).type("Y");
-  form.read();
-  EXPECT_EQ(b, "Y");
-  EXPECT_EQ(calls, 2);
+  form.add(1, 0, "B", &b, "", [&] { return ++calls, false; });
+  rig.type("N").key(keys::Esc);
+  EXPECT_EQ(form.read().exit_key, keys::Esc);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(Form, RefusedFieldKeepsTheCursor) {
@@ -291,12 +320,30 @@ TEST(Form, EscPutsBackTheFieldBeingEdited) {
   form.add(1, 0, "A", &a).add(2, 0, "B", &b).add(3, 0, "N", &n, "999");
   rig.type("x").key(keys::Enter).type("yy").key(keys::Enter).type("12").key(keys::Esc);
   ui::ReadResult r = form.read();
+  EXPECT_EQ(rig.text(3, 0, 3), "  7");
   EXPECT_EQ(a, "xaa");
   EXPECT_EQ(b, "yyb");
   EXPECT_EQ(n, Decimal::from_int(7));
   EXPECT_EQ(r.exit_key, keys::Esc);
   EXPECT_EQ(rig.keys.last_key(), keys::Esc);
   EXPECT_TRUE(r.updated);
+}
+
+TEST(Form, EscShowsTheTextAndDateAsTheyWereBeforeTheEdit) {
+  Rig rig;
+  ui::FormSettings settings;
+  std::string a = "aaa";
+  base::Date d = *base::Date::from_ymd(2026, 2, 1);
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(1, 0, "A", &a).add(2, 0, "D", &d);
+  rig.type("x").key(keys::Esc);
+  form.read();
+  EXPECT_EQ(rig.text(1, 0, 3), "aaa");
+  form.add(1, 0, "A", &a).add(2, 0, "D", &d);
+  rig.key(keys::Enter).type("12").key(keys::Esc);
+  form.read();
+  EXPECT_EQ(rig.text(2, 0, 8), "02/01/26");
+  EXPECT_EQ(d, *base::Date::from_ymd(2026, 2, 1));
 }
 
 TEST(Form, EscAfterARefusedValidPutsBackTheOldValue) {
