@@ -16,10 +16,6 @@ namespace billing {
 
 namespace {
 
-void restore_image(run::Run& run, const ui::Image& image) {
-  if (!image.empty()) run.screen.restore(image);
-}
-
 // USE in the selected area, with the retry question when a file will not open.
 void use(run::Run& run, std::string_view table, const std::vector<std::string>& indexes = {}) {
   run::with_retry(run, [&] { run.db.use(table, indexes); });
@@ -82,7 +78,7 @@ void ZB1(run::Run& run) {
   ui::PlaceGuard place(run.keys, ui::WaitPlace{"ZB1", 1, ""});
   ui::Screen& s = run.screen;
 
-  restore_image(run, run.SCR_BACK_G);
+  run.screen.restore(run.SCR_BACK_G);
   s.box(1, 8, 13, 70, ui::kFrameSingle + " ");
   s.say(3, 10, "THIS PROGRAM ZEROS ACCOUNTS IN ANTICIPATION OF");
   s.say(4, 10, "NEXT MONTHS BILLING ");
@@ -94,11 +90,11 @@ void ZB1(run::Run& run) {
   form.add(11, 46, "ANSWER", &answer);
   form.read();
   if (base::upper(answer) != "ZERO") {
-    restore_image(run, run.SCR_LOGO);
+    run.screen.restore(run.SCR_LOGO);
     return;
   }
 
-  restore_image(run, run.SCR_BACK_G);
+  run.screen.restore(run.SCR_BACK_G);
   s.say(5, 5, "**** MONTH END CLOSE, PLEASE STANDBY ****");
 
   // Every casefile's amount due becomes next month's brought-forward balance.
@@ -120,7 +116,7 @@ void ZB1(run::Run& run) {
 
   proc.line(7);
   open_casefile_areas(run);
-  restore_image(run, run.SCR_LOGO);
+  run.screen.restore(run.SCR_LOGO);
 }
 
 }  // namespace billing

@@ -35,10 +35,6 @@ constexpr int kSummaryStop = 54;
 constexpr std::string_view kFootNote1 = "NOTE: LEGAL FEES ARE CHARGED AS A COURTESY AND ARE";
 constexpr std::string_view kFootNote2 = "DUE-NO LATER THAN-THE 10TH OF THE MONTH";
 
-void restore_image(run::Run& run, const ui::Image& image) {
-  if (!image.empty()) run.screen.restore(image);
-}
-
 // Control codes sent without moving the print position.
 void send_codes(run::Run& run, const std::string& bytes) {
   printer::PRINTCODES(run, bytes);
@@ -88,11 +84,11 @@ void BB6(run::Run& run) {
   ui::Screen& s = run.screen;
 
   // 1. The printer prompt.
-  restore_image(run, run.SCR_BACK_G);
+  run.screen.restore(run.SCR_BACK_G);
   s.box(11, 5, 17, 74, kFrame);
   s.say(13, 20, "Position printer and hit return");
   if (run.keys.wait_key_bound() == ui::keys::Esc) {
-    restore_image(run, run.SCR_LOGO);
+    run.screen.restore(run.SCR_LOGO);
     return;
   }
 
@@ -133,7 +129,7 @@ void BB6(run::Run& run) {
     new_entry_page(run);
   }
   run.db.select("CURRENT");
-  restore_image(run, run.SCR_LOGO);
+  run.screen.restore(run.SCR_LOGO);
 }
 
 // ---------------------------------------------------------------- BB3
@@ -264,7 +260,7 @@ Pass summary_pass(run::Run& run, data::Area& current) {
   ui::Screen& s = run.screen;
 
   // 1. The name prompt.
-  restore_image(run, run.SCR_BACK_G);
+  run.screen.restore(run.SCR_BACK_G);
   s.box(3, 5, 12, 74, kFrame);
   s.say(5, 10, "Enter the name (all or part) of the");
   s.say(6, 10, "client for whom you want a summary");
@@ -341,7 +337,7 @@ void BB3(run::Run& run) {
   current.set_order(2);
   while (summary_pass(run, current) == Pass::Again) {
   }
-  restore_image(run, run.SCR_LOGO);
+  run.screen.restore(run.SCR_LOGO);
 }
 
 }  // namespace billing

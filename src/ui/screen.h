@@ -82,7 +82,7 @@ class Screen {
 
   Image save(int top, int left, int bottom, int right) const;
   Image save() const;  // the whole screen
-  void restore(const Image& image);
+  void restore(const Image& image);  // an empty image restores nothing
 
   Cell at(int row, int col) const;
   std::string row_text(int row) const;  // the 80 CP437 bytes of a row
