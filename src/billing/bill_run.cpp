@@ -98,11 +98,6 @@ bool position_printer(run::Run& run) {
   return run.keys.wait_key_bound() != ui::keys::Esc;
 }
 
-// The client pick list for a number field: the chosen number, or blanks.
-std::string pick_client(run::Run& run) {
-  return entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
-}
-
 // 2. The choice: "S", "R", or empty for Esc.
 std::string ask_choice(run::Run& run) {
   ui::Screen& s = run.screen;
@@ -191,7 +186,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   int key = read_number(run, 6, 54, run.MFILE_NMBR, {ui::keys::Up});
   if (key == ui::keys::Esc) return Pass::Leave;
   if (key == ui::keys::Up) {
-    std::string picked = pick_client(run);
+    std::string picked = entry::pick_client(run);
     if (base::trim(picked).empty()) return Pass::Leave;
     run.MFILE_NMBR = picked;
     s.say(6, 55, picked);
@@ -218,7 +213,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   key = read_number(run, 19, 20 + static_cast<int>(last_prompt.size()), LFILE_NMBR, {ui::keys::Up});
   if (key == ui::keys::Esc) return Pass::Leave;
   if (key == ui::keys::Up) {
-    std::string picked = pick_client(run);
+    std::string picked = entry::pick_client(run);
     if (base::trim(picked).empty()) return Pass::Leave;
     LFILE_NMBR = picked;
     s.say(19, 55, picked);

@@ -40,11 +40,6 @@ void send_codes(run::Run& run, const std::string& bytes) {
   printer::PRINTCODES(run, bytes);
 }
 
-// The client pick list: the chosen line's casefile number, or six blanks.
-std::string pick_client(run::Run& run) {
-  return entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
-}
-
 // ---------------------------------------------------------------- BB6
 
 // The form feed and carriage return that start a new page of the entry list.
@@ -281,7 +276,7 @@ Pass summary_pass(run::Run& run, data::Area& current) {
   // 2. Esc leaves; Up takes the name from the client pick list.
   if (key == ui::keys::Esc) return Pass::Leave;
   if (key == ui::keys::Up) {
-    const std::string number = pick_client(run);
+    const std::string number = entry::pick_client(run);
     if (base::trim(number).empty()) return Pass::Leave;
     {
       run::OrderGuard by_number(current, 1);

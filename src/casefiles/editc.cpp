@@ -271,7 +271,7 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
         run.keys.wait_key_bound();
         continue;
       }
-      std::string picked = entry::LOOK1(run, run.A1, 2, 19, 21, 50, 6);
+      std::string picked = entry::pick_client(run);
       if (base::trim(picked).empty()) return;
       open_indexes(run, "CURRENT", "CURRNMBR", "CURRNAME");
       found = run.db.current().seek(picked);

@@ -243,7 +243,7 @@ Step EntryScreen::ask_file() {
     int k = read_field(file_row(), 21, "MFILE_NMBR", &run_.MFILE_NMBR, "@K", true, 6);
     if (k == keys::Esc) return Step::Back;
     if (k == keys::Up || k == keys::Down) {
-      std::string picked = LOOK1(run_, run_.A1, 2, 19, 21, 50, 6);
+      std::string picked = pick_client(run_);
       if (base::trim(picked).empty()) continue;
       run_.MFILE_NMBR = picked;
     }

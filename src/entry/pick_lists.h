@@ -19,6 +19,11 @@ namespace entry {
 std::string LOOK1(run::Run& run, const std::vector<std::string>& array, int top, int left,
                   int bottom, int right, int size, std::string_view side = "");
 
+// The client choice of every casefile-number field: the list over A1 in
+// rows 2 to 21, columns 19 to 50; the chosen line's casefile number, or six
+// blanks.
+std::string pick_client(run::Run& run);
+
 // The key callback of LOOK1's list: Esc leaves, Enter chooses, a letter
 // moves to the next line beginning with it, any other key goes on.
 ui::PickAnswer RULES(run::Run& run, ui::PickMode mode, int element, int row);
