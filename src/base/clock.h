@@ -12,12 +12,15 @@ class Clock {
   virtual ~Clock() = default;
   virtual Date today() = 0;
   virtual int64_t now_ms() = 0;  // a monotonic millisecond count
+  // The local time of day in seconds since midnight (0 to 86399).
+  virtual int seconds_of_day() = 0;
 };
 
 class SystemClock : public Clock {
  public:
   Date today() override;
   int64_t now_ms() override;
+  int seconds_of_day() override;
 };
 
 // A clock for tests: a fixed date; time moves only when told.
@@ -26,6 +29,8 @@ class FixedClock : public Clock {
   explicit FixedClock(Date d) : today_(d) {}
   Date today() override { return today_; }
   int64_t now_ms() override { return ms_; }
+  // Nine in the morning, moved on by the time told to pass.
+  int seconds_of_day() override { return static_cast<int>((9 * 3600 + ms_ / 1000) % 86400); }
   void set_today(Date d) { today_ = d; }
   void advance_ms(int64_t ms) { ms_ += ms; }
 

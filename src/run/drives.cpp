@@ -74,9 +74,16 @@ void Drives::load_config() {
     std::string word, name, extra;
     lhs >> word >> name >> extra;
     std::string value = base::trim(line.substr(eq + 1));
+    word = base::lower(word);
+    if (word == "backups" && name.empty()) {
+      if (value.empty() || value.size() > 4 ||
+          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1)
+        throw bad("backups is a number from 1 to 9999");
+      set_backups_kept(std::stoi(value));
+      continue;
+    }
     if (!extra.empty() || name.empty()) throw bad("expected \"drive X =\" or \"port NAME =\"");
     if (value.empty()) throw bad("nothing after \"=\"");
-    word = base::lower(word);
     if (word == "drive") {
       if (name.size() != 1 || !is_letter(name[0])) throw bad("a drive is one letter A to Z");
       map_drive(name[0], value);

@@ -8,6 +8,7 @@
 //   port LPT1 = file LPT1.PRN     (appended job by job; relative to the start directory)
 //   port LPT2 = device /dev/usb/lp0
 //   port COM1 = queue office-laser  (the system's lp command, one job per document)
+//   backups = 12                  (dated backups kept in the data directory's BACKUP folder)
 //
 // Keywords and port names are read without regard to case; a relative
 // directory or file is taken from the start directory.  A queue name is
@@ -52,10 +53,15 @@ class Drives {
   // path (default: <start directory>/<PORT>.PRN).
   PortDestination port(std::string_view port) const;
 
+  // How many dated backups of the tables are kept (oldest removed first).
+  int backups_kept() const { return backups_; }
+  void set_backups_kept(int n) { backups_ = n < 1 ? 1 : n; }
+
  private:
   std::filesystem::path start_;
   std::map<char, std::filesystem::path> drives_;
   std::map<std::string, PortDestination> ports_;
+  int backups_ = 12;
 };
 
 }  // namespace run

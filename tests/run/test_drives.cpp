@@ -67,9 +67,12 @@ TEST(Drives, ConfigMapsDrivesAndPorts) {
           "DRIVE e = floppy\n"
           "port lpt1 = file out/LPT1.PRN\n"
           "port LPT2 = device /dev/usb/lp0\n"
-          "port COM1 = queue office-laser\n");
+          "port COM1 = queue office-laser\n"
+          "Backups = 30\n");
   run::Drives d(t.path);
+  EXPECT_EQ(d.backups_kept(), 12);
   d.load_config();
+  EXPECT_EQ(d.backups_kept(), 30);
   EXPECT_EQ(d.drive('D'), fs::path("/srv/law"));
   EXPECT_EQ(d.drive('E'), t.path / "floppy");
   EXPECT_EQ(d.drive('C'), t.path);
@@ -96,7 +99,9 @@ TEST(Drives, MalformedConfigLinesAreNamedByNumber) {
                {"port COM2 = queue a;rm", "queue name"},
                {"port LPT1 = file", "destination is missing"},
                {"color C = red", "unknown entry"},
-               {"drive C =", "nothing after"}};
+               {"drive C =", "nothing after"},
+               {"backups = 0", "backups is a number"},
+               {"backups = many", "backups is a number"}};
   for (const auto& c : cases) {
     TempDir t;
     t.write("LAWDESK.CFG", "# first\n" + c.line + "\n");

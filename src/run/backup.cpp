@@ -1,0 +1,201 @@
+#include "run/backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/schema.h"
+#include "run/failure.h"
+#include "run/run.h"
+
+namespace run {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBackupFolder = "BACKUP";
+
+// An open descriptor closed however the scope is left.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close is seen.
+  int close() {
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+void sync_dir(const fs::path& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  if (d.get() >= 0) ::fsync(d.get());
+}
+
+// Copies one file, synced, in pieces (a table can be large).
+void copy_synced(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY));
+  if (in.get() < 0) throw base::FileError(from.string(), errno, "cannot read " + from.string());
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  if (out.get() < 0) throw base::FileError(to.string(), errno, "cannot create " + to.string());
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw base::FileError(from.string(), errno, "cannot read " + from.string());
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out.get(), buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw base::FileError(to.string(), errno, "cannot write " + to.string());
+      }
+      done += w;
+    }
+  }
+  if (::fsync(out.get()) != 0 || out.close() != 0)
+    throw base::FileError(to.string(), errno, "cannot write " + to.string());
+}
+
+bool is_backup_name(const std::string& name) {
+  // YYYYMMDD-HHMMSS-STEP
+  if (name.size() < 17 || name[8] != '-' || name[15] != '-') return false;
+  for (int i = 0; i < 15; ++i) {
+    if (i == 8) continue;
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+void remove_oldest(const fs::path& data_dir, int keep) {
+  auto all = list_backups(data_dir);
+  if (keep < 1) keep = 1;
+  std::error_code ec;
+  for (size_t i = 0; i + static_cast<size_t>(keep) < all.size(); ++i) fs::remove_all(all[i], ec);
+}
+
+}  // namespace
+
+std::vector<fs::path> table_files(const fs::path& dir, std::string_view table) {
+  std::vector<std::string> names{std::string(table) + ".DBF", std::string(table) + ".DBT"};
+  for (const auto& ix : data::office_indexes()) {
+    if (base::upper(ix.table) == base::upper(table)) names.push_back(ix.file + ".NTX");
+  }
+  std::vector<fs::path> files;
+  for (const auto& n : names) {
+    if (auto p = base::find_file(dir, n)) files.push_back(*p);
+  }
+  return files;
+}
+
+std::vector<fs::path> list_backups(const fs::path& data_dir) {
+  std::vector<fs::path> out;
+  auto root = base::find_file(data_dir, kBackupFolder);
+  if (!root) return out;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(*root, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->is_directory() && is_backup_name(it->path().filename().string()))
+      out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  return out;
+}
+
+fs::path make_backup(const fs::path& data_dir, std::string_view stamp, std::string_view step,
+                     const std::vector<std::string>& tables, int keep) {
+  fs::path root = base::path_for_write(data_dir, kBackupFolder);
+  std::error_code ec;
+  fs::create_directory(root, ec);
+  if (!fs::is_directory(root))
+    throw base::FileError(root.string(), ec ? ec.value() : ENOTDIR, "cannot make " + root.string());
+  std::string base_name = std::string(stamp) + "-" + base::upper(step);
+  fs::path folder = root / base_name;
+  for (int n = 2; fs::exists(folder); ++n) folder = root / (base_name + "-" + std::to_string(n));
+  if (!fs::create_directory(folder, ec))
+    throw base::FileError(folder.string(), ec.value(), "cannot make " + folder.string());
+  try {
+    for (const auto& t : tables) {
+      for (const auto& f : table_files(data_dir, t)) copy_synced(f, folder / f.filename());
+    }
+    sync_dir(folder);
+    sync_dir(root);
+  } catch (...) {
+    fs::remove_all(folder, ec);
+    throw;
+  }
+  remove_oldest(data_dir, keep);
+  return folder;
+}
+
+fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  if (ec) throw base::FileError(backup.string(), ec.value(), "cannot read " + backup.string());
+  std::sort(files.begin(), files.end());
+
+  // What is about to be replaced is kept first, in a backup of its own.
+  fs::path root = base::path_for_write(data_dir, kBackupFolder);
+  fs::create_directory(root, ec);
+  std::string base_name = std::string(stamp) + "-RESTORE";
+  fs::path kept = root / base_name;
+  for (int n = 2; fs::exists(kept); ++n) kept = root / (base_name + "-" + std::to_string(n));
+  if (!fs::create_directory(kept, ec))
+    throw base::FileError(kept.string(), ec.value(), "cannot make " + kept.string());
+  for (const auto& f : files) {
+    if (auto cur = base::find_file(data_dir, f.filename().string()))
+      copy_synced(*cur, kept / cur->filename());
+  }
+  sync_dir(kept);
+  sync_dir(root);
+
+  for (const auto& f : files) {
+    fs::path target = base::path_for_write(data_dir, f.filename().string());
+    base::write_file_atomic(target, base::read_file(f));
+  }
+  return kept;  // nothing is pruned here: the backup restored from stays
+}
+
+std::string backup_stamp(Run& run) {
+  base::Date d = run.clock.today();
+  int s = run.clock.seconds_of_day();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", d.year(), d.month(), d.day(),
+                s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+fs::path take_backup(Run& run, std::string_view step, const std::vector<std::string>& tables) {
+  fs::path data_dir = run.drives.resolve(run.settings.SCRDATA);
+  fs::path made;
+  with_retry(run, [&] {
+    made = make_backup(data_dir, backup_stamp(run), step, tables, run.drives.backups_kept());
+  });
+  return made;
+}
+
+}  // namespace run

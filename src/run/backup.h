@@ -1,0 +1,54 @@
+// Dated backups of the office's tables, taken before every step that removes
+// or rewrites entries (the month-end close, closing casefiles, clearing the
+// docket).  A backup is a folder BACKUP/YYYYMMDD-HHMMSS-STEP/ of the data
+// directory holding a copy of each table the step changes with its memo file
+// and its index files, every file and the folder synced before the step
+// starts.  The newest backups are kept (the "backups" entry of LAWDESK.CFG,
+// 12 unless set); the oldest go first.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace run {
+
+struct Run;
+
+// The files of a table that a backup holds, as they are named in `dir`:
+// the table, its memo file, and the office's index files of it; only those
+// that exist.
+std::vector<std::filesystem::path> table_files(const std::filesystem::path& dir,
+                                               std::string_view table);
+
+// Copies the tables of `data_dir` into a new folder
+// <data_dir>/BACKUP/<stamp>-<step>/ (stamp "YYYYMMDD-HHMMSS"; a "-2", "-3"
+// ... is added when that folder already exists), syncs them, then removes
+// the oldest backup folders beyond `keep`.  Gives the new folder.  A file
+// that cannot be read or written raises base::FileError; the half-made
+// folder is removed and no older backup is touched.
+std::filesystem::path make_backup(const std::filesystem::path& data_dir, std::string_view stamp,
+                                  std::string_view step, const std::vector<std::string>& tables,
+                                  int keep);
+
+// The backup folders of `data_dir`, oldest first.
+std::vector<std::filesystem::path> list_backups(const std::filesystem::path& data_dir);
+
+// Puts a backup back into `data_dir`: first a backup (step "RESTORE") of the
+// files it is about to replace, then each file of the backup written over its
+// office file (each replaced whole or not at all).  Gives the folder that
+// holds what was replaced; no backup is removed by a restore.
+std::filesystem::path restore_backup(const std::filesystem::path& data_dir,
+                                     const std::filesystem::path& backup, std::string_view stamp);
+
+// "YYYYMMDD-HHMMSS" of the run's clock.
+std::string backup_stamp(Run& run);
+
+// A backup of the tables in the run's data directory before `step`; a file
+// that cannot be written shows the failure with the retry question (Y tries
+// the whole backup again, N ends the program before the step changes
+// anything).
+std::filesystem::path take_backup(Run& run, std::string_view step,
+                                  const std::vector<std::string>& tables);
+
+}  // namespace run

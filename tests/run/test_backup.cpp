@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "run/backup.h"
+#include "run/failure.h"
+#include "support/office.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytes(const fs::path& p) {
+  return base::read_file(p);
+}
+
+std::vector<std::string> names(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(Backup, HoldsEachTableWithItsMemoAndIndexFilesAsTheyWere) {
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  office.add_service("100001", "12/01/26", "SER", "150.00");
+  std::string stamp = run::backup_stamp(office.run);
+  EXPECT_EQ(stamp.substr(0, 9), "20261222-");
+  fs::path made = run::take_backup(office.run, "close", {"CURRENT", "SERVICE"});
+
+  EXPECT_EQ(made.parent_path().filename(), "BACKUP");
+  EXPECT_EQ(made.filename(), stamp + "-CLOSE");
+  EXPECT_EQ(names(made),
+            (std::vector<std::string>{"CURRENT.DBF", "CURRENT.DBT", "CURRNAME.NTX", "CURRNMBR.NTX",
+                                      "SERVICE.DBF", "SFILE_NMBR.NTX"}));
+  for (const auto& n : names(made)) EXPECT_EQ(bytes(made / n), bytes(office.dir / n)) << n;
+}
+
+TEST(Backup, TwoInOneSecondBothKeptAndOnlyTheNewestAreKept) {
+  support::TestOffice office;
+  office.drives.set_backups_kept(2);
+  std::string stamp = run::backup_stamp(office.run);
+  fs::path a = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  fs::path b = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  EXPECT_EQ(b.filename(), stamp + "-CLOSE-2");
+  office.clock.advance_ms(1000);
+  fs::path c = run::take_backup(office.run, "DOCKET", {"REMCAL"});
+  auto all = run::list_backups(office.dir);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(all[0], b);
+  EXPECT_EQ(all[1], c);
+}
+
+TEST(Backup, RestorePutsTheFilesBackByteForByteAndKeepsWhatItReplaced) {
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  fs::path made = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  std::string before = bytes(office.dir / "CURRENT.DBF");
+  office.add_current("100002", "JONES ANN");
+  std::string after = bytes(office.dir / "CURRENT.DBF");
+  ASSERT_NE(before, after);
+
+  fs::path kept = run::restore_backup(office.dir, made, "20261222-100000");
+  EXPECT_EQ(bytes(office.dir / "CURRENT.DBF"), before);
+  EXPECT_EQ(bytes(office.dir / "CURRNAME.NTX"), bytes(made / "CURRNAME.NTX"));
+  EXPECT_EQ(bytes(kept / "CURRENT.DBF"), after);
+  EXPECT_EQ(kept.filename(), "20261222-100000-RESTORE");
+  EXPECT_TRUE(fs::exists(made));
+}
+
+TEST(Backup, AFolderThatCannotBeMadeAsksToRetryAndNAnswerEndsBeforeTheStep) {
+  support::TestOffice office;
+  std::ofstream(office.dir / "BACKUP") << "a file where the folder goes";
+  office.type("N");
+  try {
+    run::take_backup(office.run, "CLOSE", {"CURRENT"});
+    FAIL() << "the backup went through";
+  } catch (const run::ProgramExit& e) {
+    EXPECT_EQ(e.code, run::kExitRetryRefused);
+  }
+  EXPECT_NE(office.row(0).find("open error BACKUP"), std::string::npos) << office.row(0);
+  EXPECT_NE(office.row(0).find("Retry? (Y/N)"), std::string::npos);
+}
