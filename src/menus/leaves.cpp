@@ -9,6 +9,7 @@
 #include "billing/entry_list.h"
 #include "casefiles/ac1.h"
 #include "casefiles/editc.h"
+#include "docket/m_da.h"
 #include "entry/pb1.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
@@ -61,7 +62,7 @@ void casefile_close(run::Run& run, std::string_view, std::string_view) {
 }
 
 void docket_add(run::Run& run) {
-  run::not_built(run, "Docket entry");
+  docket::M_DA(run);
 }
 void docket_display(run::Run& run) {
   run::not_built(run, "The docket display");
