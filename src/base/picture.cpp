@@ -13,11 +13,16 @@ Picture Picture::parse(std::string_view p) {
     size_t i = 1;
     while (i < p.size() && p[i] != ' ') {
       char c = static_cast<char>(std::toupper(static_cast<unsigned char>(p[i])));
-      if (c == '!') r.upper = true;
-      else if (c == 'B') r.left = true;
-      else if (c == 'K') r.clear_first = true;
-      else if (c == 'Z') r.zero_blank = true;
-      else if (c == 'R') r.insert = true;
+      if (c == '!')
+        r.upper = true;
+      else if (c == 'B')
+        r.left = true;
+      else if (c == 'K')
+        r.clear_first = true;
+      else if (c == 'Z')
+        r.zero_blank = true;
+      else if (c == 'R')
+        r.insert = true;
       else if (c == 'S') {
         int n = 0;
         while (i + 1 < p.size() && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
@@ -37,8 +42,19 @@ Picture Picture::parse(std::string_view p) {
 
 bool Picture::is_slot(char c) {
   switch (c) {
-    case '9': case '#': case 'A': case 'N': case 'X': case '!': case 'Y': case 'L':
-    case 'a': case 'n': case 'x': case 'y': case 'l':
+    case '9':
+    case '#':
+    case 'A':
+    case 'N':
+    case 'X':
+    case '!':
+    case 'Y':
+    case 'L':
+    case 'a':
+    case 'n':
+    case 'x':
+    case 'y':
+    case 'l':
       return true;
     default:
       return false;
@@ -107,38 +123,51 @@ std::string transform(Decimal value, std::string_view picture) {
   for (size_t i = 0; i < int_end; ++i)
     if (t[i] == '9' || t[i] == '#' || t[i] == '$' || t[i] == '*') ++int_places;
   if (whole == "0" && decimals > 0 && int_places == 0) whole.clear();
-  std::string digits = (neg ? "-" : "") + whole;
-
   std::string out(t.size(), ' ');
-  bool overflow = static_cast<int>(digits.size()) > int_places;
-  // Integer part, right to left.
-  int di = static_cast<int>(digits.size()) - 1;
+  // The digits fill the places from the point leftwards, a comma shows only
+  // between two digits, and the sign stands in the place just left of the
+  // first digit (a comma's place included): -312.50 through "99,999.99" is
+  // "  -312.50".
+  bool overflow = static_cast<int>(whole.size()) + (neg ? 1 : 0) > int_places;
+  int di = static_cast<int>(whole.size()) - 1;
+  int sign_at = -1;  // the leftmost place a digit took, then the sign's
   for (int i = static_cast<int>(int_end) - 1; i >= 0; --i) {
-    char c = t[static_cast<size_t>(i)];
+    const size_t at = static_cast<size_t>(i);
+    const char c = t[at];
     if (c == '9' || c == '#' || c == '$' || c == '*') {
       if (di >= 0) {
-        out[static_cast<size_t>(i)] = digits[static_cast<size_t>(di--)];
+        out[at] = whole[static_cast<size_t>(di--)];
+        sign_at = i;
       } else {
-        out[static_cast<size_t>(i)] = c == '$' ? '$' : c == '*' ? '*' : ' ';
+        out[at] = c == '$' ? '$' : c == '*' ? '*' : ' ';
       }
     } else if (c == ',') {
-      out[static_cast<size_t>(i)] = di >= 0 && digits[static_cast<size_t>(di)] != '-' ? ',' : ' ';
+      out[at] = di >= 0 ? ',' : ' ';
       // A comma with only fill to its left shows the fill.
-      if (out[static_cast<size_t>(i)] == ' ' && i > 0) {
-        char prev = t[static_cast<size_t>(i) - 1];
-        if (prev == '$' || prev == '*') out[static_cast<size_t>(i)] = prev;
+      if (out[at] == ' ' && i > 0) {
+        const char prev = t[at - 1];
+        if (prev == '$' || prev == '*') out[at] = prev;
       }
     } else {
-      out[static_cast<size_t>(i)] = c;
+      out[at] = c;
     }
+  }
+  if (neg && !overflow) {
+    sign_at = sign_at < 0 ? static_cast<int>(int_end) - 1 : sign_at - 1;
+    if (sign_at < 0)
+      overflow = true;
+    else
+      out[static_cast<size_t>(sign_at)] = '-';
   }
   if (dot != std::string::npos) {
     out[dot] = '.';
     size_t fi = 0;
     for (size_t i = dot + 1; i < t.size(); ++i) {
       char c = t[i];
-      if (digit_place(c)) out[i] = fi < frac.size() ? frac[fi++] : '0';
-      else out[i] = c;
+      if (digit_place(c))
+        out[i] = fi < frac.size() ? frac[fi++] : '0';
+      else
+        out[i] = c;
     }
   }
   if (overflow)
