@@ -19,14 +19,29 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: lawdesk [--help | --version]";
+constexpr const char* kUsage = "usage: lawdesk [--help | -h | --version]";
 
 void help() {
   std::cout << kUsage << "\n\n"
             << "lawdesk - casefiles, billing and docket for a small law office.\n"
-               "Start it in the office directory: SCREEN.SYS there holds the data and\n"
-               "program drives (asked for on the first run); LAWDESK.CFG there may map\n"
-               "drive letters and printer ports (see README.md).\n";
+               "Start it in the office directory (lawdesk-newoffice DIR makes one): SCREEN.SYS\n"
+               "there holds the data and program drives (asked for on the first run);\n"
+               "LAWDESK.CFG there may map drive letters and printer ports (see README.md).\n"
+               "\n"
+               "Keys:\n"
+               "  Left, Right, Enter  move along a menu bar and choose (or type an item's\n"
+               "                      first letter); Esc goes back one menu\n"
+               "  Enter               finish a field and go to the next one\n"
+               "  Esc                 leave the field, the screen or the menu\n"
+               "  Up or Down          on a casefile number, billing code or date field: the\n"
+               "                      pick list or the calendar (Enter picks, Esc leaves it)\n"
+               "  Down                on a billing code field: type a description of your\n"
+               "                      own instead of a code\n"
+               "  Ctrl-W              save a memo (casefile notes) or an edit in a grid\n"
+               "  Y, N                answer a question (Right arrow is yes, Left arrow no)\n"
+               "  F1                  help for the screen and field\n"
+               "  Alt-F1              edit that help; Alt-P phone directory; Alt-A calculator\n"
+               "  Quit, Yes           end the program\n";
 }
 
 int run_lawdesk() {
@@ -70,7 +85,7 @@ int run_lawdesk() {
 int main(int argc, char** argv) {
   if (argc > 1) {
     std::string_view a = argv[1];
-    if (argc == 2 && a == "--help") {
+    if (argc == 2 && (a == "--help" || a == "-h")) {
       help();
       return 0;
     }

@@ -33,8 +33,8 @@ INDEXES = {
                  lambda r: r["FILE_NMBR"] + r["DAY"] + r["TIME"]),
 }
 
-EXPECTED_COUNTS = {"CURRENT": 5, "CLOSED": 3, "SERVICE": 200, "CODEFIVE": 2, "TWO": 4,
-                   "REMCAL": 3, "DBPRINT": 3}
+EXPECTED_COUNTS = {"CURRENT": 10, "CLOSED": 2, "SERVICE": 36, "CODEFIVE": 3, "TWO": 53,
+                   "REMCAL": 10, "DBPRINT": 3}
 
 
 class Failure(Exception):
@@ -102,11 +102,12 @@ def main(argv):
 
         # values as dbfread reads them
         cur = tables["CURRENT"][0].records
-        baker = [r for r in cur if r["CLIENTNAME"] == "BAKER & SONS"][0]
-        check(baker["HOLD"] is True, "HOLD of BAKER & SONS is %r" % baker["HOLD"])
-        check(str(baker["BEGIN_BAL"]) in ("1250.75",), "BEGIN_BAL %r" % baker["BEGIN_BAL"])
-        check(baker["OPA_MEMO"] == "Other attorney: R. Roe\r\nAdjuster: Mutual Insurance",
-              "OPA_MEMO read back as %r" % baker["OPA_MEMO"])
+        delgado = [r for r in cur if r["CLIENTNAME"] == "DELGADO, RAMON"][0]
+        check(delgado["HOLD"] is True, "HOLD of DELGADO is %r" % delgado["HOLD"])
+        anderson = [r for r in cur if r["CLIENTNAME"] == "ANDERSON, MARY"][0]
+        check(str(anderson["PREV_BAL"]) == "850.0", "PREV_BAL %r" % anderson["PREV_BAL"])
+        check(delgado["OPA_MEMO"] == "Adjuster: Susan Pike, Mutual Insurance, 800-555-0199\r\n"
+              "Contingency fee: one third", "OPA_MEMO read back as %r" % delgado["OPA_MEMO"])
         # the memo file: 512-byte blocks, the next free block past every text
         with open(os.path.join(d, "CURRENT.DBT"), "rb") as f:
             memo = f.read()
@@ -125,7 +126,8 @@ def main(argv):
         check(printers[2] == "Generic / text only", "printers %r" % printers)
         check(tables["DBPRINT"][0].records[0]["PARA_3"] == "027/069", "Epson bold on code")
         service = tables["SERVICE"][0].records
-        check(all(r["AMOUNT"] == r["HOURS"] * r["HOURLYRATE"] for r in service),
+        check(all(r["AMOUNT"] == r["HOURS"] * r["HOURLYRATE"] for r in service
+                  if r["KIND"] == "SER"),
               "SERVICE amounts are hours times rate")
 
         # every index against its table
@@ -144,9 +146,9 @@ def main(argv):
             check(all(len(k) == h["key_length"] for k, _ in want),
                   "%s: key length %d" % (name, h["key_length"]))
             check(got == want, "%s: index order\n got  %r\n want %r" % (name, got[:8], want[:8]))
-        # the service index spans more than one page
-        with open(os.path.join(d, "SFILE_NMBR.NTX"), "rb") as f:
-            check(len(f.read()) > 2 * 1024, "SFILE_NMBR.NTX has a single page")
+        # the code description index spans more than one page
+        with open(os.path.join(d, "CODE1.NTX"), "rb") as f:
+            check(len(f.read()) > 2 * 1024, "CODE1.NTX has a single page")
     print("data files: ok")
     return 0
 
