@@ -1,17 +1,58 @@
 #!/usr/bin/env bash
-# Installs the Debian packages lawdesk needs to build, run and test, when they are missing.
+# Installs the Debian packages lawdesk needs, when they are missing:
+#   deps.sh run    what building and running the program need
+#   deps.sh test   that, and what the tests, benchmarks and fuzz targets add
+# (no argument: test).  Add a package as one line to its list below.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev googletest libbenchmark-dev
-  tmux python3 python3-dbfread python3-dbf clang libclang-rt-14-dev sqlite3 libsqlite3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
+need="${1:-test}"
+
+run_packages=(
+  g++
+  cmake
+  make
+  pkg-config
+  libncurses-dev
+)
+test_packages=(
+  libgtest-dev
+  googletest
+  libbenchmark-dev
+  tmux
+  python3
+  python3-dbfread
+  python3-dbf
+  python3-pyte
+  clang
+  sqlite3
+  libsqlite3-dev
+)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "installing: ${missing[*]}"
-  sudo=""
+  local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+}
+
+case "$need" in
+  run) install_missing "${run_packages[@]}" ;;
+  test)
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    # The sanitizer and fuzzer runtime of the clang that is installed: its
+    # package name carries clang's major version (libclang-rt-14-dev, ...).
+    clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+    [ -n "$clang_major" ] || { echo "deps.sh: cannot tell the version of clang" >&2; exit 1; }
+    install_missing "libclang-rt-${clang_major}-dev"
+    ;;
+  *)
+    echo "usage: deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
