@@ -427,6 +427,9 @@ class FieldEditor {
     size_t dot = places_.find('.');
     if (c == '.' || c == ',') {
       if (c == ',' || dot == std::string::npos) return;
+      // The first key typed replaces the old value, a point as well as a
+      // digit or a minus: ".75" over 3.00 is 0.75.
+      if (clear_pending_) clear_buffer();
       // The integer part moves to the right of its places; the cursor goes
       // to the first decimal place.
       auto v = parse_number(buf_, places_);

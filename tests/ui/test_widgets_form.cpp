@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"negative_below_one", "9999.99", Decimal{},
                                  k("-.5", {keys::Enter}), Decimal::from_cents(-50), "  -0.50"},
                       NumberCase{"negative", "9999.99", Decimal{}, k("-5.25"),
-                                 Decimal::from_cents(-525), "  -5.25"}),
+                                 Decimal::from_cents(-525), "  -5.25"},
+                      // The first key typed replaces the old value, whichever it is.
+                      NumberCase{"point_first_replaces", "9999.99", Decimal::from_int(3),
+                                 k(".75", {keys::Enter}), Decimal::from_cents(75), "   0.75"},
+                      NumberCase{"minus_first_replaces", "9999.99", Decimal::from_int(3),
+                                 k("-2", {keys::Enter}), Decimal::from_int(-2), "  -2.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Form, DateTargetTakesTheTypedDateOrTheEmptyDate) {
