@@ -9,6 +9,9 @@ namespace {
 
 using T = FieldType;
 
+// The balances are N 12,2: a casefile's balance grows past 99,999.99 in a
+// busy year (the printed pages show them in eight columns, and a larger
+// figure whole).
 std::vector<FieldDef> casefile_fields() {
   return {{"FILE_NMBR", T::Character, 6},   {"CLIENTNAME", T::Character, 30},
           {"CSTREET", T::Character, 35},    {"CCITY_ST", T::Character, 35},
@@ -16,9 +19,9 @@ std::vector<FieldDef> casefile_fields() {
           {"CONTACT", T::Character, 26},    {"REFERENCE", T::Character, 24},
           {"CAUSE_NMBR", T::Character, 15}, {"OPA_MEMO", T::Memo, 10},
           {"HOLD", T::Logical, 1},          {"CODE", T::Character, 1},
-          {"BEGIN_BAL", T::Numeric, 8, 2},  {"PREV_BAL", T::Numeric, 8, 2},
-          {"SER_BAL", T::Numeric, 8, 2},    {"EXP_BAL", T::Numeric, 8, 2},
-          {"PAY_BAL", T::Numeric, 8, 2},    {"TPREV_BAL", T::Numeric, 8, 2}};
+          {"BEGIN_BAL", T::Numeric, 12, 2}, {"PREV_BAL", T::Numeric, 12, 2},
+          {"SER_BAL", T::Numeric, 12, 2},   {"EXP_BAL", T::Numeric, 12, 2},
+          {"PAY_BAL", T::Numeric, 12, 2},   {"TPREV_BAL", T::Numeric, 12, 2}};
 }
 
 std::vector<FieldDef> entry_fields() {
