@@ -10,7 +10,9 @@
 #include "base/decimal.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/lookup.h"
 #include "ui/form.h"
+#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/memo_editor.h"
 
@@ -97,6 +99,27 @@ void ask_notes(run::Run& run, NewCasefile& c) {
   c.OPA_MEMO = ui::memo_edit(s, run.keys, c.OPA_MEMO, 6, 16, 9, 58, true).text;
 }
 
+// "EVERY THING OK Y or N? " with its one-character field.  Only Y, y, N, n
+// and Esc answer it; any other key (the last digit of a balance typed one
+// time too many) is passed over, so it never throws the casefile away.
+bool everything_ok(run::Run& run) {
+  ui::Screen& s = run.screen;
+  const std::string prompt = "EVERY THING OK Y or N? ";
+  const int col = 21 + static_cast<int>(prompt.size());
+  s.say(22, 21, prompt);
+  s.say(22, col, " ", s.colors().enhanced);
+  s.set_cursor(22, col);
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"AC1", 0, "MOK"});
+  for (;;) {
+    const int k = run.keys.wait_key_bound();
+    if (k == keys::Esc) return false;
+    if (k == 'Y' || k == 'y' || k == 'N' || k == 'n') {
+      s.say(22, col, std::string(1, static_cast<char>(k)));
+      return k == 'Y' || k == 'y';
+    }
+  }
+}
+
 // The billing box and the final question; true when the casefile is to be
 // stored.
 bool ask_billing(run::Run& run, NewCasefile& c) {
@@ -108,14 +131,10 @@ bool ask_billing(run::Run& run, NewCasefile& c) {
   ui::Form form(s, run.keys, run.forms);
   label_field(form, s, 17, 17, "billing on hold Y or N? :", "MHOLD", &c.HOLD, "@!");
   label_field(form, s, 18, 17, "billing code (1 or 5) :", "MCODE", &c.CODE);
-  // Whole units, and no wider than the balance fields hold.
-  label_field(form, s, 19, 17, "beginning bal. :", "MBEGIN_BAL", &c.BEGIN_BAL, "99999");
+  // Dollars and cents, no wider than the narrowest balance fields hold.
+  label_field(form, s, 19, 17, "beginning bal. :", "MBEGIN_BAL", &c.BEGIN_BAL, "99999.99");
   if (form.read().exit_key == keys::Esc) return false;
-
-  std::string answer = " ";
-  label_field(form, s, 22, 21, "EVERY THING OK Y or N? ", "MOK", &answer);
-  form.read();
-  return answer == "Y" || answer == "y";
+  return everything_ok(run);
 }
 
 void append_casefile(run::Run& run, const NewCasefile& c) {
@@ -135,9 +154,15 @@ void append_casefile(run::Run& run, const NewCasefile& c) {
   current.replace("CODE", c.CODE);
   current.replace("BEGIN_BAL", c.BEGIN_BAL);
   current.replace("PREV_BAL", c.BEGIN_BAL);
+  // Numbers, never blanks, which other readers of the table would take for
+  // "no value" and leave out of their sums.
+  for (const char* total : {"SER_BAL", "EXP_BAL", "PAY_BAL"})
+    current.replace(total, base::Decimal());
   // The amount due until the first bill: a month-end close before it moves
   // TPREV_BAL into PREV_BAL, and the beginning balance must survive that.
   current.replace("TPREV_BAL", c.BEGIN_BAL);
+  // The pick lists and the bill run know the casefile at once.
+  run::client_added(run, current);
 }
 
 }  // namespace

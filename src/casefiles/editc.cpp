@@ -6,6 +6,7 @@
 // and the logo screen is back.
 #include "casefiles/editc.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <string>
@@ -15,6 +16,7 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
+#include "run/lookup.h"
 #include "ui/form.h"
 #include "ui/keys.h"
 #include "ui/memo_editor.h"
@@ -74,6 +76,8 @@ class CurrentGuard {
   int unwinding_;
 };
 
+constexpr int kNumberColumns = 9;
+
 // A form whose entry fields are the fields of the current record: each is
 // edited in a copy at the field's own width, and what the read changed is
 // written back to the record when it ends.
@@ -101,7 +105,11 @@ class RecordForm {
         v.number = area_.num(def->name);
         f.target = &v.number;
         if (f.picture.empty()) {
-          int whole = def->decimals > 0 ? def->width - def->decimals - 1 : def->width;
+          // The billing rows of E1 leave nine columns to each balance: a
+          // wider field (a new office's N 12,2) is edited in nine, up to
+          // 999,999.99; a larger stored value is kept unless retyped.
+          const int width = std::min(def->width, kNumberColumns);
+          int whole = def->decimals > 0 ? width - def->decimals - 1 : width;
           f.picture = std::string(static_cast<size_t>(whole), '9');
           if (def->decimals > 0)
             f.picture += "." + std::string(static_cast<size_t>(def->decimals), '9');
@@ -134,19 +142,27 @@ class RecordForm {
   ui::ReadResult read() {
     ui::ReadResult r = form_.read();
     for (const Value& v : values_) {
+      if (!v.changed()) continue;
       switch (v.type) {
         case data::FieldType::Numeric:
-          if (v.number != v.old_number) area_.replace(v.name, v.number);
+          area_.replace(v.name, v.number);
           break;
         case data::FieldType::Logical:
-          if (v.flag != v.old_flag) area_.replace(v.name, v.flag);
+          area_.replace(v.name, v.flag);
           break;
         default:
-          if (v.text != v.old_text) area_.replace(v.name, v.text);
+          area_.replace(v.name, v.text);
           break;
       }
     }
     return r;
+  }
+
+  // True when the read changed the field.
+  bool changed(std::string_view name) const {
+    for (const Value& v : values_)
+      if (base::iequals(v.name, name)) return v.changed();
+    return false;
   }
 
  private:
@@ -156,6 +172,16 @@ class RecordForm {
     std::string text, old_text;
     base::Decimal number, old_number;
     bool flag = false, old_flag = false;
+    bool changed() const {
+      switch (type) {
+        case data::FieldType::Numeric:
+          return number != old_number;
+        case data::FieldType::Logical:
+          return flag != old_flag;
+        default:
+          return text != old_text;
+      }
+    }
   };
   run::Run& run_;
   data::Area& area_;
@@ -208,7 +234,15 @@ ui::ReadResult E1(run::Run& run) {
   s.say(11, 55, "to add other attorney,");
   s.say(12, 55, "adjuster, court or misc.");
   s.say(13, 55, "addresses and phone #'s");
-  return form.read();
+  ui::ReadResult r = form.read();
+  data::Area& area = run.db.current();
+  // A corrected balance brought forward is also the amount due until the
+  // next bill, so that the month-end close keeps it.
+  if (form.changed("PREV_BAL")) area.replace("TPREV_BAL", area.num("PREV_BAL"));
+  // The client line shows name, reference and number.
+  if (form.changed("CLIENTNAME") || form.changed("REFERENCE") || form.changed("FILE_NMBR"))
+    run::client_changed(run, area);
+  return r;
 }
 
 void E2(run::Run& run) {

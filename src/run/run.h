@@ -3,6 +3,7 @@
 // a free function taking Run& first.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -91,6 +92,13 @@ struct Run {
   std::string BACK_GROUN = std::string(9, '\xB1');
 
   std::vector<std::string> A1, A2, A3;  // client, first-code, second-code lines
+  // What places each line of A1 in client name order: the casefile's
+  // CLIENTNAME and record number (kept by run/lookup.h; empty until needed).
+  struct ClientKey {
+    std::string name;
+    uint32_t recno = 0;
+  };
+  std::vector<ClientKey> a1_keys;
 
   ui::Image SCR_DOS, SCR_BACK_G, SCR_LOGO, SCR_SHOW;
   ui::Image PRINTF_UNDER;  // what the message box covers (run/dialogs.h)

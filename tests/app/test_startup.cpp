@@ -53,8 +53,8 @@ TEST(Startup, FirstRunAsksTheDrivesAndWritesScreenSys) {
   EXPECT_EQ(firm.text("M_STATE8"), "YOUR CITY/ST/ZIP");
   EXPECT_EQ(firm.text("M_PHONE8"), "123-456-7890");
   EXPECT_EQ(office.run.firm.M_NAME8, "YOUR NAME");
-  // The arrays were built and the main menu is up.
-  EXPECT_EQ(office.run.A1.size(), 1u);
+  // The arrays were built (no casefile: no client line) and the main menu is up.
+  EXPECT_TRUE(office.run.A1.empty());
   EXPECT_TRUE(base::file_exists(office.dir, "NAME.ARR"));
   EXPECT_EQ(base::rtrim(office.row(0)), "Quit Clients Docket Utilities");
   EXPECT_EQ(office.db.directory(), office.dir);
@@ -331,13 +331,12 @@ TEST(Program, FailuresEndWithTheirExitCode) {
 
   // A failure that leaves its procedures is still named by the one it came from.
   support::TestOffice cut(o);
-  data::SAVEARRAY(cut.dir, "Name", {"a", "b", "c"});
-  std::string bytes = base::read_file(cut.dir / "NAME.ARR");
-  base::write_file_atomic(cut.dir / "NAME.ARR", bytes.substr(0, bytes.size() - 40));
+  std::string bytes = base::read_file(cut.dir / "VARO.MEM");
+  base::write_file_atomic(cut.dir / "VARO.MEM", bytes.substr(0, bytes.size() - 20));
   auto failed = app::run_program(cut.run);
   EXPECT_EQ(failed.code, 3);
-  EXPECT_EQ(failed.message.rfind("Proc MAIN line 61, ", 0), 0u) << failed.message;
-  EXPECT_EQ(cut.row(0).substr(0, 19), "Proc MAIN line 61, ");
+  EXPECT_EQ(failed.message.rfind("Proc NAMEINFO line 90, ", 0), 0u) << failed.message;
+  EXPECT_EQ(cut.row(0).substr(0, 23), "Proc NAMEINFO line 90, ");
 
   support::TestOffice quits(o);
   quits.type("N QY");  // no printer, a key the logo takes, then Quit, Yes

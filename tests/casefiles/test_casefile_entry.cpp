@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "casefiles/ac1.h"
 #include "casefiles/editc.h"
+#include "data/arrays.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
@@ -88,7 +89,7 @@ TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
   office.type("512-555-0199");
   answer(office, {"mary smith", "claim 42", "d-123"});
   office.type("n");  // no notes
-  type_billing("Y", "5", "250", "Y");
+  type_billing("Y", "5", "1250.50", "Y");
   capture_on_f10();
   office.key(keys::F10);  // on the next file number
   EXPECT_FALSE(add());
@@ -108,12 +109,19 @@ TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
   EXPECT_EQ(a.str("OPA_MEMO"), std::string(248, ' '));
   EXPECT_TRUE(a.logical("HOLD"));
   EXPECT_EQ(a.str("CODE"), "5");
-  EXPECT_EQ(a.num("BEGIN_BAL").to_string(), "250.00");
-  EXPECT_EQ(a.num("PREV_BAL").to_string(), "250.00");
+  EXPECT_EQ(a.num("BEGIN_BAL").to_string(), "1250.50");
+  EXPECT_EQ(a.num("PREV_BAL").to_string(), "1250.50");
   // Until the first bill the balance owed is the beginning balance, so a
   // month-end close before it keeps it.
-  EXPECT_EQ(a.num("TPREV_BAL").to_string(), "250.00");
-  for (const char* f : {"SER_BAL", "EXP_BAL", "PAY_BAL"}) EXPECT_EQ(a.num(f).cents(), 0) << f;
+  EXPECT_EQ(a.num("TPREV_BAL").to_string(), "1250.50");
+  // Stored as numbers, never as blanks.
+  for (const char* f : {"SER_BAL", "EXP_BAL", "PAY_BAL"})
+    EXPECT_EQ(base::trim(a.str(f)), "0.00") << f;
+  // The client array and its file have the casefile at once.
+  EXPECT_EQ(office.run.A1, (std::vector<std::string>{"SMITH JOHN - CLAIM 42   100001"}));
+  std::vector<std::string> file(1);
+  data::RESTARRAY(office.dir, "NAME", file);
+  EXPECT_EQ(file, office.run.A1);
   // Both indexes took the record.
   EXPECT_TRUE(a.seek("100001"));
   a.set_order(2);
@@ -147,10 +155,17 @@ TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
          type_casefile("100001", "JONES", "n");
          type_billing("N", "1", "0", "N");
        }},
-      {"answer left blank",
+      {"Enter and a digit pass over the question, then N",
        [&] {
          type_casefile("100001", "JONES", "n");
          type_billing("N", "1", "0", "");
+         office.type("0N");
+       }},
+      {"Esc at the question",
+       [&] {
+         type_casefile("100001", "JONES", "n");
+         type_billing("N", "1", "0", "");
+         office.key(keys::Esc);
        }},
   };
   ui::Screen background;
@@ -245,7 +260,7 @@ TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
   EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
   EXPECT_EQ(shots[0][1].substr(30, 28), "*** Casefile Information ***");
   EXPECT_EQ(shots[0][3].substr(1, 24), "     File number: 100001");
-  EXPECT_EQ(shots[0][20].substr(1, 24), "previous bal. :     0.00");
+  EXPECT_EQ(shots[0][20].substr(1, 25), "previous bal. :      0.00");
 }
 
 TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
@@ -291,6 +306,26 @@ TEST_F(EditScreen, ChangingTheFileNumberChangesOnlyTheCasefile) {
   data::Area& s = office.db["SERVICE"];
   s.go_top();
   EXPECT_EQ(s.str("FILE_NMBR"), "100001");
+}
+
+TEST_F(EditScreen, ACorrectedBalanceIsOwedAndARenamedClientMovesInTheArray) {
+  answer(office, {"SMITH J", ""});  // the search, then past the file number
+  answer(office, {"ABBOT JOHN"});
+  support::press(office, keys::Enter, 9);  // street to billing code
+  answer(office, {"300"});                 // previous bal.
+  EXPECT_TRUE(save_and_leave());
+  data::Area& a = office.db["CURRENT"];
+  ASSERT_TRUE(a.seek("100001"));
+  EXPECT_EQ(a.num("PREV_BAL").to_string(), "300.00");
+  // The amount due until the next bill, which the month-end close keeps.
+  EXPECT_EQ(a.num("TPREV_BAL").to_string(), "300.00");
+  const std::vector<std::string> lines{"ABBOT JOHN - CAR WRECK  100001",
+                                       "SMALL ANN  - LEASE      200002",
+                                       "SMITHERS B - PATENT     300003"};
+  EXPECT_EQ(office.run.A1, lines);
+  std::vector<std::string> file(3);
+  data::RESTARRAY(office.dir, "NAME", file);
+  EXPECT_EQ(file, lines);
 }
 
 TEST_F(EditScreen, UpOnTheFileNumberOpensTheNotes) {

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "base/error.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "data/arrays.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
@@ -45,29 +52,176 @@ TEST(ArrayFiles, AFileShorterThanItsCountIsRefused) {
   EXPECT_THROW(data::RESTARRAY(office.dir, "Code1", back), base::DataError);
 }
 
-TEST(Lookup, ClientLinesInNameOrderWithTheTestRecordForAnEmptyTable) {
+TEST(Lookup, ClientLinesInNameOrderAndNoneForAnEmptyTable) {
   support::TestOffice office(bare());
   run::MAKE_NAME(office.run);
-  ASSERT_EQ(office.run.A1.size(), 1u);
-  EXPECT_EQ(office.run.A1[0], "Test       -            123456");
-  // The record added is in both indexes of CURRENT.
-  for (const char* index : {"CURRNMBR", "CURRNAME"}) {
-    office.db.use("CURRENT", {index});
-    EXPECT_TRUE(office.db.current().seek(index == std::string("CURRNMBR") ? "123456" : "Test"))
-        << index;
-  }
+  // No invented casefile: the table stays empty and so does the array.
+  EXPECT_TRUE(office.run.A1.empty());
+  office.db.use("CURRENT");
+  EXPECT_EQ(office.db.current().reccount(), 0u);
   office.db.close_all();
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "NAME"), 0);
 
   office.add_current("100002", "ZEBRA HOLDINGS LIMITED", {{"REFERENCE", "CLAIM 4471-B"}});
   office.add_current("100001", "ABLE", {{"REFERENCE", "R1"}});
-  run::RINDEX(office.run);
+  office.add_current("100003", "MIDDLE");
+  office.db.use("CURRENT");
+  office.db.current().go_to(3);
+  office.db.current().delete_record();  // a deleted casefile keeps its line
+  office.db.close_all();
+  base::erase_file(office.dir, "CURRNAME.NTX");  // the lines do not depend on the name index
   run::MAKE_NAME(office.run);
   ASSERT_EQ(office.run.A1.size(), 3u);
   EXPECT_EQ(office.run.A1[0], "ABLE       - R1         100001");
+  EXPECT_EQ(office.run.A1[1], "MIDDLE     -            100003");
   EXPECT_EQ(office.run.A1[2], "ZEBRA HOLD - CLAIM 4471 100002");
   EXPECT_EQ(office.run.A1[0].size(), 30u);
   EXPECT_EQ(office.db.directory(), office.dir);
   EXPECT_EQ(data::DEC_ARRAY(office.dir, "NAME"), 3);
+}
+
+TEST(Lookup, MoreClientsThanTheCodeArraysHold) {
+  support::TestOffice office(bare());
+  office.db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  data::Area& a = office.db.current();
+  for (int i = 0; i < 5000; ++i) {
+    a.append_blank();
+    a.replace("FILE_NMBR", std::to_string(200000 + i));
+    a.replace("CLIENTNAME", "CLIENT " + std::to_string(99999 - i));
+  }
+  office.db.close_all();
+  run::MAKE_NAME(office.run);
+  ASSERT_EQ(office.run.A1.size(), 5000u);
+  EXPECT_EQ(office.run.A1.front().substr(24), "204999");
+  EXPECT_EQ(office.run.A1.back().substr(24), "200000");
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "NAME"), 5000);
+}
+
+// A change to CURRENT made by a screen, and the client lines that must follow.
+struct ClientChange {
+  const char* what;
+  std::function<void(support::TestOffice&, data::Area&)> change;
+};
+void PrintTo(const ClientChange& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ClientArrayFollows : public ::testing::TestWithParam<ClientChange> {};
+
+// After each change A1 and NAME.ARR are what a rebuild from the table gives:
+// once for the first change after start-up (A1 read from NAME.ARR), once for
+// a change after that.
+TEST_P(ClientArrayFollows, TheTableAtOnce) {
+  support::TestOffice office(bare());
+  office.add_current("100001", "SMITH JOHN", {{"REFERENCE", "CAR"}});
+  office.add_current("100002", "ADAMS ANN");
+  office.add_current("100003", "SMITH JOHNATHAN", {{"REFERENCE", "HOUSE"}});
+  office.add_current("100004", "WILSON", {{"REFERENCE", "LEASE"}});
+  run::MAKE_NAME(office.run);
+  office.run.a1_keys.clear();  // as start-up leaves it
+  office.open_clients();
+  for (const char* round : {"first change after start-up", "a change after that"}) {
+    SCOPED_TRACE(round);
+    GetParam().change(office, office.db["CURRENT"]);
+    const std::vector<std::string> kept = office.run.A1;
+    std::vector<std::string> file(static_cast<size_t>(data::DEC_ARRAY(office.dir, "NAME")));
+    data::RESTARRAY(office.dir, "NAME", file);
+    EXPECT_EQ(file, kept);
+    office.db.close_all();
+    run::MAKE_NAME(office.run);
+    EXPECT_EQ(kept, office.run.A1);
+    office.open_clients();
+  }
+}
+
+// Appends a casefile as the add screen does and tells the array.
+void add_casefile(data::Area& current, support::TestOffice& office, const std::string& number,
+                  const std::string& name) {
+  current.append_blank();
+  current.replace("FILE_NMBR", number);
+  current.replace("CLIENTNAME", name);
+  run::client_added(office.run, current);
+}
+
+// Changes one field of the casefile with that number as the edit screen does.
+void edit_casefile(data::Area& current, support::TestOffice& office, const std::string& number,
+                   const char* field, const std::string& value) {
+  ASSERT_TRUE(current.seek(number));
+  current.replace(field, value);
+  run::client_changed(office.run, current);
+}
+
+int serial = 0;
+std::string next_number() {
+  return std::to_string(500000 + ++serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ClientArrayFollows,
+    ::testing::Values(ClientChange{"a casefile added first in name order",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     add_casefile(c, o, next_number(), "AARON");
+                                   }},
+                      ClientChange{"added between two names of the same first ten letters",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     add_casefile(c, o, next_number(), "SMITH JOHNA");
+                                   }},
+                      ClientChange{"added with a name that is there already (after it)",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     add_casefile(c, o, next_number(), "SMITH JOHN");
+                                   }},
+                      ClientChange{"added last",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     add_casefile(c, o, next_number(), "ZZ TOP");
+                                   }},
+                      ClientChange{"a name changed moves the line",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     static int n = 0;
+                                     edit_casefile(c, o, "100004", "CLIENTNAME",
+                                                   n++ ? "BAKER" : "AAA FIRST");
+                                   }},
+                      ClientChange{"a reference changed",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     edit_casefile(c, o, "100002", "REFERENCE",
+                                                   "NEW REF " + next_number());
+                                   }},
+                      ClientChange{"a file number changed",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     c.go_to(1);
+                                     c.replace("FILE_NMBR", next_number());
+                                     run::client_changed(o.run, c);
+                                   }},
+                      ClientChange{"casefiles packed away",
+                                   [](support::TestOffice& o, data::Area& c) {
+                                     c.set_order(0);
+                                     std::vector<uint32_t> gone;
+                                     for (uint32_t r : {1u, 3u}) {
+                                       if (r > c.reccount()) continue;
+                                       c.go_to(r);
+                                       c.delete_record();
+                                       gone.push_back(r);
+                                     }
+                                     c.pack();
+                                     c.set_order(1);
+                                     run::clients_packed(o.run, gone);
+                                   }}),
+    [](const auto& info) {
+      std::string n;
+      for (char ch : std::string(info.param.what))
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
+TEST(Lookup, ADamagedArrayFileIsRebuiltAtStartUp) {
+  support::TestOffice office(bare());
+  office.add_current("100001", "SMITH");
+  data::SAVEARRAY(office.dir, "Name", {"a", "b", "c"});
+  std::string bytes = base::read_file(office.dir / "NAME.ARR");
+  base::write_file_atomic(office.dir / "NAME.ARR", bytes.substr(0, bytes.size() - 40));
+  run::load_arrays(office.run);
+  EXPECT_EQ(office.run.A1, (std::vector<std::string>{"SMITH      -            100001"}));
+  EXPECT_EQ(data::DEC_ARRAY(office.dir, "NAME"), 1);
+  EXPECT_EQ(base::rtrim(office.row(0)), "NAME.ARR could not be read: rebuilt from CURRENT");
 }
 
 TEST(Lookup, CodesSplitByTheirFirstCharacter) {
