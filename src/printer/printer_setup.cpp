@@ -12,6 +12,7 @@
 #include "printer/ports.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "ui/keys.h"
 #include "ui/lightbar.h"
 #include "ui/screen.h"
 
@@ -24,6 +25,27 @@ constexpr std::array<const char*, 5> kPorts{"LPT1", "LPT2", "LPT3", "COM1", "COM
 
 void use_dbprint(run::Run& run) {
   run::with_retry(run, [&] { run.db.use("DBPRINT"); });
+}
+
+// A field of the printer table copied as it is stored: a number for a
+// numeric field (with its width and decimals), a logical or a date as such,
+// a text otherwise; the empty text at end of file.
+data::MemValue copied(const data::Area& rec, std::string_view name) {
+  if (!rec.used() || !rec.has_field(name) || rec.eof()) return std::string();
+  for (const data::FieldDef& f : rec.fields()) {
+    if (!base::iequals(f.name, name)) continue;
+    switch (f.type) {
+      case data::FieldType::Numeric:
+        return data::MemNumber{rec.num(name).to_double(), f.width, f.decimals};
+      case data::FieldType::Logical:
+        return rec.logical(name);
+      case data::FieldType::Date:
+        return rec.date(name);
+      default:
+        break;
+    }
+  }
+  return rec.str(name);
 }
 
 }  // namespace
@@ -71,9 +93,9 @@ void PTR_SET_UP(run::Run& run) {
   pr.PR_ONMARGI = code("PARA_M");
   pr.PR_OFFMARG = code("PARA_O");
   pr.PR_RESET = code("PARA_R");
-  pr.PR_PATH = field("PTR_PATH");
-  pr.PR_PAGE_LE = field("PAGE_LEN");
-  pr.PR_MARGIN = field("MARGIN");
+  pr.PR_PATH = copied(rec, "PTR_PATH");
+  pr.PR_PAGE_LE = copied(rec, "PAGE_LEN");
+  pr.PR_MARGIN = copied(rec, "MARGIN");
   pr.loaded = true;
 }
 
@@ -120,6 +142,9 @@ void PTR_LOOK_U(run::Run& run) {
 
   proc.line(3);
   const std::string chosen = entry::LOOK1(run, names, 5, 5, 15, 40, 35, "L");
+  // Esc keeps the printer as it was: the working settings, the port and
+  // PRINTER.SYS are left alone.
+  if (run.keys.last_key() == ui::keys::Esc) return;
 
   // The first definition whose description holds the chosen text; after
   // Esc (35 blanks) usually none, and every setting is then empty.

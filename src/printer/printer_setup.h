@@ -10,8 +10,9 @@
 
 namespace printer {
 
-// The whole selection: list, choice, settings, port, PRINTER.SYS.  Leaves
-// the program directory as the default; the caller sets it back.
+// The whole selection: list, choice, settings, port, PRINTER.SYS.  Esc in
+// the list keeps the printer as it was (nothing is asked or written).
+// Leaves the program directory as the default; the caller sets it back.
 void PTR_LOOK_U(run::Run& run);
 
 // Builds PRINTER.ARR (program directory) from the PTR_DESC of every DBPRINT

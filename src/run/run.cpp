@@ -95,8 +95,14 @@ auto printer_fields(Self& s) {
                     std::pair{"PR_DRAFT", &s.PR_DRAFT},     std::pair{"PR_ONWIDE", &s.PR_ONWIDE},
                     std::pair{"PR_OFFWIDE", &s.PR_OFFWIDE}, std::pair{"PR_ONMARGI", &s.PR_ONMARGI},
                     std::pair{"PR_OFFMARG", &s.PR_OFFMARG}, std::pair{"PR_RESET", &s.PR_RESET},
-                    std::pair{"PR_PATH", &s.PR_PATH},       std::pair{"PR_PAGE_LE", &s.PR_PAGE_LE},
-                    std::pair{"PR_MARGIN", &s.PR_MARGIN},   std::pair{"PR_PORT", &s.PR_PORT}};
+                    std::pair{"PR_PORT", &s.PR_PORT}};
+}
+
+// The values copied from the printer table with their own types.
+template <typename Self>
+auto copied_fields(Self& s) {
+  return std::array{std::pair{"PR_PATH", &s.PR_PATH}, std::pair{"PR_PAGE_LE", &s.PR_PAGE_LE},
+                    std::pair{"PR_MARGIN", &s.PR_MARGIN}};
 }
 
 }  // namespace
@@ -105,6 +111,10 @@ void PrinterSettings::read(const data::MemVars& vars) {
   std::vector<std::string_view> known;
   for (auto& [name, field] : printer_fields(*this)) {
     if (const auto* v = vars.find(name)) *field = as_text(v);
+    known.push_back(name);
+  }
+  for (auto& [name, field] : copied_fields(*this)) {
+    if (const auto* v = vars.find(name)) *field = *v;
     known.push_back(name);
   }
   data::MemVars rest;
@@ -119,7 +129,12 @@ void PrinterSettings::read(const data::MemVars& vars) {
 
 data::MemVars PrinterSettings::write() const {
   data::MemVars out;
-  for (auto& [name, field] : printer_fields(*this)) out.set(name, *field);
+  for (auto& [name, field] : printer_fields(*this)) {
+    out.set(name, *field);
+    // The three copied values keep their place in the file, after PR_RESET.
+    if (std::string_view(name) == "PR_RESET")
+      for (auto& [copied, value] : copied_fields(*this)) out.set(copied, *value);
+  }
   out.add(others);
   return out;
 }

@@ -46,7 +46,10 @@ struct PrinterSettings {
   bool loaded = false;  // false until a printer was selected or PRINTER.SYS read
   std::string PR_PTR_DES, PR_6_LI_PE, PR_8_LI_PE, PR_ONBOLD, PR_OFFBOLD, PR_ONUNDER, PR_OFFUNDE,
       PR_ONITAL, PR_OFFITAL, PR_FORM_FE, PR_PICA, PR_ELITE, PR_COMPRES, PR_LT_QUAL, PR_DRAFT,
-      PR_ONWIDE, PR_OFFWIDE, PR_ONMARGI, PR_OFFMARG, PR_RESET, PR_PATH, PR_PAGE_LE, PR_MARGIN;
+      PR_ONWIDE, PR_OFFWIDE, PR_ONMARGI, PR_OFFMARG, PR_RESET;
+  // Copied from the printer table as they are stored there: a number for a
+  // numeric field, a text for a character field.
+  data::MemValue PR_PATH = std::string(), PR_PAGE_LE = std::string(), PR_MARGIN = std::string();
   std::string PR_PORT = "LPT1";
   data::MemVars others;
   void read(const data::MemVars& vars);

@@ -287,10 +287,10 @@ TEST(MenuTree, ALeafShowsItsItemOnThePathWhileItRuns) {
 TEST(MenuTree, UtilitiesItemsEndWithTheLogoAndTheDataDirectory) {
   struct Case {
     std::vector<int> keys;
-  } cases[] = {{{'u', 'f'}},             // Files: the reindex
-               {{'u', 'l'}},             // Lookup: the three arrays
-               {{'u', 'n', Esc}},        // Name: the firm screen
-               {{'u', 'p', Esc, Esc}}};  // Printer: Esc in the list and in the port menu
+  } cases[] = {{{'u', 'f'}},        // Files: the reindex
+               {{'u', 'l'}},        // Lookup: the three arrays
+               {{'u', 'n', Esc}},   // Name: the firm screen
+               {{'u', 'p', Esc}}};  // Printer: Esc in the list keeps the printer
   for (const auto& c : cases) {
     support::TestOffice office;
     std::filesystem::create_directories(office.dir / "data");

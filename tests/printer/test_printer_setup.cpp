@@ -130,7 +130,10 @@ class Selection : public ::testing::Test {
                            {"PARA_3", bold},
                            {"PARA_4", "027/070"},
                            {"PARA_R", reset},
-                           {"PARA_C", "015"}});
+                           {"PARA_C", "015"},
+                           {"PTR_PATH", "LASER"},
+                           {"PAGE_LEN", "66"},
+                           {"MARGIN", "5"}});
   }
   void keys(std::initializer_list<int> ks) {
     for (int k : ks) office.key(k);
@@ -171,6 +174,12 @@ TEST_F(Selection, ChoosesThePrinterAndPortAndSavesThePrValues) {
   EXPECT_EQ(saved.text("PR_ONBOLD"), "\x1b(s3B");
   EXPECT_EQ(saved.text("PR_PORT"), "LPT3");
   EXPECT_EQ(base::rtrim(saved.text("PR_PTR_DES")), "HP LASERJET II");
+  // Page length and margin are numbers there, as in the printer table.
+  for (const char* n : {"PR_PAGE_LE", "PR_MARGIN"})
+    EXPECT_TRUE(std::holds_alternative<data::MemNumber>(*saved.find(n))) << n;
+  EXPECT_EQ(saved.number("PR_PAGE_LE"), 66);
+  EXPECT_EQ(saved.number("PR_MARGIN"), 5);
+  EXPECT_EQ(base::rtrim(saved.text("PR_PATH")), "LASER");
   EXPECT_EQ(office.db.area(1).used(), false);  // every table closed
 }
 
@@ -201,14 +210,19 @@ TEST_F(Selection, AnAddedPrinterIsOfferedOnlyAfterPrinterArrIsDeleted) {
   EXPECT_EQ(listed(), 2);
 }
 
-TEST_F(Selection, EscInTheListLeavesAPrinterWithoutCodes) {
+// Esc in the list keeps the printer chosen before: its codes, its port and
+// PRINTER.SYS to the byte, and no port is asked for.
+TEST_F(Selection, EscInTheListKeepsThePrinter) {
   add_printer("EPSON FX-80", "027/069");
-  office.run.pr.PR_ONBOLD = "old";
-  keys({Esc, Enter});
+  keys({Enter, Down, Enter});  // the Epson on LPT2
   select();
-  EXPECT_EQ(office.run.pr.PR_PTR_DES, std::string(35, ' '));
-  EXPECT_EQ(office.run.pr.PR_ONBOLD, "");
-  EXPECT_EQ(printer_sys().text("PR_PORT"), "LPT1");
+  const std::string file = base::read_file(*base::find_file(office.dir, "PRINTER.SYS"));
+  keys({Esc});
+  select();
+  EXPECT_EQ(base::read_file(*base::find_file(office.dir, "PRINTER.SYS")), file);
+  EXPECT_EQ(office.run.pr.PR_ONBOLD, "\x1b\x45");
+  EXPECT_EQ(office.run.pr.PR_PORT, "LPT2");
+  EXPECT_EQ(office.run.printer.port()->name(), "LPT2");
 }
 
 TEST_F(Selection, AnEmptyPrinterTableGivesAnEmptyList) {

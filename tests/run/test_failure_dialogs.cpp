@@ -205,7 +205,10 @@ TEST(Settings, PrinterCodesAreByteStrings) {
   EXPECT_EQ(p.PR_ONBOLD, std::string("\x1B\x45", 2));
   EXPECT_EQ(p.PR_RESET.size(), 3u);
   EXPECT_EQ(p.PR_PORT, "LPT2");
-  EXPECT_EQ(p.PR_PAGE_LE, "66");
+  // A value copied from the printer table keeps its type.
+  ASSERT_TRUE(std::holds_alternative<data::MemNumber>(p.PR_PAGE_LE));
+  EXPECT_EQ(std::get<data::MemNumber>(p.PR_PAGE_LE).value, 66);
+  EXPECT_TRUE(std::holds_alternative<data::MemNumber>(*p.write().find("PR_PAGE_LE")));
   EXPECT_EQ(p.write().text("PR_OTHER"), "kept");
 }
 
