@@ -6,8 +6,10 @@
 #include "billing/bill.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/date.h"
@@ -120,23 +122,35 @@ base::Decimal sum(const std::vector<Entry>& entries) {
   return total;
 }
 
-// Services of a casefile with CODE "5" are listed but not charged; a
-// casefile on hold owes its expenses but not its services.
 Totals work_out(const Casefile& c, const Entries& e) {
+  const EntrySums sums{sum(e.services), sum(e.expenses), sum(e.payments)};
   Totals t;
-  t.ser = c.code == "5" ? base::Decimal() : sum(e.services);
-  t.exp = sum(e.expenses);
-  t.pay = sum(e.payments);
+  t.ser = c.code == "5" ? base::Decimal() : sums.ser;
+  t.exp = sums.exp;
+  t.pay = sums.pay;
   t.total_line = c.prev_bal + t.ser + t.exp;
-  t.amount_due = c.prev_bal + (c.hold ? base::Decimal() : t.ser) + t.exp - t.pay;
+  t.amount_due = amount_due(c.prev_bal, c.code, c.hold, sums);
   return t;
+}
+
+// The first balance of `values` that its field of CURRENT cannot hold, as
+// "107390.01 does not fit field SER_BAL"; empty when all fit.
+std::string unfit_balance(const data::Area& cur,
+                          std::initializer_list<std::pair<const char*, base::Decimal>> values) {
+  for (const auto& [name, value] : values) {
+    for (const data::FieldDef& f : cur.fields()) {
+      if (base::iequals(f.name, name) && !value.to_field(f.width, f.decimals))
+        return value.to_string() + " does not fit field " + f.name;
+    }
+  }
+  return "";
 }
 
 class Statement {
  public:
   Statement(run::Run& run, Copy copy) : run_(run), p_(run.printer), client_(copy == Copy::Client) {}
 
-  void print();
+  BillOutcome print();
 
  private:
   // Control codes at a print position, without moving it.
@@ -184,25 +198,38 @@ class Statement {
   bool page_full_ = false;
 };
 
-void Statement::print() {
-  run::PrintJob job(run_);
-  print_letterhead(run_);
-
-  // 1. The casefile.  One that is no longer in CURRENT (the client array
-  // can be older than the table) is named and left alone: nothing is
-  // written and no page is ejected.
+BillOutcome Statement::print() {
+  // 1. The casefile, its entries and its figures, worked out before a line
+  // is printed: a figure that its balance field cannot hold stops the
+  // document here, with nothing printed and nothing written.
   const std::string number = run_.MFILE_NMBR;
   run_.db.select("CURRENT");
   data::Area& cur = run_.db.current();
   run::OrderGuard by_number(cur, 1);
-  if (!cur.seek(number)) {
+  const bool found = cur.seek(number);
+  if (found) {
+    c_ = read_casefile(cur);
+    e_ = read_entries(run_, number);
+    t_ = work_out(c_, e_);
+    const std::string unfit = client_ ? unfit_balance(cur, {{"SER_BAL", t_.ser},
+                                                            {"EXP_BAL", t_.exp},
+                                                            {"PAY_BAL", t_.pay},
+                                                            {"TPREV_BAL", t_.amount_due}})
+                                      : unfit_balance(cur, {{"TPREV_BAL", t_.amount_due}});
+    if (!unfit.empty()) return {false, base::rtrim(number) + " not printed: " + unfit};
+  }
+
+  run::PrintJob job(run_);
+  print_letterhead(run_);
+
+  // One that is no longer in CURRENT (the client array can be older than
+  // the table) is named and left alone: nothing is written and no page is
+  // ejected.
+  if (!found) {
     p_.say(14, 4, "Can't find -> " + number);
     job.finish();
-    return;
+    return {};
   }
-  c_ = read_casefile(cur);
-  e_ = read_entries(run_, number);
-  t_ = work_out(c_, e_);
 
   address_block();
 
@@ -241,6 +268,7 @@ void Statement::print() {
   attached_list();
   p_.eject();
   job.finish();
+  return {};
 }
 
 // 2. Address block, rows 10 to 14.  The client bill prints the street and
@@ -408,13 +436,20 @@ void Statement::attached_list() {
   }
 }
 
-void print_bill(run::Run& run, Copy copy) {
+BillOutcome print_bill(run::Run& run, Copy copy) {
   run::Proc proc(run, copy == Copy::Client ? "BILL" : "BILL2");
-  Statement(run, copy).print();
+  BillOutcome outcome = Statement(run, copy).print();
   run.db.select("CURRENT");
+  return outcome;
 }
 
 }  // namespace
+
+base::Decimal amount_due(base::Decimal prev_bal, std::string_view code, bool hold,
+                         const EntrySums& sums) {
+  const base::Decimal services = code == "5" || hold ? base::Decimal() : sums.ser;
+  return prev_bal + services + sums.exp - sums.pay;
+}
 
 std::string money(base::Decimal v) {
   return number_field(v, 8, 2);
@@ -432,12 +467,12 @@ void print_letterhead(run::Run& run) {
   p.say(5, 34, base::transform(run.firm.M_PHONE8, "999-999-9999"));
 }
 
-void BILL(run::Run& run) {
-  print_bill(run, Copy::Client);
+BillOutcome BILL(run::Run& run) {
+  return print_bill(run, Copy::Client);
 }
 
-void BILL2(run::Run& run) {
-  print_bill(run, Copy::Office);
+BillOutcome BILL2(run::Run& run) {
+  return print_bill(run, Copy::Office);
 }
 
 }  // namespace billing

@@ -55,16 +55,19 @@ std::string printing_text(const std::string& line) {
   return "Printing " + base::substr(line, 1, 11) + "-" + base::substr(line, 13);
 }
 
+// The casefiles a run could not print (a figure too wide for its balance
+// field), each with its reason; shown when the run ends.
+using Skipped = std::vector<std::string>;
+
 // Prints one casefile as bill or preview; the screen is the output device
-// again afterwards and CURRENT the current area.
-void print_casefile(run::Run& run, bool M_REVIEW, const std::string& number) {
+// again afterwards and CURRENT the current area.  A casefile that could not
+// be printed is added to `skipped` and the run goes on.
+void print_casefile(run::Run& run, bool M_REVIEW, const std::string& number, Skipped& skipped) {
   run.MFILE_NMBR = number;
   run.db.select("CURRENT");
-  if (M_REVIEW)
-    BILL2(run);
-  else
-    BILL(run);
+  const BillOutcome outcome = M_REVIEW ? BILL2(run) : BILL(run);
   run.db.select("CURRENT");
+  if (!outcome.printed) skipped.push_back(outcome.why);
 }
 
 // The lower message frame, rows 15 to `bottom`, columns 5 to 74, cleared.
@@ -89,6 +92,23 @@ int read_number(run::Run& run, int row, int col, std::string& number, std::vecto
   f.exit_keys = std::move(exits);
   form.add(std::move(f));
   return form.read().exit_key;
+}
+
+// After a run that left casefiles out: which ones and why (at most three
+// named, and how many more), then a key.
+void report_skipped(run::Run& run, const Skipped& skipped) {
+  if (skipped.empty()) return;
+  message_frame(run);
+  ui::Screen& s = run.screen;
+  s.say(16, 10, std::to_string(skipped.size()) + " not printed, a figure too wide for its field:");
+  constexpr size_t kShown = 3;
+  for (size_t i = 0; i < skipped.size() && i < kShown; ++i)
+    s.say(17 + static_cast<int>(i), 10, base::substr(skipped[i], 1, 64));
+  if (skipped.size() > kShown)
+    s.say(20, 10, "and " + std::to_string(skipped.size() - kShown) + " more - hit any key");
+  else
+    s.say(20, 10, "hit any key");
+  run.keys.wait_key_bound();
 }
 
 // "POSITION PRINTER AND HIT RETURN": false when left with Esc.
@@ -145,34 +165,36 @@ Pass one_casefile(run::Run& run, bool M_REVIEW) {
   }
 
   // A carried casefile billed with its whole history: its entries come back
-  // from CODEFIVE and nothing is brought forward.
+  // from CODEFIVE and the bill starts from the balance it was opened with.
   if (is_carried(run.MFILE_NMBR)) {
     message_frame(run);
     s.say(17, 22, "Print current entries only? Y/N ");
-    if (!run::VERIFY(run)) {
-      ADDCODEF(run);
-      data::Area& again = current(run);
-      if (again.seek(run.MFILE_NMBR)) again.replace("PREV_BAL", base::Decimal());
-    }
+    if (!run::VERIFY(run)) restore_whole_history(run);
   }
 
   if (!position_printer(run)) return Pass::Again;
   message_frame(run);
   s.say(17, 10, "PRINTING.....");
-  ConsoleOff echo(run.printer);
-  print_casefile(run, M_REVIEW, run.MFILE_NMBR);
+  Skipped skipped;
+  {
+    ConsoleOff echo(run.printer);
+    print_casefile(run, M_REVIEW, run.MFILE_NMBR, skipped);
+  }
+  report_skipped(run, skipped);
   return Pass::Again;
 }
 
 // 4.3 Every casefile of the client array, in client name order.
 void print_all(run::Run& run, bool M_REVIEW) {
+  Skipped skipped;
   for (size_t i = 0; i < run.A1.size(); ++i) {
     const std::string line = run.A1[i];
     message_frame(run);
     run.screen.say(17, 10, printing_text(line));
     std::string number = line_number(line);
-    if (!is_carried(number)) print_casefile(run, M_REVIEW, number);
+    if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
   }
+  report_skipped(run, skipped);
 }
 
 // 4. A range of casefile numbers, or all casefiles.
@@ -234,22 +256,25 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   if (!position_printer(run)) return Pass::Again;
   message_frame(run);
   s.say(17, 10, M_REVIEW ? "PRINTING....." : "PRINTING....");
-  ConsoleOff echo(run.printer);
-
-  // 4.8 From the beginning casefile in number order to the ending one.
-  // Printing moves CURRENT's record pointer (the bill seeks its casefile),
-  // so the run goes back to its own record before it skips on.
-  for (data::Area* at = &current(run); !at->eof() && at->str("FILE_NMBR") <= LFILE_NMBR;
-       at->skip()) {
-    std::string number = at->str("FILE_NMBR");
-    if (is_carried(number)) continue;
-    uint32_t record = at->recno();
-    message_frame(run);
-    s.say(17, 10, "printing " + number);
-    print_casefile(run, M_REVIEW, number);
-    at = &current(run);
-    at->go_to(record);
+  Skipped skipped;
+  {
+    ConsoleOff echo(run.printer);
+    // 4.8 From the beginning casefile in number order to the ending one.
+    // Printing moves CURRENT's record pointer (the bill seeks its casefile),
+    // so the run goes back to its own record before it skips on.
+    for (data::Area* at = &current(run); !at->eof() && at->str("FILE_NMBR") <= LFILE_NMBR;
+         at->skip()) {
+      std::string number = at->str("FILE_NMBR");
+      if (is_carried(number)) continue;
+      uint32_t record = at->recno();
+      message_frame(run);
+      s.say(17, 10, "printing " + number);
+      print_casefile(run, M_REVIEW, number, skipped);
+      at = &current(run);
+      at->go_to(record);
+    }
   }
+  report_skipped(run, skipped);
   return Pass::Again;
 }
 
@@ -290,13 +315,15 @@ class UntickGuard {
 // line's last six characters as the line stands: a casefile number with
 // trailing blanks keeps them, so it is still found.
 void print_ticked(run::Run& run, bool M_REVIEW) {
+  Skipped skipped;
   for (size_t i = 0; i < run.A1.size(); ++i) {
     const std::string line = run.A1[i];
     if (line.size() <= kTickColumn || line[kTickColumn] != kTicked) continue;
     std::string number = line_number(line);
     run.screen.say(23, 0, printing_text(line));
-    if (!is_carried(number)) print_casefile(run, M_REVIEW, number);
+    if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
   }
+  report_skipped(run, skipped);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // (CODEFIVE) and their restore for a bill (ADDCODEF).
 #include "billing/close.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
+#include "billing/bill.h"
+#include "run/backup.h"
 #include "run/failure.h"
 #include "run/guards.h"
 #include "ui/form.h"
@@ -32,6 +35,88 @@ void open_casefile_areas(run::Run& run) {
   use(run, "SERVICE", {"SFILE_NMBR"});
   run.db.select(1);
   use(run, "CURRENT", {"CURRNMBR", "CURRNAME"});
+}
+
+// A casefile's balance brought forward into the next month: record number
+// of CURRENT and the value for PREV_BAL and TPREV_BAL.
+struct RolledBalance {
+  uint32_t recno;
+  std::string file_nmbr;
+  base::Decimal value;
+};
+
+// What the close brings forward for every record of CURRENT.  A casefile
+// that is not carried brings forward what an office preview would show now:
+// its brought-forward balance and its entries of SERVICE, billed or not,
+// so that no entry leaves SERVICE without reaching a balance.  A carried
+// casefile keeps its entries in CODEFIVE and brings forward the amount due
+// of its last bill or preview.
+std::vector<RolledBalance> rolled_balances(run::Run& run) {
+  std::map<std::string, EntrySums> sums;
+  {
+    data::Area& service = run.db["SERVICE"];
+    run::OrderGuard record_order(service, 0);
+    for (service.go_top(); !service.eof(); service.skip()) {
+      EntrySums& e = sums[base::pad(service.str("FILE_NMBR"), 6)];
+      const std::string kind = service.str("KIND");
+      if (kind == "SER")
+        e.ser += service.num("AMOUNT");
+      else if (kind == "EXP")
+        e.exp += service.num("AMOUNT");
+      else if (kind == "PAY")
+        e.pay += service.num("AMOUNT");
+    }
+  }
+  std::vector<RolledBalance> out;
+  data::Area& current = run.db["CURRENT"];
+  run::OrderGuard record_order(current, 0);
+  out.reserve(current.reccount());
+  for (current.go_top(); !current.eof(); current.skip()) {
+    const std::string number = base::pad(current.str("FILE_NMBR"), 6);
+    base::Decimal value = current.num("TPREV_BAL");
+    if (!is_carried(number)) {
+      auto it = sums.find(number);
+      value = amount_due(current.num("PREV_BAL"), current.str("CODE"), current.logical("HOLD"),
+                         it == sums.end() ? EntrySums{} : it->second);
+    }
+    out.push_back({current.recno(), number, value});
+  }
+  return out;
+}
+
+// "107390: 107390.01 does not fit field PREV_BAL" for the first balance
+// that PREV_BAL or TPREV_BAL cannot hold; empty when all fit.
+std::string first_unfit(run::Run& run, const std::vector<RolledBalance>& balances) {
+  for (const data::FieldDef& f : run.db["CURRENT"].fields()) {
+    if (!base::iequals(f.name, "PREV_BAL") && !base::iequals(f.name, "TPREV_BAL")) continue;
+    for (const RolledBalance& b : balances)
+      if (!b.value.to_field(f.width, f.decimals))
+        return base::rtrim(b.file_nmbr) + ": " + b.value.to_string() + " does not fit field " +
+               f.name;
+  }
+  return "";
+}
+
+// Both balance fields of every casefile take the value brought forward.
+void roll_balances(run::Run& run, const std::vector<RolledBalance>& balances) {
+  run.db.select("CURRENT");
+  data::Area& current = run.db.current();
+  run::OrderGuard record_order(current, 0);
+  for (const RolledBalance& b : balances) {
+    current.go_to(b.recno);
+    current.replace("PREV_BAL", b.value);
+    current.replace("TPREV_BAL", b.value);
+  }
+}
+
+// SERVICE emptied, its index rebuilt, every table closed.
+void empty_service(run::Run& run) {
+  run.db.close_all();
+  run.db.select(1);
+  use(run, "SERVICE", {"SFILE_NMBR"});
+  run.db.current().zap();
+  run.db.current().reindex();
+  run.db.close_all();
 }
 
 }  // namespace
@@ -61,6 +146,14 @@ void ADDCODEF(run::Run& run) {
   codefive.delete_where(of_casefile);
   codefive.pack();
   run.db.close();
+}
+
+void restore_whole_history(run::Run& run) {
+  ADDCODEF(run);
+  data::Area& current = run.db["CURRENT"];
+  run.db.select("CURRENT");
+  run::OrderGuard by_number(current, 1);
+  if (current.seek(run.MFILE_NMBR)) current.replace("PREV_BAL", current.num("BEGIN_BAL"));
 }
 
 void CODEFIVE(run::Run& run) {
@@ -97,22 +190,29 @@ void ZB1(run::Run& run) {
   run.screen.restore(run.SCR_BACK_G);
   s.say(5, 5, "**** MONTH END CLOSE, PLEASE STANDBY ****");
 
-  // Every casefile's amount due becomes next month's brought-forward balance.
+  // Every casefile's balance as it stands now, worked out before anything
+  // changes; a balance its fields cannot hold stops the close untouched.
+  proc.line(3);
+  const std::vector<RolledBalance> balances = rolled_balances(run);
+  if (const std::string unfit = first_unfit(run, balances); !unfit.empty()) {
+    s.box(15, 5, 21, 74, ui::kFrameSingle + " ");
+    s.say(17, 10, base::substr(unfit, 1, 64));
+    s.say(18, 10, "The month is not closed - hit any key");
+    run.keys.wait_key_bound();
+    run.screen.restore(run.SCR_LOGO);
+    return;
+  }
+  run::take_backup(run, "CLOSE", {"CURRENT", "SERVICE", "CODEFIVE"});
+
   proc.line(4);
-  run.db.select("CURRENT");
-  run.db.current().replace_where([](const data::Area&) { return true; },
-                                 [](data::Area& a) { a.replace("PREV_BAL", a.num("TPREV_BAL")); });
+  roll_balances(run, balances);
 
   proc.line(5);
   run.db.close_all();
   CODEFIVE(run);
 
   proc.line(6);
-  run.db.select(1);
-  use(run, "SERVICE", {"SFILE_NMBR"});
-  run.db.current().zap();
-  run.db.current().reindex();
-  run.db.close_all();
+  empty_service(run);
 
   proc.line(7);
   open_casefile_areas(run);

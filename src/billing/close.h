@@ -16,10 +16,21 @@ namespace billing {
 // CURRENT is the current work area on return.
 void ADDCODEF(run::Run& run);
 
-// The month-end close: asks for "ZERO", then sets every PREV_BAL of CURRENT
-// to its TPREV_BAL, sets the carried entries aside in CODEFIVE, empties
-// SERVICE and reopens the four work areas of the casefile menus with
-// CURRENT current.  Anything but "ZERO" (any case) changes nothing.
+// A carried casefile billed with its whole history ("Print current entries
+// only?" answered N): ADDCODEF for run.MFILE_NMBR, then the casefile's
+// PREV_BAL set to its BEGIN_BAL, the balance the history starts from.
+// CURRENT is the current work area on return.
+void restore_whole_history(run::Run& run);
+
+// The month-end close: asks for "ZERO", then brings every casefile's
+// balance forward into PREV_BAL and TPREV_BAL (a casefile that is not
+// carried: its balance with this month's entries, as a preview would show
+// it now, billed or not; a carried one: its TPREV_BAL), sets the carried
+// entries aside in CODEFIVE, empties SERVICE and reopens the four work
+// areas of the casefile menus with CURRENT current.  A dated backup of the
+// three tables comes first.  Anything but "ZERO" (any case) changes
+// nothing, and so does a balance too wide for its field (the close says
+// which casefile and stops before it starts).
 void ZB1(run::Run& run);
 
 // Appends to table CODEFIVE every entry of SERVICE that belongs to a carried

@@ -265,16 +265,20 @@ TEST_F(BillRunTest, MultipleChoicePutsTheScreenBack) {
 }
 
 // A carried casefile chosen by number: "No" brings its carried entries back
-// and drops the brought-forward balance, even when the print is then
-// abandoned; "Yes" prints the month's entries on the old balance.
+// and starts the bill from the balance the casefile was opened with, even
+// when the print is then abandoned; "Yes" prints the month's entries on the
+// old balance.
 TEST_F(BillRunTest, CarriedCasefileAnsweredNoRestoresItsHistory) {
   add_carried_entries();
+  office.db.select("CURRENT");
+  ASSERT_TRUE(office.db.current().seek("140000"));
+  office.db.current().replace("BEGIN_BAL", base::Decimal::from_int(300));
   office.type("S140000N");
   office.key(keys::Esc);  // printer prompt: nothing printed
   office.key(keys::Esc);
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(office.printed(), "");
-  EXPECT_EQ(prev_bal("140000").cents(), 0);
+  EXPECT_EQ(prev_bal("140000").to_string(), "300.00");
   office.db.select("SERVICE");
   EXPECT_EQ(
       office.db.current().count([](const data::Area& a) { return a.str("FILE_NMBR") == "140000"; }),

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
+#include "billing/bill.h"
 #include "billing/close.h"
+#include "run/backup.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
@@ -89,8 +92,10 @@ TEST_P(ZeroTyped, ClosesTheMonth) {
   ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
 
   EXPECT_TRUE(entries(o, "SERVICE").empty());
-  EXPECT_EQ(balances(o), (Lines{"100001 120.00 120.00", "104444 -30.00 -30.00",
-                                "140001 50.00 50.00", "180002 0.00 0.00"}));
+  // Brought forward with the month's entries; carried casefiles keep the
+  // amount due of their last bill.
+  EXPECT_EQ(balances(o), (Lines{"100001 30.00 30.00", "104444 -25.00 -25.00", "140001 50.00 50.00",
+                                "180002 0.00 0.00"}));
   EXPECT_EQ(entries(o, "CODEFIVE"),
             (Lines{"140001 11/20/26 SER 99.00", "140001 12/01/26 SER 312.50",
                    "180002 12/04/26 SER 40.00", "140001 12/05/26 PAY 25.00"}));
@@ -136,6 +141,101 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherAnswer,
                                            std::vector<int>{k::Enter},
                                            std::vector<int>{'z', 'e', 'r', k::Esc},
                                            std::vector<int>{'Z', 'E', 'R', 'X'}));
+
+// What the close brings forward, casefile by casefile: no entry leaves
+// SERVICE without reaching a balance, whether it was billed or not.
+TEST(ZB1, BringsEveryEntryIntoTheBalance) {
+  struct Entry {
+    const char* kind;
+    const char* amount;
+  };
+  struct Case {
+    const char* what;
+    const char* number;
+    support::Values fields;
+    std::vector<Entry> entries;
+    bool billed;  // a bill printed after these entries
+    std::vector<Entry> after_the_bill;
+    const char* brought_forward;
+  };
+  const std::vector<Case> cases = {
+      {"billed after its last entry",
+       "100001",
+       {{"PREV_BAL", "10.00"}},
+       {{"SER", "100.00"}, {"EXP", "5.00"}, {"PAY", "30.00"}},
+       true,
+       {},
+       "85.00"},
+      {"entries posted after its bill",
+       "100002",
+       {},
+       {{"SER", "50.00"}},
+       true,
+       {{"EXP", "7.00"}},
+       "57.00"},
+      {"never billed",
+       "100003",
+       {{"PREV_BAL", "20.00"}},
+       {{"SER", "40.00"}, {"PAY", "10.00"}},
+       false,
+       {},
+       "50.00"},
+      {"billing on hold",
+       "100004",
+       {{"HOLD", "T"}},
+       {{"SER", "100.00"}, {"EXP", "10.00"}},
+       false,
+       {},
+       "10.00"},
+      {"code 5",
+       "100005",
+       {{"CODE", "5"}, {"PREV_BAL", "5.00"}},
+       {{"SER", "100.00"}},
+       false,
+       {},
+       "5.00"},
+      {"carried: the amount due of its last bill",
+       "140006",
+       {{"PREV_BAL", "1.00"}, {"TPREV_BAL", "33.00"}},
+       {{"SER", "100.00"}},
+       false,
+       {},
+       "33.00"},
+      {"opened with a balance, no entries",
+       "100007",
+       {{"BEGIN_BAL", "75.00"}, {"PREV_BAL", "75.00"}, {"TPREV_BAL", "75.00"}},
+       {},
+       false,
+       {},
+       "75.00"},
+  };
+  support::TestOffice o;
+  o.open_clients();
+  for (const Case& c : cases) {
+    o.add_current(c.number, c.what, c.fields);
+    for (const Entry& e : c.entries) o.add_service(c.number, "12/01/26", e.kind, e.amount);
+  }
+  for (const Case& c : cases) {
+    if (!c.billed) continue;
+    o.run.MFILE_NMBR = c.number;
+    o.db.select("CURRENT");
+    billing::BILL(o.run);
+    for (const Entry& e : c.after_the_bill) o.add_service(c.number, "12/20/26", e.kind, e.amount);
+  }
+  o.type("ZERO");
+  ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+  data::Area& current = o.db["CURRENT"];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(current.seek(c.number));
+    EXPECT_EQ(current.num("PREV_BAL").to_string(), c.brought_forward);
+    EXPECT_EQ(current.num("TPREV_BAL").to_string(), c.brought_forward);
+  }
+  EXPECT_EQ(o.db["SERVICE"].reccount(), 0u);
+  // The tables as they were before the close are kept in a dated backup.
+  ASSERT_EQ(run::list_backups(o.dir).size(), 1u);
+  EXPECT_TRUE(base::file_exists(run::list_backups(o.dir)[0], "SERVICE.DBF"));
+}
 
 TEST(ZB1, ShowsTheWarningAndTheField) {
   support::TestOffice o;
