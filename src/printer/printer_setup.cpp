@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
@@ -135,10 +136,22 @@ void PTR_LOOK_U(run::Run& run) {
   if (!run.db.file_exists("PRINTER.ARR")) GET_PR_ARR(run);
 
   proc.line(2);
-  const std::filesystem::path dir = run.default_dir();
-  const int count = std::clamp(data::DEC_ARRAY(dir, "PRINTER"), 0, kMaxArray);
-  std::vector<std::string> names(static_cast<size_t>(count));
-  data::RESTARRAY(dir, "PRINTER", names);
+  std::vector<std::string> names;
+  auto load = [&](const std::filesystem::path& dir) {
+    names.assign(static_cast<size_t>(std::clamp(data::DEC_ARRAY(dir, "PRINTER"), 0, kMaxArray)),
+                 "");
+    data::RESTARRAY(dir, "PRINTER", names);
+  };
+  try {
+    load(run.default_dir());
+  } catch (const base::DataError&) {
+    // A list that cannot be read back is made again from the printer table
+    // (in the program directory, where it is made).
+    GET_PR_ARR(run);
+    run.screen.clear(0, 0, 0, 79);
+    run.screen.say(0, 0, "PRINTER.ARR could not be read: rebuilt from DBPRINT");
+    load(run.default_dir());
+  }
 
   proc.line(3);
   const std::string chosen = entry::LOOK1(run, names, 5, 5, 15, 40, 35, "L");

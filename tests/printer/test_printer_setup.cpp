@@ -225,6 +225,21 @@ TEST_F(Selection, EscInTheListKeepsThePrinter) {
   EXPECT_EQ(office.run.printer.port()->name(), "LPT2");
 }
 
+TEST_F(Selection, ADamagedPrinterListIsMadeAgain) {
+  add_printer("EPSON FX-80", "027/069");
+  add_printer("HP LASERJET II", "027/040/115/051/066");
+  data::SAVEARRAY(office.dir, "PRINTER", {"a", "b", "c"});
+  std::string bytes = base::read_file(office.dir / "PRINTER.ARR");
+  base::write_file_atomic(office.dir / "PRINTER.ARR", bytes.substr(0, bytes.size() - 40));
+  std::string row0;
+  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) { row0 = base::rtrim(office.row(0)); });
+  keys({ui::keys::F10, Down, Enter, Enter});
+  select();
+  EXPECT_EQ(row0, "PRINTER.ARR could not be read: rebuilt from DBPRINT");
+  EXPECT_EQ(listed(), 2);
+  EXPECT_EQ(base::rtrim(office.run.pr.PR_PTR_DES), "HP LASERJET II");
+}
+
 TEST_F(Selection, AnEmptyPrinterTableGivesAnEmptyList) {
   keys({Enter});  // the port menu's key: the list takes none
   select();
