@@ -10,6 +10,8 @@
 #include "casefiles/ac1.h"
 #include "casefiles/editc.h"
 #include "docket/m_da.h"
+#include "docket/m_dpd.h"
+#include "docket/ticklers.h"
 #include "entry/pb1.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
@@ -68,13 +70,13 @@ void docket_display(run::Run& run) {
   run::not_built(run, "The docket display");
 }
 void docket_by_date(run::Run& run) {
-  run::not_built(run, "The monthly docket");
+  docket::M_DPD(run);
 }
 void docket_by_file(run::Run& run) {
-  run::not_built(run, "The tickler by file number");
+  docket::FILENMBR(run);
 }
 void docket_critical(run::Run& run) {
-  run::not_built(run, "The critical deadlines list");
+  docket::M_DPC(run);
 }
 void docket_appeals(run::Run& run) {
   run::not_built(run, "The appellate timetable");
