@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <exception>
 #include <string>
 
 #include "base/text.h"
+#include "casefiles/areas.h"
 #include "entry/pick_lists.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
@@ -26,55 +26,6 @@ namespace casefiles {
 namespace {
 
 namespace keys = ui::keys;
-
-// The key text each index file of the casefile tables carries.
-std::string index_key_text(std::string_view index) {
-  std::string i = base::upper(index);
-  if (i == "CURRNAME") return "clientname";
-  if (i == "CLOSNAME") return "SUBSTR(clientname,1,10)";
-  return "file_nmbr";  // CURRNMBR, CLOSNMBR
-}
-
-bool searches_by_name(std::string_view index) {
-  return base::upper(index_key_text(index)).find("CLIENTNAME") != std::string::npos;
-}
-
-// Opens a table's indexes again (controlling first) and goes to the first record.
-void open_indexes(run::Run& run, const std::string& alias, const std::string& first,
-                  const std::string& second) {
-  run.db.select(alias);
-  run::with_retry(run, [&] { run.db.use(alias, {first, second}); });
-  run.db.current().go_top();
-}
-
-// Puts CURRENT back as the casefile menus keep it, and the logo screen.
-// Opening the indexes again can fail like any opening (the retry question);
-// when the screen is already being left by another error, that error is
-// the one reported and the put-back is tried once, quietly.
-class CurrentGuard {
- public:
-  explicit CurrentGuard(run::Run& r) : r_(r), unwinding_(std::uncaught_exceptions()) {}
-  ~CurrentGuard() noexcept(false) {
-    if (std::uncaught_exceptions() > unwinding_) {
-      try {
-        r_.db.select("CURRENT");
-        r_.db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
-        r_.db.current().go_top();
-      } catch (...) {  // the error already leaving the screen is reported
-      }
-      r_.screen.restore(r_.SCR_LOGO);
-      return;
-    }
-    open_indexes(r_, "CURRENT", "CURRNMBR", "CURRNAME");
-    r_.screen.restore(r_.SCR_LOGO);
-  }
-  CurrentGuard(const CurrentGuard&) = delete;
-  CurrentGuard& operator=(const CurrentGuard&) = delete;
-
- private:
-  run::Run& r_;
-  int unwinding_;
-};
 
 constexpr int kNumberColumns = 9;
 
