@@ -1,0 +1,328 @@
+// Closing casefiles: the search and confirmation of the closing screen, and
+// the move of the confirmed casefiles into CLOSED when the screen is left,
+// also after a move that was interrupted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "casefiles/closedc.h"
+#include "data/workspace.h"
+#include "run/backup.h"
+#include "run/lookup.h"
+#include "support/office.h"
+#include "support/screen_steps.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = ui::keys;
+using support::answer;
+using support::TestOffice;
+
+using Numbers = std::vector<std::string>;
+
+// Every FILE_NMBR of a table in record order, with "*" after a marked one.
+Numbers numbers_of(data::Area& a) {
+  Numbers out;
+  const int was = a.order();
+  a.set_order(0);
+  for (a.go_top(); !a.eof(); a.skip())
+    out.push_back(base::rtrim(a.str("FILE_NMBR")) + (a.deleted() ? "*" : ""));
+  a.set_order(was);
+  return out;
+}
+
+// The same for a table that is not open, read in a workspace of its own.
+Numbers numbers_in(const fs::path& dir, const std::string& table) {
+  data::Workspace db(dir);
+  db.use(table);
+  return numbers_of(db.current());
+}
+
+class Closing : public ::testing::Test {
+ protected:
+  // Three open casefiles, two of them 123 and 1234; entries and carried
+  // entries of each; one docket event of 123; one casefile closed before.
+  void SetUp() override {
+    o.add_current("1234", "SMITH JOHNNY", {{"REFERENCE", "LEASE"}});
+    o.add_current("123", "SMITH JOHN", {{"REFERENCE", "CAR WRECK"}, {"OPA_MEMO", "ADJUSTER SUE"}});
+    o.add_current("200", "ADAMS ANN", {{"REFERENCE", "ESTATE"}, {"BEGIN_BAL", "75.00"}});
+    for (const char* n : {"123", "1234", "200"}) {
+      o.add_service(n, "12/01/26", "SER", "10.00");
+      o.add_service(n, "12/02/26", "EXP", "5.00");
+      o.add("CODEFIVE",
+            {{"FILE_NMBR", n}, {"DATE", "11/30/26"}, {"KIND", "SER"}, {"AMOUNT", "1.00"}});
+    }
+    o.add("REMCAL",
+          {{"DAY", "12/30/26"}, {"TIME", "09:00"}, {"FILE_NMBR", "123"}, {"EVENT1", "Hearing"}});
+    o.add("CLOSED", {{"FILE_NMBR", "900"}, {"CLIENTNAME", "OLD CLIENT"}});
+    o.run.A1 = {"ADAMS ANN  - ESTATE     200   ", "SMITH JOHN - CAR WRECK  123   ",
+                "SMITH JOHN - LEASE      1234  "};
+    o.open_clients();
+  }
+
+  bool visit(std::string_view first = "currname", std::string_view second = "currnmbr") {
+    return o.play([&] { casefiles::CLOSEDC(o.run, first, second); });
+  }
+
+  // The screen rows (CP437) whenever F10 is pressed.
+  void capture_on_f10() {
+    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+      std::vector<std::string> rows;
+      for (int r = 0; r < 25; ++r) rows.push_back(o.row_cp437(r));
+      shots.push_back(rows);
+    });
+  }
+
+  // Marks a casefile and its entries as a visit that was cut short leaves them.
+  void mark(const std::string& number) {
+    const std::string n = base::pad(number, 6);
+    for (const char* t : {"CURRENT", "SERVICE"}) {
+      data::Area& a = o.db[t];
+      const int was = a.order();
+      a.set_order(0);
+      for (a.go_top(); !a.eof(); a.skip())
+        if (a.str("FILE_NMBR") == n) a.delete_record();
+      a.set_order(was);
+    }
+    int was = o.db.selected();
+    o.db.select(o.db.next_free_area());
+    o.db.use("CODEFIVE");
+    o.db.current().delete_where([&](const data::Area& a) { return a.str("FILE_NMBR") == n; });
+    o.db.close();
+    o.db.select(was);
+  }
+
+  bool exists(const std::string& name) { return o.db.file_exists(name); }
+
+  // 123 and 200 are closed; everything else is as it was.
+  void expect_closed_123_and_200() {
+    o.db.close_all();
+    EXPECT_EQ(numbers_in(o.dir, "CURRENT"), (Numbers{"1234"}));
+    EXPECT_EQ(numbers_in(o.dir, "SERVICE"), (Numbers{"1234", "1234"}));
+    EXPECT_EQ(numbers_in(o.dir, "CODEFIVE"), (Numbers{"1234"}));
+    EXPECT_EQ(numbers_in(o.dir, "REMCAL"), (Numbers{"123"}));
+    Numbers closed = numbers_in(o.dir, "CLOSED");
+    ASSERT_EQ(closed.size(), 3u);
+    EXPECT_EQ(closed[0], "900");
+    std::sort(closed.begin() + 1, closed.end());
+    EXPECT_EQ(closed, (Numbers{"900", "123", "200"}));
+    EXPECT_FALSE(exists("TEMP.DBF"));
+    EXPECT_FALSE(exists(casefiles::closing::kProgressFile));
+    // The rebuilt indexes know the closed casefiles.
+    o.open_clients();
+    data::Area& c = o.db["CLOSED"];
+    ASSERT_TRUE(c.seek("123   "));
+    EXPECT_EQ(base::rtrim(c.str("CLIENTNAME")), "SMITH JOHN");
+    EXPECT_EQ(base::rtrim(c.str("OPA_MEMO")), "ADJUSTER SUE");
+    EXPECT_FALSE(o.db["CURRENT"].seek("123   "));
+  }
+
+  TestOffice o;
+  std::vector<std::vector<std::string>> shots;
+};
+
+// Two casefiles confirmed in one visit (one typed, one picked) stay only
+// marked until the visit ends, then move together; Esc in the pick list
+// ends the visit.
+TEST_F(Closing, ConfirmedCasefilesMoveTogetherWhenTheVisitEnds) {
+  Numbers while_open;
+  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { while_open = numbers_of(o.db["CURRENT"]); });
+  answer(o, {"SMITH JOHN"});
+  o.type("Y");
+  o.key(keys::Up);
+  o.key(keys::Enter);  // ADAMS ANN, the first line
+  o.type("y");
+  o.key(keys::F10);
+  o.key(keys::Up);
+  o.key(keys::Esc);
+  EXPECT_TRUE(visit());
+
+  EXPECT_EQ(while_open, (Numbers{"1234", "123*", "200*"}));
+  // Back as the casefile menus keep CURRENT, with the logo screen.
+  EXPECT_EQ(o.db.selected(), 1);
+  EXPECT_EQ(o.db.current().alias(), "CURRENT");
+  EXPECT_EQ(o.db.current().order(), 1);
+  EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+  // In the name order of the search, appended unmarked.
+  EXPECT_EQ(numbers_of(o.db["CLOSED"]), (Numbers{"900", "200", "123"}));
+  // The client pick list no longer offers them.
+  EXPECT_EQ(o.run.A1, (std::vector<std::string>{"SMITH JOHN - LEASE      1234  "}));
+  expect_closed_123_and_200();
+}
+
+// The backup is of the tables as they were before the visit marked anything.
+TEST_F(Closing, ABackupOfTheFourTablesPrecedesTheFirstMark) {
+  answer(o, {"SMITH JOHN"});
+  o.type("Y");
+  answer(o, {"ADAMS ANN"});
+  o.type("Y");
+  o.key(keys::Esc);
+  EXPECT_TRUE(visit());
+  auto backups = run::list_backups(o.dir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].filename().string().ends_with("-CLOSEDC")) << backups[0];
+  for (const char* f : {"CURRENT.DBF", "CURRENT.DBT", "CURRNAME.NTX", "SERVICE.DBF", "CODEFIVE.DBF",
+                        "CODEFIVE.NTX", "CLOSED.DBF", "CLOSNMBR.NTX"})
+    EXPECT_TRUE(fs::exists(backups[0] / f)) << f;
+  EXPECT_EQ(numbers_in(backups[0], "CURRENT"), (Numbers{"1234", "123", "200"}));
+  EXPECT_EQ(numbers_in(backups[0], "CLOSED"), (Numbers{"900"}));
+}
+
+// A name is found only whole (its first 20 characters), a file number only
+// as its six characters; the pick list finds what its line names.
+TEST_F(Closing, TheSearchComparesTheWholeEntry) {
+  struct Case {
+    const char* first;
+    const char* typed;
+    const char* shown;  // the client found, "" for none
+  } cases[] = {
+      {"currname", "SMITH", ""},
+      {"currname", "SMITH JOHN", "SMITH JOHN"},
+      {"currname", "smith johnny", "SMITH JOHNNY"},
+      {"currnmbr", "12", ""},
+      {"currnmbr", "123", "SMITH JOHN"},
+      {"currnmbr", "1234", "SMITH JOHNNY"},
+  };
+  capture_on_f10();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    shots.clear();
+    answer(o, {c.typed});
+    o.key(keys::F10);  // on the question, or on the next search after the message
+    o.key(keys::Esc);
+    if (*c.shown != '\0') {
+      o.key(' ');  // after "case NOT closed ..."
+      o.key(keys::Esc);
+    }
+    o.key(' ');  // "no cases closed - hit any key"
+    EXPECT_TRUE(visit(c.first, std::string(c.first) == "currname" ? "currnmbr" : "currname"));
+    ASSERT_EQ(shots.size(), 1u);
+    const auto& rows = shots[0];
+    if (*c.shown == '\0') {
+      EXPECT_EQ(rows[15].substr(26, 36), "no client with that name - try again");
+      EXPECT_EQ(base::rtrim(rows[10]), "");
+    } else {
+      EXPECT_EQ(base::rtrim(rows[10]), "         client  - " + std::string(c.shown));
+    }
+  }
+  EXPECT_EQ(numbers_of(o.db["CURRENT"]), (Numbers{"1234", "123", "200"}));
+}
+
+// The screen's texts, and an answer other than Y, which marks nothing.
+TEST_F(Closing, AnAnswerOtherThanYClosesNothing) {
+  capture_on_f10();
+  answer(o, {"ADAMS ANN"});
+  o.key(keys::F10);
+  o.type("n");
+  o.key(keys::F10);
+  o.key(' ');
+  o.key(keys::F10);
+  o.key(keys::Esc);
+  o.key(keys::F10);
+  o.key(' ');
+  EXPECT_TRUE(visit());
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_EQ(shots[0][5].substr(5, 38), "Enter client, \x18 to use lookup table or");
+  EXPECT_EQ(shots[0][6].substr(5, 13), "(ESC) to exit");
+  EXPECT_EQ(base::rtrim(shots[0][6].substr(54)), "ADAMS ANN");
+  EXPECT_EQ(base::rtrim(shots[0][10]), "         client  - ADAMS ANN");
+  EXPECT_EQ(base::rtrim(shots[0][11]), "       reference - ESTATE");
+  EXPECT_EQ(base::rtrim(shots[0][12]), "     file number - 200");
+  EXPECT_EQ(base::rtrim(shots[0][15]), "  is this the case to close? (Y) or (N)");
+  EXPECT_EQ(shots[1][21].substr(16, 31), "case NOT closed because you did");
+  EXPECT_EQ(base::rtrim(shots[1][22]), "               not select (Y) - hit any key");
+  // Rows 7 to 23 cleared for the next search.
+  for (int r = 7; r <= 23; ++r) EXPECT_EQ(base::rtrim(shots[2][r]), "") << r;
+  EXPECT_EQ(base::rtrim(shots[3][1]), " no cases closed - hit any key");
+
+  EXPECT_EQ(numbers_of(o.db["CURRENT"]), (Numbers{"1234", "123", "200"}));
+  EXPECT_TRUE(run::list_backups(o.dir).empty());
+  EXPECT_EQ(o.db["SERVICE"].count([](const data::Area& a) { return a.deleted(); }), 0);
+}
+
+// A casefile left marked by a visit that was cut short before the move
+// stays marked through a visit that confirms nothing, and moves with the
+// next visit that confirms one.
+TEST_F(Closing, CasefilesLeftMarkedMoveWithTheNextConfirmedOne) {
+  mark("123");
+  o.key(keys::Esc);
+  o.key(' ');
+  EXPECT_TRUE(visit());
+  EXPECT_EQ(numbers_of(o.db["CURRENT"]), (Numbers{"1234", "123*", "200"}));
+
+  answer(o, {"200"});
+  o.type("Y");
+  o.key(keys::Esc);
+  EXPECT_TRUE(visit("currnmbr", "currname"));
+  expect_closed_123_and_200();
+}
+
+// A move interrupted at any point is finished by the next visit, before it
+// asks for anything, and no casefile reaches CLOSED twice.
+TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
+  namespace closing = casefiles::closing;
+  auto start_move = [&] {
+    mark("123");
+    mark("200");
+    o.db.select("CURRENT");
+    o.db.current().set_order(2);
+    return closing::copy_marked(o.run);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> interrupt;
+  } cases[] = {
+      {"after the copy into TEMP", [&] { start_move(); }},
+      {"part way through the append",
+       [&] {
+         start_move();
+         o.db.use("CLOSED");
+         o.db.current().append_from("TEMP", [](const data::Area& a) { return a.recno() == 1; });
+         o.db.current().append_blank();
+         o.db.close();
+       }},
+      {"after the append", [&] { closing::append_to_closed(o.run, start_move()); }},
+      {"after CURRENT was packed",
+       [&] {
+         closing::append_to_closed(o.run, start_move());
+         o.db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+         o.db.current().pack();
+         o.db.close();
+       }},
+      {"before the reindex",
+       [&] {
+         closing::append_to_closed(o.run, start_move());
+         closing::pack_tables(o.run);
+       }},
+  };
+  const fs::path fresh = o.dir.parent_path() / (o.dir.filename().string() + "-fresh");
+  o.db.close_all();
+  fs::copy(o.dir, fresh);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.db.close_all();
+    for (const auto& f : fs::directory_iterator(o.dir)) fs::remove_all(f.path());
+    fs::copy(fresh, o.dir, fs::copy_options::recursive);
+    o.open_clients();
+    c.interrupt();
+    o.db.close_all();
+    ASSERT_TRUE(closing::read_progress(o.run).has_value());
+
+    // The Clients menu opens its tables; the visit confirms nothing.
+    o.open_clients();
+    o.key(keys::Esc);
+    o.key(' ');
+    EXPECT_TRUE(visit());
+    expect_closed_123_and_200();
+  }
+  fs::remove_all(fresh);
+}
+
+}  // namespace
