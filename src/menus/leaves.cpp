@@ -8,6 +8,8 @@
 #include "billing/edit.h"
 #include "billing/entry_list.h"
 #include "casefiles/ac1.h"
+#include "casefiles/cl_list.h"
+#include "casefiles/closedc.h"
 #include "casefiles/editc.h"
 #include "docket/m_da.h"
 #include "docket/m_dpd.h"
@@ -44,23 +46,23 @@ void casefile_add(run::Run& run) {
   casefiles::AC1(run);
 }
 void casefile_long_list(run::Run& run) {
-  run::not_built(run, "The long casefile list");
+  casefiles::CL_LIST(run);
 }
 void casefile_short_list(run::Run& run) {
-  run::not_built(run, "The short casefile list");
+  casefiles::PC3(run);
 }
 void closed_by_name(run::Run& run) {
-  run::not_built(run, "The closed list by name");
+  casefiles::PC4(run);
 }
 void closed_by_number(run::Run& run) {
-  run::not_built(run, "The closed list by number");
+  casefiles::PC5(run);
 }
 void casefile_edit(run::Run& run, std::string_view table, std::string_view search_index,
                    std::string_view second_index) {
   casefiles::EDITC(run, table, search_index, second_index);
 }
-void casefile_close(run::Run& run, std::string_view, std::string_view) {
-  run::not_built(run, "Casefile closing");
+void casefile_close(run::Run& run, std::string_view search_index, std::string_view second_index) {
+  casefiles::CLOSEDC(run, search_index, second_index);
 }
 
 void docket_add(run::Run& run) {
