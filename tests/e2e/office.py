@@ -129,3 +129,14 @@ def answer_first_run(t, firm, phone):
     t.send(phone)
     t.send_key("Enter")
     t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+
+
+def choose_first_printer(t):
+    """After answer_first_run: yes to the printer question, the first
+    printer of the list on port LPT1; stops at the main menu."""
+    t.send("y")
+    t.wait_for("PgUp  PgDn", row=17)
+    t.send_key("Enter")  # the first printer of the list
+    t.wait_for("Port", row=7)
+    t.send_key("Enter")  # LPT1
+    t.wait_for("Menu is -> Main", row=24)

@@ -13,7 +13,7 @@ import os
 import sys
 from decimal import Decimal
 
-from office import answer_first_run, dbf, find, new_office, read_mem_texts
+from office import answer_first_run, choose_first_printer, dbf, find, new_office, read_mem_texts
 from tmux import Tmux
 
 D = Decimal
@@ -153,12 +153,7 @@ def run_month(binary, office):
     with Tmux([binary], cwd=office, timeout=20) as t:
         # First run: hard disk, drive C for both, the firm, then the printer.
         answer_first_run(t, "Baker and Hale", "5125550100")
-        t.send("y")
-        t.wait_for("PgUp  PgDn", row=17)
-        t.send_key("Enter")  # the first printer of the list
-        t.wait_for("Port", row=7)
-        t.send_key("Enter")  # LPT1
-        t.wait_for("Menu is -> Main", row=24)
+        choose_first_printer(t)
 
         o = Office(t)
         o.menu("c", "Return Billing Casefiles")
