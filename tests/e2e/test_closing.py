@@ -16,7 +16,7 @@ import os
 import sys
 
 import ntxwalk
-from office import answer_first_run, dbf, find, new_office, read_mem_texts
+from office import answer_first_run, choose_first_printer, dbf, find, new_office, read_mem_texts
 from tmux import Tmux
 
 NUMBER, NAME = "140103", "CITY OF RIVERTON"
@@ -73,12 +73,7 @@ def main():
 
         with Tmux([binary], cwd=office, timeout=20) as t:
             answer_first_run(t, "Baker and Hale", "5125550100")
-            t.send("y")
-            t.wait_for("PgUp  PgDn", row=17)
-            t.send_key("Enter")  # the first printer of the list
-            t.wait_for("Port", row=7)
-            t.send_key("Enter")  # LPT1
-            t.wait_for("Menu is -> Main", row=24)
+            choose_first_printer(t)
             close_casefile(t)
             print_closed_by_number(t)
             t.quit_yes()
