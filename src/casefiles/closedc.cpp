@@ -294,7 +294,7 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
   // move left unfinished by an interrupted visit is finished first).
   s.clear(0, 0, 23, 79);
   proc.line(1);
-  closing::finish_interrupted_move(run);
+  if (closing::finish_interrupted_move(run)) s.clear(0, 0, 23, 79);
   CodefiveArea codefive(run);
 
   // 2. CURRENT in the search order.

@@ -315,11 +315,17 @@ TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
     o.db.close_all();
     ASSERT_TRUE(closing::read_progress(o.run).has_value());
 
-    // The Clients menu opens its tables; the visit confirms nothing.
+    // The Clients menu opens its tables; the visit confirms nothing.  Its
+    // prompt stands on a cleared screen again after the move.
     o.open_clients();
+    shots.clear();
+    capture_on_f10();
+    o.key(keys::F10);
     o.key(keys::Esc);
     o.key(' ');
     EXPECT_TRUE(visit());
+    ASSERT_EQ(shots.size(), 1u);
+    for (int r : {1, 2, 10, 22}) EXPECT_EQ(base::rtrim(shots[0][static_cast<size_t>(r)]), "") << r;
     expect_closed_123_and_200();
   }
   fs::remove_all(fresh);
