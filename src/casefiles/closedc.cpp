@@ -226,12 +226,23 @@ void pack_tables(run::Run& run) {
   for (const Pack& p : packs) {
     proc.line(line++);
     use(run, p.table, p.indexes);
-    run.db.current().pack();
-    run.db.close();
-    if (std::string_view(p.table) == "CURRENT") {
-      run.db.erase("TEMP.DBF");
-      run.db.erase("TEMP.DBT");
+    data::Area& a = run.db.current();
+    if (std::string_view(p.table) != "CURRENT") {
+      a.pack();
+      run.db.close();
+      continue;
     }
+    // The moved casefiles leave the client pick list with the pack.
+    std::vector<uint32_t> gone;
+    for (uint32_t r = 1; r <= a.reccount(); ++r) {
+      a.go_to(r);
+      if (a.deleted()) gone.push_back(r);
+    }
+    a.pack();
+    run::clients_packed(run, gone);
+    run.db.close();
+    run.db.erase("TEMP.DBF");
+    run.db.erase("TEMP.DBT");
   }
 }
 
@@ -246,8 +257,6 @@ void finish_move(run::Run& run, Progress progress) {
   if (progress.stage == Progress::Stage::Append) append_to_closed(run, progress);
   pack_tables(run);
   reindex_tables(run);
-  // The moved casefiles leave the client pick list.
-  run::MAKE_NAME(run);
   reopen_tables(run);
 }
 

@@ -27,7 +27,9 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
 //   append_to_closed  TEMP's records into CLOSED, unmarked, at the places
 //                     after the records CLOSED had before (so a repeated
 //                     append writes the same places again); then Pack.
-//   pack_tables       CURRENT, SERVICE and CODEFIVE packed, TEMP erased.
+//   pack_tables       CURRENT, SERVICE and CODEFIVE packed, TEMP erased;
+//                     the moved casefiles leave the client array A1 and
+//                     NAME.ARR.
 //   reindex_tables    every index rebuilt; then the progress file goes.
 namespace closing {
 
@@ -49,9 +51,8 @@ void append_to_closed(run::Run& run, const Progress& progress);
 void pack_tables(run::Run& run);
 void reindex_tables(run::Run& run);
 
-// From the stage `progress` names to the end: the stages, the client lookup
-// array without the moved casefiles, and the casefile tables opened again in
-// their areas with the loading words on row 22.
+// From the stage `progress` names to the end: the stages, then the casefile
+// tables opened again in their areas with the loading words on row 22.
 void finish_move(run::Run& run, Progress progress);
 
 // Finishes a move that was interrupted; true when there was one.

@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "casefiles/closedc.h"
+#include "data/arrays.h"
 #include "data/workspace.h"
 #include "run/backup.h"
 #include "run/lookup.h"
@@ -62,8 +63,12 @@ class Closing : public ::testing::Test {
     o.add("REMCAL",
           {{"DAY", "12/30/26"}, {"TIME", "09:00"}, {"FILE_NMBR", "123"}, {"EVENT1", "Hearing"}});
     o.add("CLOSED", {{"FILE_NMBR", "900"}, {"CLIENTNAME", "OLD CLIENT"}});
-    o.run.A1 = {"ADAMS ANN  - ESTATE     200   ", "SMITH JOHN - CAR WRECK  123   ",
-                "SMITH JOHN - LEASE      1234  "};
+    // The client array as the run keeps it, line by line with its records.
+    run::MAKE_NAME(o.run);
+    o.run.use_data_dir();
+    ASSERT_EQ(o.run.A1, (std::vector<std::string>{"ADAMS ANN  - ESTATE     200   ",
+                                                  "SMITH JOHN - CAR WRECK  123   ",
+                                                  "SMITH JOHN - LEASE      1234  "}));
     o.open_clients();
   }
 
@@ -152,8 +157,12 @@ TEST_F(Closing, ConfirmedCasefilesMoveTogetherWhenTheVisitEnds) {
   EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
   // In the name order of the search, appended unmarked.
   EXPECT_EQ(numbers_of(o.db["CLOSED"]), (Numbers{"900", "200", "123"}));
-  // The client pick list no longer offers them.
-  EXPECT_EQ(o.run.A1, (std::vector<std::string>{"SMITH JOHN - LEASE      1234  "}));
+  // The client pick list no longer offers them, nor does NAME.ARR.
+  const std::vector<std::string> left{"SMITH JOHN - LEASE      1234  "};
+  EXPECT_EQ(o.run.A1, left);
+  std::vector<std::string> file(static_cast<size_t>(data::DEC_ARRAY(o.dir, "NAME")));
+  data::RESTARRAY(o.dir, "NAME", file);
+  EXPECT_EQ(file, left);
   expect_closed_123_and_200();
 }
 
