@@ -1,0 +1,42 @@
+// lawdesk-table: the companion command for the office's tables.  Each
+// subcommand is a function of its own file, named in the table of
+// commands; `dispatch` picks it by the first argument.
+#pragma once
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabletool {
+
+using Args = std::vector<std::string>;
+
+// Exit codes of every subcommand.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;   // the tables could not be read, or the output written
+constexpr int kBadLine = 2;  // a bad command line (usage on standard error)
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;    // the arguments after the name
+  std::string_view summary;  // one line
+  int (*run)(const Args& args, std::ostream& out, std::ostream& err);
+};
+
+const std::vector<Command>& commands();
+
+// Runs `lawdesk-table ARGS...`: "--help" (or no arguments: usage and exit
+// 2), "--version", or a subcommand and its arguments.
+int dispatch(const Args& args, std::ostream& out, std::ostream& err);
+
+// The directory holding the tables of the office in `dir`: its data
+// directory as SCREEN.SYS there names it (drive letters mapped as
+// LAWDESK.CFG there maps them), or `dir` itself when it has no SCREEN.SYS.
+// std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS.
+std::filesystem::path data_directory(const std::filesystem::path& dir);
+
+// The subcommands.
+int ical(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tabletool

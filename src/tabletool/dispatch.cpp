@@ -1,0 +1,66 @@
+// The table of subcommands, the help text and the choice of a subcommand.
+#include <string>
+
+#include "base/files.h"
+#include "data/memfile.h"
+#include "run/drives.h"
+#include "run/run.h"
+#include "tabletool/commands.h"
+
+namespace tabletool {
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> kCommands = {
+      {"ical", "[DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE.ics]",
+       "the docket as an iCalendar file that calendar programs import", ical},
+  };
+  return kCommands;
+}
+
+namespace {
+
+void usage(std::ostream& os) {
+  os << "usage: lawdesk-table COMMAND [ARGUMENTS]\n"
+        "       lawdesk-table --help | --version\n\ncommands:\n";
+  for (const Command& c : commands())
+    os << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+  os << "\nDIR is the office directory (default: the current directory); its tables\n"
+        "are found as lawdesk finds them, through SCREEN.SYS and LAWDESK.CFG there.\n"
+        "lawdesk-table COMMAND --help tells more of one command.\n";
+}
+
+}  // namespace
+
+int dispatch(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    usage(err);
+    return kBadLine;
+  }
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    usage(out);
+    return kDone;
+  }
+  if (first == "--version") {
+    out << "lawdesk-table 0.1.0\n";
+    return kDone;
+  }
+  for (const Command& c : commands()) {
+    if (first == c.name) return c.run(Args(args.begin() + 1, args.end()), out, err);
+  }
+  err << "lawdesk-table: no command \"" << first << "\"\n";
+  usage(err);
+  return kBadLine;
+}
+
+std::filesystem::path data_directory(const std::filesystem::path& dir) {
+  const auto screen_sys = base::find_file(dir, "SCREEN.SYS");
+  if (!screen_sys) return dir;
+  run::Drives drives(dir);
+  drives.load_config();
+  run::Settings settings;
+  settings.read(data::restore_mem(*screen_sys));
+  return drives.resolve(settings.SCRDATA);
+}
+
+}  // namespace tabletool
