@@ -12,6 +12,7 @@ run_packages=(
   make
   pkg-config
   libncurses-dev
+  libical-dev
 )
 test_packages=(
   libgtest-dev
@@ -22,6 +23,7 @@ test_packages=(
   python3-dbfread
   python3-dbf
   python3-pyte
+  python3-icalendar
   clang
   sqlite3
   libsqlite3-dev
