@@ -390,15 +390,15 @@ struct Maker {
     data::save_mem(dir / "PRINTER.SYS", run::PrinterSettings{}.write());
   }
 
-  // The lookup arrays as the rebuild writes them: client lines in name
-  // order, code lines in description order, at most 4096 each.
+  // The lookup arrays as the rebuild writes them: a client line for every
+  // casefile in name order, code lines in description order, at most 4096
+  // of each kind.
   void arrays() {
     constexpr size_t kMax = 4096;
     data::Workspace db(dir);
     db.use("CURRENT", {"CURRNAME"});
     std::vector<std::string> a1;
-    for (auto& a = db.current(); !a.eof() && a1.size() < kMax; a.skip())
-      a1.push_back(run::client_line(a));
+    for (auto& a = db.current(); !a.eof(); a.skip()) a1.push_back(run::client_line(a));
     data::SAVEARRAY(dir, "Name", a1);
     db.use("TWO", {"CODE1"});
     std::vector<std::string> a2, a3;
