@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 
 #include "base/error.h"
 #include "base/files.h"
@@ -11,6 +13,8 @@
 namespace data {
 namespace {
 
+constexpr size_t kEntryBytes = 32;
+
 std::string file_name(std::string_view name) {
   std::string n(name);
   if (n.find('.') == std::string::npos) n += ".ARR";
@@ -19,18 +23,49 @@ std::string file_name(std::string_view name) {
 
 }  // namespace
 
+// The entries are written straight into the file's bytes (an array of
+// 50,000 client lines is written at every casefile added): a 32-byte
+// header per entry (name, type 0xC3, data length, zeros) and the text with
+// its zero byte.
 std::string serialize_array(const std::vector<std::string>& array) {
   // Names hold at most ten characters: "AAAB" and six digits.
-  if (array.size() > 999999) throw base::DataError("too many elements for an array file");
-  std::vector<std::pair<std::string, std::string>> entries;
-  entries.reserve(array.size() + 1);
-  entries.emplace_back("AAAA" + std::to_string(array.size()), "");
-  for (size_t i = 0; i < array.size(); ++i)
-    entries.emplace_back("AAAB" + std::to_string(i + 1), array[i]);
-  std::sort(entries.begin(), entries.end());
-  MemVars vars;
-  for (auto& [n, v] : entries) vars.set(n, v);
-  return serialize_mem(vars);
+  const size_t n = array.size();
+  if (n > 999999) throw base::DataError("too many elements for an array file");
+  size_t total = 2 * kEntryBytes + 2;
+  for (const std::string& a : array) {
+    if (a.size() + 1 > 0xFFFF) throw base::DataError("array element too long to save");
+    total += kEntryBytes + a.size() + 1;
+  }
+  std::string out(total, '\0');
+  char* at = out.data();
+  auto entry = [&at](const char* prefix, size_t number, std::string_view text) {
+    std::memcpy(at, prefix, 4);
+    std::to_chars(at + 4, at + 11, number);
+    at[11] = static_cast<char>(0xC3);
+    const size_t length = text.size() + 1;
+    at[16] = static_cast<char>(length & 0xFF);
+    at[17] = static_cast<char>(length >> 8);
+    std::memcpy(at + kEntryBytes, text.data(), text.size());
+    at += kEntryBytes + length;  // the zero bytes are there already
+  };
+  entry("AAAA", n, "");
+  // Element i is entry "AAAB" + i, and the entries stand in ascending byte
+  // order of their names: the numbers 1 to n in the order of their decimal
+  // texts (1, 10, 100, 11, ..., 2, ...).
+  size_t i = 1;
+  for (size_t k = 0; k < n; ++k) {
+    entry("AAAB", i, array[i - 1]);
+    if (i * 10 <= n) {
+      i *= 10;
+    } else {
+      if (i >= n) i /= 10;
+      ++i;
+      while (i % 10 == 0) i /= 10;
+    }
+  }
+  *at = '\x1A';
+  out.resize(static_cast<size_t>(at - out.data()) + 1);
+  return out;
 }
 
 int array_count(std::string_view b) {

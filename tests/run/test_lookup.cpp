@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -41,6 +42,32 @@ TEST(ArrayFiles, TwelveElementsStoredInNameOrderAndReadBack) {
   data::RESTARRAY(office.dir, "NAME.ARR", back);
   EXPECT_EQ(back, a);
   EXPECT_EQ(data::DEC_ARRAY(office.dir, "CODE9"), 0);
+}
+
+// Every element of an array of any size is stored under its name, the
+// names in ascending byte order whatever their number of digits.
+TEST(ArrayFiles, ElementEntriesStandInNameOrderForEverySize) {
+  support::TestOffice office(bare());
+  for (size_t n : {0u, 1u, 9u, 10u, 11u, 100u, 1234u}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> a;
+    for (size_t i = 1; i <= n; ++i) a.push_back("line " + std::to_string(i));
+    data::SAVEARRAY(office.dir, "Name", a);
+    const std::string bytes = base::read_file(office.dir / "NAME.ARR");
+    std::vector<std::string> names;
+    for (size_t at = 0; at < bytes.size() && bytes[at] != '\x1A';) {
+      names.emplace_back(bytes.c_str() + at);
+      at += 32 + (static_cast<unsigned char>(bytes[at + 16]) |
+                  static_cast<unsigned char>(bytes[at + 17]) << 8);
+    }
+    ASSERT_EQ(names.size(), n + 1);
+    EXPECT_EQ(names[0], "AAAA" + std::to_string(n));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    std::vector<std::string> back(n);
+    data::RESTARRAY(office.dir, "NAME", back);
+    EXPECT_EQ(back, a);
+  }
 }
 
 TEST(ArrayFiles, AFileShorterThanItsCountIsRefused) {
