@@ -43,7 +43,7 @@ bool erase_file(const fs::path& dir, std::string_view name) {
   return fs::remove(*p, ec);
 }
 
-void write_file_atomic(const fs::path& target, std::string_view bytes) {
+void write_file_atomic(const fs::path& target, std::string_view bytes, bool sync) {
   fs::path tmp = target;
   tmp += ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,7 +60,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
     throw FileError(target.string(), e, "cannot write " + tmp.string());
@@ -70,6 +70,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes) {
     ::unlink(tmp.c_str());
     throw FileError(target.string(), e, "cannot replace " + target.string());
   }
+  if (!sync) return;
   // The rename itself is made durable by syncing the directory that holds it.
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

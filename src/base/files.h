@@ -20,7 +20,11 @@ bool erase_file(const std::filesystem::path& dir, std::string_view name);
 
 // Writes `bytes` to a temporary file beside `target`, syncs it and renames
 // it over `target`, so a crash leaves either the old file or the new one.
-void write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+// Without `sync` the file and the rename are left to the system to write
+// out (for a file that can be made again from others after a power
+// failure).
+void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                       bool sync = true);
 // Reads the whole file; throws base::FileError when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
 #include "run/dialogs.h"
@@ -42,10 +43,15 @@ void save_and_reload(Run& run, std::string_view name, std::vector<std::string>& 
   run.db.close_all();
 }
 
-// NAME.ARR written from A1; the default directory stays as it was.
+// NAME.ARR written from A1, replaced whole; the default directory stays as
+// it was.  It is not synced to the disk (it is written at every casefile
+// added): after an unclean end the next start makes it again from CURRENT.
 void save_name_array(Run& run) {
-  DirGuard prog(run, run.settings.SCRPROG);
-  with_retry(run, [&] { data::SAVEARRAY(run.default_dir(), "Name", run.A1); });
+  const std::filesystem::path dir = run.drives.resolve(run.settings.SCRPROG);
+  with_retry(run, [&] {
+    base::write_file_atomic(base::path_for_write(dir, "NAME.ARR"), data::serialize_array(run.A1),
+                            false);
+  });
 }
 
 void make_code(Run& run, bool first, std::vector<std::string>& array, std::string_view file) {
