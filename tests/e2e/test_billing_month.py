@@ -13,7 +13,8 @@ import os
 import sys
 from decimal import Decimal
 
-from office import answer_first_run, choose_first_printer, dbf, find, new_office, read_mem_texts
+from office import (Office, answer_first_run, bill_pages, choose_first_printer, dbf, find,
+                    new_office, pages_of, read_mem_texts)
 from tmux import Tmux
 
 D = Decimal
@@ -42,21 +43,6 @@ def at(line, col, text):
     return line[col:col + len(text)] == text
 
 
-def pages_of(path, codes):
-    """The printed pages as lines, the printer's control codes taken out
-    (they take no column on paper)."""
-    data = open(path, "rb").read()
-    for code in sorted(codes, key=len, reverse=True):
-        data = data.replace(code, b"")
-    text = data.decode("cp437")
-    return [p.replace("\r", "").split("\n") for p in text.split("\f")]
-
-
-def bill_pages(pages, number):
-    """The statement pages of a casefile, in print order."""
-    return [p for p in pages if len(p) > 10 and at(p[10], 51, "File number - " + number)]
-
-
 def expect(page, n, col, text):
     line = page[n] if n < len(page) else ""
     assert at(line, col, text), "line %d: %r has no %r at column %d" % (n, line, text, col)
@@ -67,86 +53,6 @@ def check_dollars(page, n, label_col, label, value, credit=False):
     expect(page, n, 65, "$" + money(value))
     if credit:
         expect(page, n, 75, "CR")
-
-
-class Office:
-    def __init__(self, t):
-        self.t = t
-
-    def menu(self, letter, bar):
-        self.t.menu(letter, bar)
-
-    def add_casefile(self, number, name, street, city, contact, ref, begin):
-        t = self.t
-        t.wait_for("New case File number or (ESC) to exit:")
-        t.send(number)  # six characters fill the field
-        t.wait_for("client's name :")
-        for value in (name, street, city, "", "", contact, ref, ""):
-            t.send(value)
-            t.send_key("Enter")
-        t.wait_for("attorney, adjuster, etc. at this time (Y/N)")
-        t.send("n")
-        t.wait_for("billing on hold Y or N? :")
-        t.send("N")  # hold: one character fills it
-        t.send("1")  # billing code
-        t.send(begin)
-        t.send_key("Enter")
-        t.wait_for("EVERY THING OK Y or N?")
-        t.send("y")
-
-    def entry(self, kind, date, number, values):
-        """One entry on the open entry screen (form-confirm is on: every
-        field ends with Enter).  values: the rate and the two free
-        descriptions and hours (service), the two descriptions and the
-        amount (expense), or the payment."""
-        t = self.t
-        t.wait_for("ENTER DATE")
-        t.send(date.replace("/", ""))
-        t.send_key("Enter")
-        if kind == "S":
-            t.send(values[0])  # rate
-            t.send_key("Enter")
-            values = values[1:]
-        t.send(number)
-        t.send_key("Enter")
-        if kind in "SE":
-            for text in values[:2]:  # free descriptions instead of codes
-                t.send_key("Down")
-                t.send(text)
-                t.send_key("Enter")
-            values = values[2:]
-        t.send(values[0])
-        t.send_key("Enter")
-        t.wait_for("EVERY THING OK Y OR N")
-        t.send("y")
-        t.send_key("Enter")
-        t.wait_gone("EVERY THING OK Y OR N")
-
-    def entries(self, letter, title, rows):
-        self.t.send(letter)
-        self.t.wait_for(title)
-        for kind, date, number, values in rows:
-            self.entry(kind, date, number, values)
-        self.t.wait_for("ENTER DATE")
-        self.t.send_key("Escape")
-        self.t.wait_for("Return Service Expenses", row=0)
-
-    def bill_run(self, menu_letter, keys_before_prompt):
-        """Bills or Preview from the print menu: the choice, the numbers,
-        the printer prompt, then Esc on the next pass."""
-        t = self.t
-        t.send(menu_letter)
-        t.wait_for('Enter "S", "R" or "ESC"')
-        for k in keys_before_prompt:
-            if k.startswith("<"):
-                t.send_key(k[1:-1])
-            else:
-                t.send(k)
-        t.wait_for("POSITION PRINTER AND HIT RETURN")
-        t.send_key("Enter")
-        t.wait_for('Enter "S", "R" or "ESC"', timeout=30)
-        t.send_key("Escape")
-        t.wait_for("Return Bills Preview Entries Summary", row=0)
 
 
 def run_month(binary, office):
