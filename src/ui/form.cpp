@@ -180,6 +180,21 @@ class FieldEditor {
 
   const std::string& buffer() const { return buf_; }
   bool changed() const { return changed_; }
+  bool numeric() const { return kind_ == Kind::Number; }
+  int decimals() const { return base::picture_decimals(places_); }
+
+  // A number put into the edit from outside (a bound key), rounded to the
+  // field's decimals; false when it does not fit the template.
+  bool put_number(base::Decimal v) {
+    const base::Decimal r = v.rounded(decimals());
+    const std::string shown = base::transform(r, places_);
+    if (parse_number(shown, places_) != r) return false;
+    for (int i = 0; i < width(); ++i) set(i, shown[static_cast<size_t>(i)]);
+    pos_ = first_slot();
+    off_ = 0;
+    clear_pending_ = true;
+    return true;
+  }
   int width() const { return static_cast<int>(buf_.size()); }
 
   void load() {
@@ -561,7 +576,12 @@ ReadResult Form::read(int start) {
     Field& f = fields_[static_cast<size_t>(i)];
     const Saved before = save_target(f.target);
     FieldEditor ed(screen_, f, settings_);
-    PlaceGuard place(keys_, WaitPlace{keys_.place().proc, keys_.place().line, f.name});
+    WaitPlace here{keys_.place().proc, keys_.place().line, f.name};
+    if (ed.numeric()) {
+      here.decimals = ed.decimals();
+      here.set_number = [&ed](base::Decimal v) { return ed.put_number(v); };
+    }
+    PlaceGuard place(keys_, std::move(here));
     Leave leave = Leave::Stay;
     int key = 0;
     bool written = false;  // a changed buffer reached the target

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/clock.h"
+#include "base/decimal.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
 
@@ -18,10 +19,15 @@ namespace ui {
 
 // Where a wait happens, handed to a bound procedure: the waiting
 // procedure's name, a stable line number of ours, the field being edited.
+// While a form edits a number, `set_number` puts a value into that field's
+// edit, rounded to the field's `decimals` (false, and nothing changed, when
+// it does not fit the field); it is empty at every other wait.
 struct WaitPlace {
   std::string proc;
   int line = 0;
   std::string var;
+  int decimals = 0;
+  std::function<bool(base::Decimal)> set_number = {};
 };
 
 using KeyHandler = std::function<void(const WaitPlace&)>;

@@ -423,6 +423,45 @@ TEST(Form, BoundKeysSeeTheFieldName) {
   EXPECT_EQ(a, "a");                    // the bound key typed nothing
 }
 
+TEST(Form, ABoundKeySetsTheNumberBeingEditedRoundedToItsDecimals) {
+  Rig rig;
+  ui::FormSettings settings;
+  std::vector<bool> fitted;
+  std::vector<int> decimals;
+  Decimal put = Decimal::from_cents(23335);  // 233.35
+  rig.keys.bind(keys::AltA, [&](const ui::WaitPlace& p) {
+    decimals.push_back(p.decimals);
+    fitted.push_back(p.set_number && p.set_number(put));
+  });
+  std::string name = "SMITH";
+  Decimal hours, fee;
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(1, 0, "NAME", &name).add(2, 0, "HOURS", &hours, "99.99").add(3, 0, "FEE", &fee, "9999");
+  rig.key(keys::AltA).key(keys::Enter);  // a text: nothing to set
+  rig.key(keys::AltA);                   // 233.35 does not fit 99.99
+  rig.key(keys::Enter);
+  rig.key(keys::AltA).key(keys::Enter);  // 233 in 9999
+  form.read();
+  EXPECT_EQ(fitted, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(decimals, (std::vector<int>{0, 2, 0}));
+  EXPECT_EQ(name, "SMITH");
+  EXPECT_EQ(hours, Decimal());
+  EXPECT_EQ(fee, Decimal::from_int(233));
+  EXPECT_EQ(rig.text(3, 0, 4), " 233");
+
+  // Set, then typed over: the first key clears the value as on entering.
+  Decimal again;
+  put = Decimal::from_cents(1250);
+  form.add(2, 0, "HOURS", &again, "99.99");
+  rig.key(keys::AltA).key(keys::Enter);
+  form.read();
+  EXPECT_EQ(again, Decimal::from_cents(1250));
+  form.add(2, 0, "HOURS", &again, "99.99");
+  rig.key(keys::AltA).type("3").key(keys::Enter);
+  form.read();
+  EXPECT_EQ(again, Decimal::from_int(3));
+}
+
 TEST(Form, ShowDrawsEveryFieldEnhanced) {
   Rig rig;
   ui::FormSettings settings;
