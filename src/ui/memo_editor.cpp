@@ -289,6 +289,18 @@ class MemoEditor {
 
 }  // namespace
 
+std::vector<std::string> memo_lines(const std::string& text, int width) {
+  const std::vector<std::string> paras = split_paragraphs(text);
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < paras.size(); ++i)
+    wrap(paras[i], static_cast<int>(i), std::max(width, 1), pieces);
+  std::vector<std::string> lines;
+  for (const Piece& p : pieces)
+    lines.push_back(paras[static_cast<size_t>(p.para)].substr(static_cast<size_t>(p.start),
+                                                              static_cast<size_t>(p.len)));
+  return lines;
+}
+
 MemoResult memo_edit(Screen& screen, Keyboard& keys, const std::string& text, int top, int left,
                      int bottom, int right, bool editable) {
   MemoEditor ed(screen, keys, text, top, left, bottom, right, editable);

@@ -2,6 +2,7 @@
 // Ctrl-W saves, Esc abandons.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -17,5 +18,8 @@ struct MemoResult {
 // memo files keep them.
 MemoResult memo_edit(Screen& screen, Keyboard& keys, const std::string& text, int top, int left,
                      int bottom, int right, bool editable = true);
+
+// The lines of a text as the editor shows it in `width` columns.
+std::vector<std::string> memo_lines(const std::string& text, int width);
 
 }  // namespace ui

@@ -23,6 +23,9 @@ TEST(Memo, WrapsAtWordsWithinTheWidth) {
   EXPECT_EQ(rig.text(6, 16, 10), "the quick ");
   EXPECT_EQ(rig.text(7, 16, 10), "brown fox ");
   EXPECT_EQ(rig.text(8, 16, 10), "jumps     ");
+  // The same lines without the editor, for a viewer.
+  EXPECT_EQ(ui::memo_lines("the quick brown fox jumps\r\nover", 10),
+            (std::vector<std::string>{"the quick ", "brown fox ", "jumps", "over"}));
 }
 
 TEST(Memo, CtrlWSavesTheEditedText) {
