@@ -186,15 +186,15 @@ TEST(MenuEngine, HelpKeysOfTheBars) {
   EXPECT_EQ(menus::help_key({"Return", "Bills", "Preview", "Entries", "Summary"}), "ilrentum");
 }
 
-TEST(MenuEngine, HelpKeysShowTheirNoticeAndTheBarComesBack) {
+TEST(MenuEngine, HelpKeysOpenTheirToolsAndTheBarComesBack) {
   for (int k : {F1, AltA, AltP}) {
     support::TestOffice office;
     office.key(k);
-    office.key(Enter);  // leaves the notice
+    office.key(Esc);  // leaves the tool
     office.key(Down);
     main_menu(office);
     EXPECT_EQ(bar(office), "Quit Clients Docket Utilities");
-    EXPECT_EQ(office.row(11), support::TestOffice().row(11)) << k;  // the notice is gone
+    EXPECT_EQ(office.row(11), support::TestOffice().row(11)) << k;  // the tool's box is gone
     EXPECT_EQ(office.screen.at(0, 5).attr, ui::parse_colors("W/B").normal) << k;
   }
 }
@@ -206,7 +206,7 @@ TEST(MenuEngine, HelpOverABarBindsTheHelpKeysAgain) {
   office.run.keys.unbind(AltF1);
   office.run.keys.unbind(AltA);
   office.key(F1);
-  office.key(Enter);  // leaves the notice
+  office.key(Esc);  // leaves the help box
   main_menu(office);
   EXPECT_NE(office.run.keys.binding(F1), nullptr);
   EXPECT_NE(office.run.keys.binding(AltF1), nullptr);
