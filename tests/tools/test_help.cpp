@@ -1,0 +1,318 @@
+// Context help and its editor: the help key of a place, INHELP made on
+// first use, the box placed and the text written, shown again by F1; and
+// every tool leaving its caller's screen, work areas and form as they were.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "casefiles/ac1.h"
+#include "data/schema.h"
+#include "entry/pb1.h"
+#include "menus/tree.h"
+#include "support/office.h"
+#include "support/screen_steps.h"
+#include "tools/help_table.h"
+#include "tools/help_texts.h"
+#include "tools/hotkeys.h"
+#include "tools_rig.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace keys = ui::keys;
+using tools_test::State;
+using tools_test::text_of;
+
+TEST(HelpKey, ProcedureFieldAndLineAsTheyAreJoined) {
+  struct Case {
+    const char* proc;
+    const char* var;
+    int line;
+    const char* key;
+  } const cases[] = {
+      {"PB1", "MFILE_NMBR", 0, "PB1MFILE_NMBR   0"},
+      {"Start", "liocti", 229, "Startliocti 229"},
+      {"BB", "", 1, "BB   1"},
+      {"ABCDEFGHIJKL", "MNOPQRSTUVWX", 12, "ABCDEFGHIJMNOPQRSTUV  12"},  // 10 and 10
+      {"PB1", "MDATE", 12345, "PB1MDATE****"},  // too wide for its four places
+  };
+  for (const Case& c : cases) EXPECT_EQ(tools::help_lookit(c.proc, c.var, c.line), c.key);
+}
+
+class Help : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tools::bind_hot_keys(office.run);
+    tools_test::record_on_f10(office, seen);
+    // Something under the boxes, so that what they cover shows.
+    for (int r = 2; r <= 22; ++r) office.screen.say(r, 0, std::string(80, char('a' + r % 26)));
+  }
+  bool edit(const char* var = "MFILE_NMBR") {
+    return office.play([&] { tools::HELP_EDIT(office.run, "PB1", 0, var); });
+  }
+  bool help(const char* var = "MFILE_NMBR") {
+    return office.play([&] { tools::HELP(office.run, "PB1", 0, var); });
+  }
+  // Writes a help text through the editor, the box left where it is offered.
+  void write_help(const char* text, const char* var = "MFILE_NMBR") {
+    office.key(keys::Enter);
+    office.type(text);
+    office.key(keys::CtrlW);
+    ASSERT_TRUE(edit(var));
+  }
+  struct Stored {
+    std::string lookit, text, prgscr;
+    tools::Box box;
+  };
+  std::vector<Stored> stored() {
+    std::vector<Stored> out;
+    tools::HelpTable table(office.db, false);
+    if (!table.is_open()) return out;
+    data::Area& a = table.area();
+    a.set_order(0);
+    for (a.go_top(); !a.eof(); a.skip())
+      out.push_back({base::rtrim(a.str("LOOKIT")),
+                     a.str("HELPSCR"),
+                     base::rtrim(a.str("PRGSCR")),
+                     {int(a.num("TOP").whole()), int(a.num("LEFT").whole()),
+                      int(a.num("BOTTOM").whole()), int(a.num("RIGHT").whole())}});
+    return out;
+  }
+
+  support::TestOffice office;
+  std::vector<State> seen;
+};
+
+TEST_F(Help, FirstEditMakesTheHelpTableThroughTheFieldListAndStoresTheEntry) {
+  ASSERT_FALSE(office.db.file_exists("INHELP.DBF"));
+  const ui::Image under = office.screen.save(6, 15, 17, 64);
+  const State before = tools_test::state_of(office);
+  write_help("Type the casefile number.");
+  tools_test::expect_same(before, tools_test::state_of(office), "after the editor");
+
+  EXPECT_TRUE(office.db.file_exists("INHELP.DBT"));
+  EXPECT_TRUE(office.db.file_exists("INHELP.NTX"));
+  EXPECT_FALSE(office.db.file_exists("TEMP.DBF"));
+  {
+    tools::HelpTable table(office.db, false);
+    ASSERT_TRUE(table.is_open());
+    const auto& want = data::table_def("INHELP").fields;
+    const auto& got = table.area().fields();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].name, want[i].name);
+      EXPECT_EQ(got[i].type, want[i].type) << want[i].name;
+      EXPECT_EQ(got[i].width, want[i].width) << want[i].name;
+      EXPECT_EQ(got[i].decimals, want[i].decimals) << want[i].name;
+    }
+    EXPECT_EQ(table.area().index_keys(), (std::vector<std::string>{"lookit"}));
+  }
+  const auto s = stored();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].lookit, "PB1MFILE_NMBR   0");
+  EXPECT_EQ(s[0].text, "Type the casefile number.");
+  EXPECT_EQ(s[0].box, (tools::Box{6, 15, 17, 64}));
+  EXPECT_EQ(s[0].prgscr, "HLP1.SCR");
+  // The screen under the box as it was before the editor drew anything.
+  EXPECT_EQ(base::read_file(office.dir / "HLP1.SCR"), tools::screen_file_bytes(under));
+  EXPECT_EQ(under.cells.size(), 12u * 50u);
+}
+
+TEST_F(Help, F1ShowsTheTextWrittenForThePlaceInItsBox) {
+  write_help("Type the casefile number, or press Up for the client list.");
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  EXPECT_TRUE(help());
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  EXPECT_TRUE(help("MDATE"));  // another field has none
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(text_of(seen[0], 6, 15, 50),
+            "\xC9" + std::string(21, '\xCD') + " Help " + std::string(21, '\xCD') + "\xBB");
+  EXPECT_EQ(text_of(seen[0], 7, 15, 50),
+            "\xBA Type the casefile number, or press Up for the  \xBA");
+  EXPECT_EQ(text_of(seen[0], 8, 15, 50),
+            "\xBA client list.                                   \xBA");
+  EXPECT_EQ(tools_test::attr_of(seen[0], 7, 17),
+            ui::parse_colors(office.run.colors.COLORINVE).normal);
+  EXPECT_NE(text_of(seen[1], 11, 0, 80).find("No help has been written for this place yet."),
+            std::string::npos);
+}
+
+TEST_F(Help, AltF1InTheBoxThatSaysThereIsNoneWritesIt) {
+  office.key(keys::F10);
+  office.key(keys::AltF1);
+  office.key(keys::F10);
+  office.key(keys::Enter);
+  office.type("Written from the box.");
+  office.key(keys::CtrlW);
+  const State before = tools_test::state_of(office);
+  EXPECT_TRUE(office.play([&] { tools::HELP(office.run, "Start", 229, "liocti"); }));
+  tools_test::expect_same(before, tools_test::state_of(office), "after help");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(text_of(seen[0], 12, 0, 80).find("Alt-F1 writes it; any other key goes back."),
+            std::string::npos);
+  EXPECT_EQ(text_of(seen[1], 6, 30, 20), " Place the help box ");
+  const auto s = stored();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].lookit, "Startliocti 229");
+  EXPECT_EQ(s[0].text, "Written from the box.");
+}
+
+TEST_F(Help, TheBoxMovesAndSizesWithinTheScreen) {
+  struct Case {
+    const char* name;  // the first letter names the field, one for each
+    std::vector<int> keys;
+    tools::Box box;
+  } const cases[] = {
+      {"Moved and sized",
+       {keys::Down, keys::Down, keys::Right, keys::Right, keys::Right, keys::PgUp, keys::CtrlRight,
+        keys::CtrlRight},
+       {8, 18, 18, 69}},
+      {"Top left at most", std::vector<int>(30, keys::Up), {0, 15, 11, 64}},
+      {"Right at most", std::vector<int>(30, keys::Right), {6, 30, 17, 79}},
+      {"Bottom at most", std::vector<int>(30, keys::Down), {13, 15, 24, 64}},
+      {"One line high at least", std::vector<int>(30, keys::PgUp), {6, 15, 8, 64}},
+      {"Narrow at least", std::vector<int>(60, keys::CtrlLeft), {6, 15, 17, 19}},
+  };
+  for (const Case& c : cases) {
+    for (int k : c.keys) office.key(k);
+    const std::string field(c.name, 1);
+    write_help(c.name, field.c_str());
+    EXPECT_EQ(stored().back().box, c.box) << c.name;
+  }
+}
+
+TEST_F(Help, EditingAgainStartsFromTheTextAndBoxAndKeepsOneEntry) {
+  office.key(keys::Down);
+  write_help("First.");
+  office.key(keys::Right);
+  office.key(keys::Enter);
+  office.key(keys::End);
+  office.type(" Second.");
+  office.key(keys::CtrlW);
+  EXPECT_TRUE(edit());
+  auto s = stored();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].text, "First. Second.");
+  EXPECT_EQ(s[0].box, (tools::Box{7, 16, 18, 65}));
+  EXPECT_EQ(s[0].prgscr, "HLP1.SCR");
+
+  // Esc while placing, or while writing, leaves the entry as it was.
+  office.key(keys::Down);
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit());
+  office.key(keys::Enter);
+  office.type("Gone.");
+  office.key(keys::Esc);
+  EXPECT_TRUE(edit());
+  s = stored();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].text, "First. Second.");
+  EXPECT_EQ(s[0].box, (tools::Box{7, 16, 18, 65}));
+}
+
+TEST_F(Help, ALongTextScrollsInItsBox) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += (i > 1 ? "\r\n" : "") + ("Line " + std::to_string(i));
+  {
+    tools::HelpTable table(office.db, true);
+    tools::store_help(table.area(), "PB1MFILE_NMBR   0", {{5, 10, 10, 40}, text, "", 0});
+  }
+  for (int k : {keys::F10, keys::PgDn, keys::F10, keys::End, keys::F10, keys::Esc}) office.key(k);
+  EXPECT_TRUE(help());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(base::rtrim(text_of(seen[0], 6, 12, 27)), "Line 1");
+  EXPECT_EQ(base::rtrim(text_of(seen[1], 6, 12, 27)), "Line 5");
+  EXPECT_EQ(base::rtrim(text_of(seen[2], 9, 12, 27)), "Line 30");
+  EXPECT_NE(text_of(seen[0], 10, 10, 31).find("PgDn"), std::string::npos);
+}
+
+// Every tool, from the places that call them, puts back what it found.
+const std::vector<std::pair<const char*, std::vector<int>>> kToolKeys = {
+    {"help", {keys::F1, keys::Esc}},
+    {"help edit left while placing", {keys::AltF1, keys::Esc}},
+    {"help edit left while writing", {keys::AltF1, keys::Enter, 'x', keys::Esc}},
+    {"help edit saved", {keys::AltF1, keys::Enter, 'x', keys::CtrlW}},
+    {"calculator", {keys::AltA, '1', '2', '+', keys::Esc}},
+    {"phone directory", {keys::AltP, 'a', keys::PgDn, keys::Esc}},
+};
+
+class ToolsPutBack : public Help {
+ protected:
+  void SetUp() override {
+    Help::SetUp();
+    office.open_clients();
+    office.add_current("100001", "SMITH JOHN");
+    office.add_two("1", "TELEPHONE CALL WITH");
+    office.add_two("CL", "CLIENT");
+    std::ofstream(office.dir / "PHONE.DIR") << "Adams Ann 512-555-0101\n";
+  }
+  // Each tool's keys between two F10s.
+  void tools_between_f10s() {
+    office.key(keys::F10);
+    for (const auto& [name, ks] : kToolKeys) {
+      for (int k : ks) office.key(k);
+      office.key(keys::F10);
+    }
+  }
+  void expect_all_alike() {
+    ASSERT_EQ(seen.size(), kToolKeys.size() + 1);
+    for (size_t i = 0; i < kToolKeys.size(); ++i)
+      tools_test::expect_same(seen[0], seen[i + 1], kToolKeys[i].first);
+    for (int k : {keys::F1, keys::AltF1, keys::AltA, keys::AltP})
+      EXPECT_NE(office.keys.binding(k), nullptr) << k;
+  }
+};
+
+TEST_F(ToolsPutBack, TheEntryScreen) {
+  support::answer(office, {"122226", "", "100001", "1", "CL"});
+  office.type("1.5");  // half typed when the tools open
+  tools_between_f10s();
+  office.type("0");
+  office.key(keys::Enter);
+  support::answer(office, {"Y"});
+  office.play([&] { entry::PB1(office.run, {"Return", "Service", "Expenses ", "Payments"}, 2); });
+  expect_all_alike();
+  // The form went on with what had been typed.
+  data::Area& s = office.db["SERVICE"];
+  s.go_top();
+  ASSERT_FALSE(s.eof());
+  EXPECT_EQ(s.num("HOURS"), base::Decimal::from_cents(150));
+}
+
+TEST_F(ToolsPutBack, TheCasefileAddScreen) {
+  office.db["CURRENT"].set_order(2);
+  office.db["CURRENT"].go_bottom();
+  office.type("654321");
+  office.type("SMI");
+  tools_between_f10s();
+  office.type("TH ANN");
+  office.key(keys::Esc);
+  office.play([&] { casefiles::AC1(office.run); });
+  expect_all_alike();
+  EXPECT_EQ(seen[0].areas[0].order, 2);
+}
+
+TEST_F(ToolsPutBack, AMenuBar) {
+  tools::write_help_texts(office.db);
+  office.play([&] { menus::M_(office.run); });
+  const State bar = tools_test::state_of(office);
+  for (const auto& [name, ks] : kToolKeys) {
+    if (ks[0] == keys::AltF1) continue;  // a menu bar takes Alt-F1 only in its help box
+    for (int k : ks) office.key(k);
+  }
+  office.key(keys::F1);
+  office.key(keys::F10);  // in the help box
+  office.key(keys::Esc);
+  office.play([&] { menus::M_(office.run); });
+  tools_test::expect_same(bar, tools_test::state_of(office), "the main menu");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(text_of(seen[0], 8, 0, 80).find("The main menu."), std::string::npos);
+}
+
+}  // namespace
