@@ -1,10 +1,10 @@
 // lawdesk-newoffice [--sample] DIR: makes a new office in DIR: every table
-// and index file, the printer definitions, and the starter billing codes in
-// TWO (examples/billing-codes.csv, built in).  With --sample the office is a
-// small practice to learn on: casefiles with a month of entries dated in the
-// current month, a carried casefile, one on hold, two closed ones and a
-// docket around today.  Records are written through the open indexes, as the
-// screens write them.
+// and index file, the printer definitions, the help texts in INHELP, and the
+// starter billing codes in TWO (examples/billing-codes.csv, built in).  With
+// --sample the office is a small practice to learn on: casefiles with a
+// month of entries dated in the current month, a carried casefile, one on
+// hold, two closed ones and a docket around today.  Records are written
+// through the open indexes, as the screens write them.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +21,7 @@
 #include "base/text.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "tools/help_texts.h"
 
 extern const char* const kStarterCodesCsv;
 
@@ -333,6 +334,7 @@ int main(int argc, char** argv) {
     }
     data::create_office(dir);
     add_codes(dir, codes);
+    tools::write_help_texts(dir);
     if (sample) add_sample(dir, codes, base::SystemClock().today());
   } catch (const std::exception& e) {
     std::cerr << "lawdesk-newoffice: " << e.what() << "\n";
