@@ -587,7 +587,8 @@ ReadResult Form::read(int start) {
     bool written = false;  // a changed buffer reached the target
     while (leave == Leave::Stay) {
       ed.draw(true);
-      key = keys_.wait_key_bound();
+      // A bound key's procedure may have set the field or drawn over it.
+      while (keys_.run_binding(key = keys_.wait_key())) ed.draw(true);
       bool typed_out = false;
       if (key == keys::Esc) {
         // The field shows again the value it had before its edit.
