@@ -106,13 +106,18 @@ class CalculatorOnScreen : public ::testing::Test {
 };
 
 TEST_F(CalculatorOnScreen, EnterHandsTheTotalToTheHoursFieldWithTwoDecimals) {
+  std::vector<tools_test::State> seen;
+  tools_test::record_on_f10(office, seen);
   to_hours();
   office.key(keys::AltA);
   office.type("7/3");
   office.key(keys::Enter);  // 2.3333... closes the calculator
+  office.key(keys::F10);
   office.key(keys::Enter);  // the hours as they now stand
   support::answer(office, {"Y"});
   run_entry();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(tools_test::text_of(seen[0], 11, 21, 5), " 2.33");  // shown at once
   data::Area& s = office.db["SERVICE"];
   s.go_top();
   ASSERT_FALSE(s.eof());
