@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "casefiles/ac1.h"
 #include "data/schema.h"
+#include "docket/m_da.h"
 #include "entry/pb1.h"
 #include "menus/tree.h"
 #include "support/office.h"
@@ -296,6 +297,30 @@ TEST_F(ToolsPutBack, TheCasefileAddScreen) {
   office.play([&] { casefiles::AC1(office.run); });
   expect_all_alike();
   EXPECT_EQ(seen[0].areas[0].order, 2);
+}
+
+TEST_F(ToolsPutBack, TheDocketAddScreenAndItsLength) {
+  office.db.close_all();
+  office.open_docket();
+  office.db.current().set_order(2);
+  office.type(
+      "122226100001"
+      "0930");  // date, file number and time fill their fields
+  tools_between_f10s();
+  office.key(keys::AltA);
+  office.type("3/2");
+  office.key(keys::Enter);  // 1.5 hours into the length
+  office.key(keys::Enter);
+  support::answer(office, {"HEARING", ""});
+  office.type("y1");
+  office.play([&] { docket::M_DA(office.run); });
+  expect_all_alike();
+  EXPECT_EQ(seen[0].areas[0].alias, "REMCAL");
+  data::Area& remcal = office.db.current();
+  remcal.go_top();
+  ASSERT_FALSE(remcal.eof());
+  EXPECT_EQ(base::rtrim(remcal.str("EVENT1")), "HEARING");
+  EXPECT_EQ(remcal.num("LENGTH"), base::Decimal::from_cents(150));
 }
 
 TEST_F(ToolsPutBack, AMenuBar) {
