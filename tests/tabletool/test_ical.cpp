@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../docket/docket_fixture.h"
 #include "base/files.h"
 #include "data/memfile.h"
 #include "data/schema.h"
@@ -55,12 +56,12 @@ std::vector<Event> parse(const std::string& text) {
   return out;
 }
 
-class IcalExport : public ::testing::Test {
+class IcalExport : public docket_test::DocketTest {
  protected:
+  IcalExport() : DocketTest(docket_test::on(2026, 12, 22)) {}
   void SetUp() override {
     o.add_current("100001", "SMITH JOHN");
     o.add("CLOSED", {{"FILE_NMBR", "090001"}, {"CLIENTNAME", "OLD CLIENT"}});
-    o.open_docket();
     entry("12/01/26", "09:30", "100001", "HEARING", "3", "JUDGE ROE, ROOM 2", "1.5");
     entry("12/02/26", "REM  ", "090001", "FILE APPEAL", "2");
     entry("12/03/26", "13:30", "      ", "LUNCH", "1");
@@ -70,17 +71,6 @@ class IcalExport : public ::testing::Test {
     entry("12/31/26", "23:30", "100001", "LATE", " ", "", "1.0");
     entry("01/15/27", "REM  ", "777777", "M\x9aLLER", "1");
     o.db.close_all();
-  }
-  void entry(const std::string& day, const std::string& time, const std::string& file,
-             const std::string& event1, const std::string& kind, const std::string& event2 = "",
-             const std::string& length = "0") {
-    o.add("REMCAL", {{"DAY", day},
-                     {"TIME", time},
-                     {"FILE_NMBR", file},
-                     {"EVENT1", event1},
-                     {"EVENT2", event2},
-                     {"CRITICAL", kind},
-                     {"LENGTH", length}});
   }
   // Runs the subcommand; its standard output, and the exit code.
   int run(const tabletool::Args& args, std::string* out = nullptr, std::string* err = nullptr) {
@@ -97,7 +87,6 @@ class IcalExport : public ::testing::Test {
     EXPECT_EQ(run({o.dir.string(), file.string()}), 0);
     return parse(base::read_file(file));
   }
-  support::TestOffice o;
 };
 
 TEST_F(IcalExport, OneEventPerEntryTimedOrAllDay) {
