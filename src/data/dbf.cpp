@@ -1,7 +1,9 @@
 #include "data/dbf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "base/error.h"
@@ -18,6 +20,7 @@ using bytes::put32;
 namespace {
 
 constexpr size_t kBlock = 512;
+constexpr size_t kScanChunk = 1 << 20;
 
 [[noreturn]] void bad(const std::string& file, const std::string& why) {
   throw base::DataError(file + ": " + why);
@@ -25,6 +28,15 @@ constexpr size_t kBlock = 512;
 
 bool valid_type(char t) {
   return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M';
+}
+
+uint64_t name_hash(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  return h;
 }
 
 }  // namespace
@@ -72,6 +84,7 @@ std::string DbfTable::empty_table_bytes(const std::vector<FieldDef>& fields, bas
   put32(b, 4, 0);
   put16(b, 8, static_cast<uint32_t>(hlen));
   put16(b, 10, static_cast<uint32_t>(reclen));
+  b[29] = static_cast<char>(kCodePage437);
   size_t at = 32;
   uint32_t offset = 1;
   for (const auto& f : fields) {
@@ -96,28 +109,50 @@ std::string DbfTable::empty_memo_bytes() {
   return b;
 }
 
-DbfTable DbfTable::open(const fs::path& dbf) {
+DbfTable::DbfTable(DbfTable&&) noexcept = default;
+DbfTable& DbfTable::operator=(DbfTable&&) noexcept = default;
+
+DbfTable::~DbfTable() {
+  if (cache_ != nullptr && cache_id_ != 0) cache_->forget(cache_id_);
+}
+
+DbfTable DbfTable::open(const fs::path& dbf, BlockCache& cache) {
   DbfTable t;
   t.path_ = dbf;
   t.name_ = dbf.filename().string();
   t.file_ = bytes::OpenFile(dbf);
-  t.load_table(t.file_.read_all());
-  if (!t.memo_path_) return t;
-  t.memo_file_.emplace(*t.memo_path_);
-  t.load_memo();
+  t.cache_ = &cache;
+  t.load_header(true);
+  t.cache_id_ = BlockCache::new_file();
+  if (t.memo_path_) t.load_memo();
   return t;
 }
 
-void DbfTable::load_table(std::string b) {
+DbfTable DbfTable::open_records(const fs::path& dbf, BlockCache& cache) {
+  DbfTable t;
+  t.path_ = dbf;
+  t.name_ = dbf.filename().string();
+  t.file_ = bytes::OpenFile(dbf);
+  t.cache_ = &cache;
+  t.load_header(false);
+  t.cache_id_ = BlockCache::new_file();
+  return t;
+}
+
+void DbfTable::load_header(bool find_memo) {
   const std::string& n = name_;
-  if (b.size() < 32) bad(n, "file is shorter than a table header");
-  uint8_t version = static_cast<uint8_t>(b[0]);
+  uint64_t size = file_.size();
+  head_.assign(32, '\0');
+  if (size < 32 || file_.read_at(0, head_.data(), 32) < 32)
+    bad(n, "file is shorter than a table header");
+  uint8_t version = static_cast<uint8_t>(head_[0]);
   if (version != 0x03 && version != 0x83) bad(n, "not a dBASE III table (version byte)");
-  version_ = version;
-  uint32_t count = get32(b, 4);
-  size_t hlen = get16(b, 8);
-  size_t reclen = get16(b, 10);
-  if (hlen < 32 + 1 || hlen > b.size()) bad(n, "header length out of range");
+  uint32_t count = get32(head_, 4);
+  size_t hlen = get16(head_, 8);
+  size_t reclen = get16(head_, 10);
+  if (hlen < 32 + 1 || hlen > size) bad(n, "header length out of range");
+  std::string b(hlen, '\0');
+  if (file_.read_at(0, b.data(), hlen) < hlen) bad(n, "header length out of range");
   std::vector<FieldDef> fields;
   std::vector<size_t> offsets;
   size_t at = 32;
@@ -146,15 +181,18 @@ void DbfTable::load_table(std::string b) {
   if (fields.empty()) bad(n, "table has no fields");
   if (off != reclen) bad(n, "record length does not match the fields");
   uint64_t need = static_cast<uint64_t>(hlen) + static_cast<uint64_t>(count) * reclen;
-  if (need > b.size()) bad(n, "file is shorter than its record count says");
+  if (need > size) bad(n, "file is shorter than its record count says");
+  descriptors_ = b.substr(32);
   fields_ = std::move(fields);
   offsets_ = std::move(offsets);
+  by_name_.clear();
+  for (size_t i = 0; i < fields_.size(); ++i)
+    by_name_.emplace_back(name_hash(fields_[i].name), static_cast<int>(i));
+  std::sort(by_name_.begin(), by_name_.end());
   count_ = count;
   header_len_ = hlen;
   record_len_ = reclen;
-  data_ = std::move(b);
-  data_.resize(static_cast<size_t>(need));  // drop the end mark and anything after it
-  if (memo) {
+  if (memo && find_memo) {
     std::string stem = path_.stem().string();
     fs::path dir = path_.parent_path();
     auto p = base::find_file(dir.empty() ? fs::path(".") : dir, stem + ".DBT");
@@ -164,40 +202,143 @@ void DbfTable::load_table(std::string b) {
 }
 
 void DbfTable::load_memo() {
-  memo_ = memo_file_->read_all();
+  memo_file_.emplace(*memo_path_);
   std::string mname = memo_path_->filename().string();
-  if (memo_.size() < kBlock) bad(mname, "memo file is shorter than its header block");
-  uint32_t next = get32(memo_, 0);
-  if (next == 0) bad(mname, "memo file header has no next free block");
+  memo_size_ = memo_file_->size();
+  char head[4];
+  if (memo_size_ < kBlock || memo_file_->read_at(0, head, 4) < 4)
+    bad(mname, "memo file is shorter than its header block");
+  memo_next_ = get32(head);
+  if (memo_next_ == 0) bad(mname, "memo file header has no next free block");
 }
 
 int DbfTable::field_index(std::string_view field) const {
-  for (size_t i = 0; i < fields_.size(); ++i)
-    if (base::iequals(fields_[i].name, field)) return static_cast<int>(i);
+  uint64_t h = name_hash(field);
+  auto it = std::lower_bound(by_name_.begin(), by_name_.end(), std::make_pair(h, -1));
+  for (; it != by_name_.end() && it->first == h; ++it)
+    if (base::iequals(fields_[static_cast<size_t>(it->second)].name, field)) return it->second;
   return -1;
 }
 
-size_t DbfTable::record_at(uint32_t recno) const {
+uint64_t DbfTable::record_at(uint32_t recno) const {
   if (recno < 1 || recno > count_) bad(name_, "record " + std::to_string(recno) + " out of range");
-  return header_len_ + static_cast<size_t>(recno - 1) * record_len_;
+  return header_len_ + static_cast<uint64_t>(recno - 1) * record_len_;
 }
 
-std::string_view DbfTable::raw(uint32_t recno, int field) const {
-  size_t at = record_at(recno) + offsets_[static_cast<size_t>(field)];
-  return std::string_view(data_).substr(
-      at, static_cast<size_t>(fields_[static_cast<size_t>(field)].width));
+void DbfTable::read_record(uint32_t recno, char* out) const {
+  uint64_t at = record_at(recno);
+  const size_t bs = cache_->block_size();
+  size_t done = 0;
+  while (done < record_len_) {
+    uint64_t pos = at + done;
+    uint64_t n = pos / bs;
+    size_t in = static_cast<size_t>(pos % bs);
+    char* block = cache_->find(cache_id_, n);
+    if (block == nullptr) {
+      block = cache_->add(cache_id_, n);
+      try {
+        file_.read_at(n * bs, block, bs);
+      } catch (...) {
+        cache_->forget(cache_id_, n);
+        throw;
+      }
+    }
+    size_t take = std::min(record_len_ - done, bs - in);
+    std::memcpy(out + done, block + in, take);
+    done += take;
+  }
 }
 
-bool DbfTable::deleted(uint32_t recno) const {
-  return data_[record_at(recno)] == '*';
+void DbfTable::scan(const std::function<void(uint32_t, const char*)>& fn) const {
+  if (count_ == 0) return;
+  size_t per = std::max<size_t>(1, kScanChunk / record_len_);
+  std::string buf(per * record_len_, '\0');
+  for (uint32_t first = 1; first <= count_;) {
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - first + 1));
+    size_t want = static_cast<size_t>(n) * record_len_;
+    if (file_.read_at(record_at(first), buf.data(), want) < want)
+      bad(name_, "file is shorter than its record count says");
+    for (uint32_t i = 0; i < n; ++i)
+      fn(first + i, buf.data() + static_cast<size_t>(i) * record_len_);
+    first += n;
+  }
 }
 
-std::string DbfTable::blank(int field) const {
-  return std::string(static_cast<size_t>(fields_[static_cast<size_t>(field)].width), ' ');
+void DbfTable::patch_cache(uint64_t at, std::string_view data) {
+  const size_t bs = cache_->block_size();
+  size_t done = 0;
+  while (done < data.size()) {
+    uint64_t pos = at + done;
+    uint64_t n = pos / bs;
+    size_t in = static_cast<size_t>(pos % bs);
+    size_t take = std::min(data.size() - done, bs - in);
+    if (char* block = cache_->find(cache_id_, n)) std::memcpy(block + in, data.data() + done, take);
+    done += take;
+  }
 }
 
-std::string DbfTable::memo(uint32_t recno, int field) const {
-  std::string ref = base::trim(raw(recno, field));
+void DbfTable::write_header() {
+  std::string h = head_;
+  base::Date d = today_for_files();
+  if (!d.empty()) {
+    h[1] = static_cast<char>(d.year() - 1900);
+    h[2] = static_cast<char>(d.month());
+    h[3] = static_cast<char>(d.day());
+  }
+  put32(h, 4, count_);
+  // A table without a mark is taken as this program's own code page.
+  if (h[29] == 0) h[29] = static_cast<char>(kCodePage437);
+  file_.write_at(0, h);
+  patch_cache(0, h);
+  head_ = h;
+  dated_ = true;
+}
+
+void DbfTable::write_record(uint32_t recno, std::string_view rec) {
+  if (rec.size() != record_len_) bad(name_, "record of the wrong length");
+  uint64_t at = record_at(recno);
+  file_.write_at(at, rec);
+  patch_cache(at, rec);
+  // A changed record dates the table as an append does, once while it is open.
+  if (!dated_) write_header();
+}
+
+uint32_t DbfTable::append_records(std::string_view recs) {
+  if (recs.empty() || recs.size() % record_len_ != 0) bad(name_, "records of the wrong length");
+  uint32_t n = static_cast<uint32_t>(recs.size() / record_len_);
+  uint64_t at = header_len_ + static_cast<uint64_t>(count_) * record_len_;
+  std::string out;
+  out.reserve(recs.size() + 1);
+  out.append(recs);
+  out.push_back('\x1A');
+  // The records and the end mark go first, the count after: a crash between
+  // the two leaves the old count, and the table reads as before.
+  file_.write_at(at, out);
+  patch_cache(at, out);
+  uint32_t first = count_ + 1;
+  count_ += n;
+  try {
+    write_header();
+  } catch (...) {
+    count_ -= n;
+    throw;
+  }
+  return first;
+}
+
+void DbfTable::drop_last() {
+  if (count_ == 0) return;
+  --count_;
+  try {
+    write_header();
+  } catch (...) {
+    ++count_;
+    throw;
+  }
+}
+
+std::string DbfTable::memo(std::string_view ref_field) const {
+  std::string ref = base::trim(ref_field);
   if (ref.empty() || !memo_file_) return "";
   uint64_t block = 0;
   for (char c : ref) {
@@ -208,99 +349,46 @@ std::string DbfTable::memo(uint32_t recno, int field) const {
   if (block == 0) return "";
   std::string mname = memo_path_->filename().string();
   uint64_t start = block * kBlock;
-  if (start >= memo_.size()) bad(mname, "memo block " + ref + " past the end of the file");
-  size_t end = memo_.find('\x1A', static_cast<size_t>(start));
-  if (end == std::string::npos) bad(mname, "memo text at block " + ref + " not ended");
-  return memo_.substr(static_cast<size_t>(start), end - static_cast<size_t>(start));
-}
-
-void DbfTable::set_raw(uint32_t recno, int field, std::string_view v) {
-  const FieldDef& f = fields_[static_cast<size_t>(field)];
-  if (v.size() != static_cast<size_t>(f.width)) bad(name_, "value does not fit field " + f.name);
-  size_t at = record_at(recno) + offsets_[static_cast<size_t>(field)];
-  file_.write_at(at, v);
-  data_.replace(at, v.size(), v);
-  mark_updated();
-}
-
-void DbfTable::set_deleted(uint32_t recno, bool del) {
-  size_t at = record_at(recno);
-  std::string flag(1, del ? '*' : ' ');
-  file_.write_at(at, flag);
-  data_[at] = flag[0];
-  mark_updated();
-}
-
-void DbfTable::set_memo(uint32_t recno, int field, std::string_view text) {
-  if (!memo_file_) bad(name_, "table has no memo file");
-  std::string mname = memo_path_->filename().string();
-  // Unchanged: no new blocks.  A reference that cannot be read is written
-  // over with the new text.
-  bool same = false;
-  try {
-    same = memo(recno, field) == text;
-  } catch (const base::DataError&) {
+  if (start >= memo_size_) bad(mname, "memo block " + ref + " past the end of the file");
+  std::string out;
+  char buf[4096];
+  for (uint64_t at = start; at < memo_size_;) {
+    size_t n = memo_file_->read_at(at, buf, sizeof buf);
+    if (n == 0) break;
+    const void* end = std::memchr(buf, '\x1A', n);
+    if (end != nullptr) {
+      out.append(buf, static_cast<size_t>(static_cast<const char*>(end) - buf));
+      return out;
+    }
+    out.append(buf, n);
+    at += n;
   }
-  if (same) return;
+  bad(mname, "memo text at block " + ref + " not ended");
+}
+
+std::string DbfTable::write_memo(std::string_view text) {
+  if (!memo_file_) bad(name_, "table has no memo file");
   std::string body(text);
   for (char& c : body)
     if (c == '\x1A') c = ' ';  // the end mark cannot stand inside a text
-  if (body.empty()) {
-    set_raw(recno, field, std::string(10, ' '));
-    return;
-  }
-  uint32_t next = get32(memo_, 0);
+  if (body.empty()) return std::string(10, ' ');
   body += "\x1A\x1A";
   size_t blocks = (body.size() + kBlock - 1) / kBlock;
   body.resize(blocks * kBlock, '\0');
-  uint64_t start = static_cast<uint64_t>(next) * kBlock;
-  if (memo_.size() < start) memo_.resize(static_cast<size_t>(start), '\0');
-  memo_file_->write_at(start, body);
-  memo_.replace(static_cast<size_t>(start),
-                std::min(body.size(), memo_.size() - static_cast<size_t>(start)), body);
+  // The next free block is taken from the header, but never past the end
+  // of the file: blocks the file does not have hold nothing, and a damaged
+  // header must not make the file grow by its number.
+  uint64_t end_block = (memo_size_ + kBlock - 1) / kBlock;
+  uint64_t block = std::min<uint64_t>(memo_next_, end_block);
+  if (block == 0) block = 1;
+  if (block + blocks > 0xFFFFFFFFull) bad(memo_path_->filename().string(), "memo file full");
+  memo_file_->write_at(block * kBlock, body);
+  memo_size_ = std::max<uint64_t>(memo_size_, block * kBlock + body.size());
   std::string head(4, '\0');
-  put32(head, 0, next + static_cast<uint32_t>(blocks));
+  put32(head, 0, static_cast<uint32_t>(block + blocks));
   memo_file_->write_at(0, head);
-  memo_.replace(0, 4, head);
-  set_raw(recno, field, base::pad_left(std::to_string(next), 10));
-}
-
-std::string DbfTable::header_bytes() const {
-  std::string h = data_.substr(0, 32);
-  base::Date d = today_for_files();
-  if (!d.empty()) {
-    h[1] = static_cast<char>(d.year() - 1900);
-    h[2] = static_cast<char>(d.month());
-    h[3] = static_cast<char>(d.day());
-  }
-  put32(h, 4, count_);
-  return h;
-}
-
-void DbfTable::write_header() {
-  std::string h = header_bytes();
-  file_.write_at(0, h);
-  data_.replace(0, 32, h);
-  dated_ = true;
-}
-
-// A changed record dates the table as an append does, once while it is
-// open.
-void DbfTable::mark_updated() {
-  if (!dated_) write_header();
-}
-
-uint32_t DbfTable::append_blank() {
-  std::string rec(record_len_, ' ');
-  size_t at = header_len_ + static_cast<size_t>(count_) * record_len_;
-  // The record and the end mark go first, the count after: a crash between
-  // the two leaves the old count, and the table reads as before.
-  file_.write_at(at, rec + '\x1A');
-  data_.resize(at);
-  data_ += rec;
-  ++count_;
-  write_header();
-  return count_;
+  memo_next_ = static_cast<uint32_t>(block + blocks);
+  return base::pad_left(std::to_string(block), 10);
 }
 
 void DbfTable::sync() {
@@ -308,26 +396,28 @@ void DbfTable::sync() {
   if (memo_file_) memo_file_->sync();
 }
 
-void DbfTable::rewrite(const std::vector<uint32_t>& keep) {
-  std::string out = data_.substr(0, header_len_);
-  out.reserve(header_len_ + keep.size() * record_len_ + 1);
-  for (uint32_t r : keep) out.append(data_, record_at(r), record_len_);
-  out.push_back('\x1A');
-  uint32_t old_count = count_;
-  count_ = static_cast<uint32_t>(keep.size());
-  std::string h = header_bytes();
-  out.replace(0, 32, h);
-  count_ = old_count;
-  base::write_file_atomic(path_, out);
-  file_ = bytes::OpenFile(path_);
-  load_table(file_.read_all());
-  // The memo file starts again only once no record refers to it: a crash
-  // before this leaves the old texts, unused.
-  if (count_ == 0 && memo_path_) {
-    base::write_file_atomic(*memo_path_, empty_memo_bytes());
-    memo_file_.emplace(*memo_path_);
-    load_memo();
+void DbfTable::write_copy(const fs::path& to, const std::vector<uint32_t>& keep) const {
+  bytes::Writer w(to);
+  std::string h = head_;
+  base::Date d = today_for_files();
+  if (!d.empty()) {
+    h[1] = static_cast<char>(d.year() - 1900);
+    h[2] = static_cast<char>(d.month());
+    h[3] = static_cast<char>(d.day());
   }
+  put32(h, 4, static_cast<uint32_t>(keep.size()));
+  if (h[29] == 0) h[29] = static_cast<char>(kCodePage437);
+  w.put(h);
+  w.put(descriptors_);
+  size_t k = 0;
+  scan([&](uint32_t r, const char* rec) {
+    if (k < keep.size() && keep[k] == r) {
+      w.put(std::string_view(rec, record_len_));
+      ++k;
+    }
+  });
+  w.put("\x1A");
+  w.finish();
 }
 
 }  // namespace data

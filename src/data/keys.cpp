@@ -1,5 +1,9 @@
-// The key texts of the office's index files, each with its builder.
+// The key texts of the office's index files, each with its builder and
+// the pieces of fields it is made of.
+#include "data/keys.h"
+
 #include <deque>
+#include <optional>
 
 #include "base/text.h"
 #include "data/workspace.h"
@@ -7,39 +11,44 @@
 namespace data {
 namespace {
 
+struct Known {
+  KeyDef def;
+  std::optional<std::vector<KeyPiece>> pieces;
+};
+
 std::string field(const Area& a, std::string_view name) {
   return a.str(name);
 }
 
-std::deque<KeyDef>& registry() {
-  static std::deque<KeyDef> keys = [] {
-    std::deque<KeyDef> k;
-    k.push_back({"file_nmbr", 6, [](const Area& a) { return field(a, "FILE_NMBR"); }});
-    k.push_back({"clientname", 30, [](const Area& a) { return field(a, "CLIENTNAME"); }});
-    k.push_back({"SUBSTR(clientname,1,10)", 10,
-                 [](const Area& a) { return base::substr(field(a, "CLIENTNAME"), 1, 10); }});
-    k.push_back({"file_nmbr+DTOS(DATE)", 14,
-                 [](const Area& a) { return field(a, "FILE_NMBR") + field(a, "DATE"); }});
-    k.push_back({"code", 4, [](const Area& a) { return field(a, "CODE"); }});
-    k.push_back(
-        {"UPPER(descript)", 20, [](const Area& a) { return base::upper(field(a, "DESCRIPT")); }});
-    k.push_back(
-        {"DTOS(DAY)+TIME", 13, [](const Area& a) { return field(a, "DAY") + field(a, "TIME"); }});
-    k.push_back({"critical+DTOS(DAY)+TIME", 14, [](const Area& a) {
-                   return field(a, "CRITICAL") + field(a, "DAY") + field(a, "TIME");
-                 }});
-    k.push_back({"file_nmbr+DTOS(DAY)+TIME", 19, [](const Area& a) {
-                   return field(a, "FILE_NMBR") + field(a, "DAY") + field(a, "TIME");
-                 }});
-    k.push_back({"lookit", 24, [](const Area& a) { return field(a, "LOOKIT"); }});
+std::deque<Known>& registry() {
+  static std::deque<Known> keys = [] {
+    std::deque<Known> k;
+    auto add = [&](std::string text, int length, std::vector<KeyPiece> pieces) {
+      KeyDef def{text, length, [pieces](const Area& a) {
+                   std::string key;
+                   for (const auto& p : pieces) {
+                     std::string v = field(a, p.field);
+                     v = v.substr(std::min(p.from, v.size()), p.length);
+                     key += p.upper ? base::upper(v) : v;
+                   }
+                   return key;
+                 }};
+      k.push_back({std::move(def), std::move(pieces)});
+    };
+    add("file_nmbr", 6, {{"FILE_NMBR"}});
+    add("clientname", 30, {{"CLIENTNAME"}});
+    add("SUBSTR(clientname,1,10)", 10, {{"CLIENTNAME", 0, 10}});
+    add("file_nmbr+DTOS(DATE)", 14, {{"FILE_NMBR"}, {"DATE"}});
+    add("code", 4, {{"CODE"}});
+    add("UPPER(descript)", 20, {{"DESCRIPT", 0, std::string::npos, true}});
+    add("DTOS(DAY)+TIME", 13, {{"DAY"}, {"TIME"}});
+    add("critical+DTOS(DAY)+TIME", 14, {{"CRITICAL"}, {"DAY"}, {"TIME"}});
+    add("file_nmbr+DTOS(DAY)+TIME", 19, {{"FILE_NMBR"}, {"DAY"}, {"TIME"}});
+    add("lookit", 24, {{"LOOKIT"}});
     return k;
   }();
   return keys;
 }
-
-}  // namespace
-
-namespace {
 
 // A key text as compared: upper case, without blanks (another program may
 // have written "FILE_NMBR + DTOS(DATE)").
@@ -50,23 +59,32 @@ std::string plain(std::string_view text) {
   return base::upper(out);
 }
 
-}  // namespace
-
-const KeyDef* find_key(std::string_view text) {
+Known* find_known(std::string_view text) {
   std::string want = plain(text);
-  for (const auto& k : registry())
-    if (plain(k.text) == want) return &k;
+  for (auto& k : registry())
+    if (plain(k.def.text) == want) return &k;
   return nullptr;
 }
 
+}  // namespace
+
+const KeyDef* find_key(std::string_view text) {
+  Known* k = find_known(text);
+  return k ? &k->def : nullptr;
+}
+
+const std::vector<KeyPiece>* key_pieces(std::string_view text) {
+  Known* k = find_known(text);
+  return k && k->pieces ? &*k->pieces : nullptr;
+}
+
 void register_key(KeyDef def) {
-  for (auto& k : registry()) {
-    if (plain(k.text) == plain(def.text)) {
-      k = std::move(def);
-      return;
-    }
+  if (Known* k = find_known(def.text)) {
+    k->def = std::move(def);
+    k->pieces.reset();  // the builder given now is the key
+    return;
   }
-  registry().push_back(std::move(def));
+  registry().push_back({std::move(def), std::nullopt});
 }
 
 }  // namespace data

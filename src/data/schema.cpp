@@ -3,6 +3,8 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/bytes.h"
+#include "data/engine.h"
 
 namespace data {
 namespace {
@@ -164,11 +166,15 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   say("Rebuilding indexes ... standby");
   db.close_all();
 
+  // Each index is written beside the one it replaces and renamed over it,
+  // so that no index is gone before its new file is whole.  CURRNAME.NTX,
+  // whose absence makes the start rebuild every index, is renamed last:
+  // an interrupted rebuild is done again at the next start.
   say("Rebuilding Current indexes ...");
   db.use("CURRENT");
   db.current().create_index("CURRNMBR", "file_nmbr");
   say("currnmbr index ready...");
-  db.current().create_index("CURRNAME", "clientname");
+  std::filesystem::path currname = build_index_beside(db.current(), "CURRNAME", "clientname");
   say("currname index ready ...");
 
   say("Rebuilding Closed indexes ...");
@@ -188,12 +194,11 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   db.current().create_index("CODE", "code");
   db.close_all();
 
+  // The docket's indexes are replaced by their new files as the others
+  // are, not deleted before them.
   say("Deleting remcal.ntx");
-  db.erase("REMCAL.NTX");
   say("Deleting critical.ntx");
-  db.erase("CRITICAL.NTX");
   say("Deleting filenmbr.ntx");
-  db.erase("FILENMBR.NTX");
 
   db.use("REMCAL");
   say("Rebuilding indexes");
@@ -201,6 +206,10 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   db.current().create_index("CRITICAL", "critical+DTOS(DAY)+TIME");
   db.current().create_index("FILENMBR", "file_nmbr+DTOS(DAY)+TIME");
   db.close_all();
+
+  std::filesystem::path target = currname;
+  target.replace_extension();  // CURRNAME.NTX
+  bytes::rename_synced(currname, target);
 }
 
 void create_office(const std::filesystem::path& dir) {

@@ -2,18 +2,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/cache.h"
 #include "data/dbf.h"
+#include "data/engine.h"
+#include "data/keys.h"
 #include "data/ntx.h"
+#include "data/recovery.h"
+#include "data/schema.h"
 
 namespace data {
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the engine keeps in memory of the files: blocks of the tables and
+// pages of the indexes, each up to a fixed size whatever the size of the
+// files.
+constexpr size_t kTableBlock = 4096;
+constexpr size_t kTableBlocks = 6144;  // 24 MiB
+constexpr size_t kIndexPages = 8192;   // 8 MiB
+// Records gathered before a batch of appends is written.
+constexpr size_t kBatchBytes = 1 << 18;
 
 [[noreturn]] void fail(const std::string& why) {
   throw base::DataError(why);
@@ -31,49 +48,71 @@ fs::path must_find(const fs::path& dir, const std::string& name) {
   return *p;
 }
 
-// Settings of the workspace the areas read.
-struct Shared {
-  fs::path dir;
-  bool hide_deleted = false;
-};
-
-// An open index file: its entries in key order for the walk, and its tree
-// for the changes written back page by page.
-struct OpenIndex {
-  fs::path path;
-  KeyDef def;
-  NtxContents ntx;
-  std::optional<NtxTree> tree;
-  std::optional<bytes::OpenFile> file;
-};
-
-void load_index(OpenIndex& ix) {
-  ix.file.emplace(ix.path);
-  ix.tree.emplace(NtxTree::parse(ix.file->read_all(), ix.path.filename().string(), ix.ntx));
+// ASCII letters made upper case, as the keys' UPPER() makes them.
+void to_upper(char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
 }
 
-// The whole file written anew over the entries, and read back.
-void write_index(OpenIndex& ix) {
-  ix.ntx.version = static_cast<uint16_t>(ix.ntx.version + 1);
-  ix.file.reset();
-  base::write_file_atomic(ix.path, serialize_ntx(ix.ntx));
-  load_index(ix);
-}
-
-// The pages a change touched written in place; a change that left a page
-// without keys has the whole file written anew, every page holding keys.
-void write_changes(OpenIndex& ix) {
-  if (ix.tree->left_empty_page()) {
-    write_index(ix);
-    return;
-  }
-  for (const auto& [offset, page] : ix.tree->take_changes()) ix.file->write_at(offset, page);
+// A number as a numeric field holds it, right-aligned with the field's
+// decimals; nullopt when it does not fit.  Money holds hundredths: places
+// past the second are zeros, so that the point stands where the field's
+// decimals put it.
+std::optional<std::string> number_text(const FieldDef& d, base::Decimal v) {
+  int places = std::min(d.decimals, 2);
+  std::string t = v.rounded(places).to_string(places) +
+                  std::string(static_cast<size_t>(std::max(d.decimals - places, 0)), '0');
+  if (t.size() > static_cast<size_t>(d.width)) return std::nullopt;
+  return base::pad_left(t, static_cast<size_t>(d.width));
 }
 
 }  // namespace
 
+// Settings of the workspace the areas read, and what they share.
+struct Shared {
+  fs::path dir;
+  bool hide_deleted = false;
+  BlockCache table_blocks{kTableBlock, kTableBlocks};
+  BlockCache index_pages{kNtxPage, kIndexPages};
+  std::set<fs::path> ready;           // directories whose leftovers were seen to
+  std::map<fs::path, Stamps> stamps;  // by directory
+  Workspace::OutsideChange on_change;
+  Workspace* workspace = nullptr;
+
+  // The first touch of a directory: a replacement a kill interrupted is
+  // finished and half-written files are removed, before anything is read.
+  void make_ready(const fs::path& d) {
+    if (d.empty() || ready.count(d)) return;
+    ready.insert(d);
+    recover_directory(d);
+  }
+  Stamps& stamps_of(const fs::path& d) {
+    auto it = stamps.find(d);
+    if (it == stamps.end()) {
+      it = stamps.emplace(d, Stamps()).first;
+      it->second.load(d);
+    }
+    return it->second;
+  }
+};
+
+// An open index file with the key it is built by: pieces of the record's
+// bytes, or the builder of a registered key.
+struct OpenIndex {
+  NtxFile file;
+  KeyDef def;
+  struct Piece {
+    size_t at;
+    size_t len;
+    bool upper;
+  };
+  std::vector<Piece> pieces;
+  bool native = false;
+  size_t key_len = 0;
+};
+
 struct Area::Impl {
-  const Shared* ws = nullptr;
+  Shared* ws = nullptr;
   std::optional<DbfTable> table;
   std::string alias;
   std::vector<OpenIndex> indexes;
@@ -84,6 +123,24 @@ struct Area::Impl {
   bool found = false;
   std::optional<Condition> filter;
   std::optional<Condition> locate;
+
+  // The current record as the area holds it, and its changes not yet written.
+  std::string rec;
+  uint32_t rec_of = 0;                           // the record `rec` holds (0: none)
+  bool dirty = false;                            // `rec` differs from the record in the file
+  bool changing = false;                         // a change of the record is under way (orig, held)
+  bool new_record = false;                       // the change began with an append
+  std::string orig;                              // the record as in the file before the change
+  std::vector<std::optional<std::string>> held;  // the key each index holds for it
+  bool wrote = false;                            // this program changed the table while it was open
+
+  // The place of the walk in the controlling index.
+  ntx::Path path;
+  uint64_t path_gen = 0;
+  int path_order = -1;
+  uint32_t path_recno = 0;
+  int direction = 0;  // of the steps counted below
+  uint64_t steps = 0;
 
   DbfTable& t() {
     if (!table) fail("no table in use in this work area");
@@ -101,22 +158,204 @@ struct Area::Impl {
   OpenIndex* controlling() {
     return order >= 1 && order <= static_cast<int>(indexes.size()) ? &indexes[order - 1] : nullptr;
   }
+  uint32_t count() const { return t().count(); }
+  void forget_place() { path_order = -1; }
 };
 
-// ---- the record sequence of the controlling order ----
+// What the engine's own functions reach of an area.
+struct AreaAccess {
+  static Area::Impl& of(Area& a) { return *a.impl_; }
+  static Area make(Shared* ws) {
+    Area a;
+    a.impl_->ws = ws;
+    return a;
+  }
+};
 
 namespace {
 
-// Positions in the area's order: record numbers in record order, or index
-// entries in key order.
-struct Sequence {
-  Area::Impl& a;
-  OpenIndex* ix;
-  size_t size() const { return ix ? ix->ntx.entries.size() : a.t().count(); }
-  uint32_t at(size_t i) const {
-    return ix ? ix->ntx.entries[i].recno : static_cast<uint32_t>(i + 1);
+using Impl = Area::Impl;
+
+// ---- the current record ----
+
+const std::string& record(Impl& a) {
+  if (a.rec_of != a.recno) {
+    a.rec.resize(a.t().record_length());
+    a.t().read_record(a.recno, a.rec.data());
+    a.rec_of = a.recno;
   }
-};
+  return a.rec;
+}
+
+std::string key_of(Area& area, Impl& a, OpenIndex& ix, const char* rec) {
+  std::string key;
+  if (ix.native) {
+    key.reserve(ix.key_len);
+    for (const auto& p : ix.pieces) {
+      size_t at = key.size();
+      key.append(rec + p.at, p.len);
+      if (p.upper) to_upper(key.data() + at, p.len);
+    }
+  } else {
+    // A registered builder reads the area's current record.
+    (void)a;
+    key = ix.def.build(area);
+  }
+  key.resize(ix.key_len, ' ');
+  return key;
+}
+
+// The changes of the current record begin: what the file and each index
+// hold for it is noted, for the writes and for undoing them.
+void begin_change(Area& area, Impl& a) {
+  if (a.changing) return;
+  record(a);
+  a.orig = a.rec;
+  a.held.assign(a.indexes.size(), std::nullopt);
+  for (size_t i = 0; i < a.indexes.size(); ++i)
+    a.held[i] = key_of(area, a, a.indexes[i], a.rec.data());
+  a.changing = true;
+  a.new_record = false;
+}
+
+// An entry of the record under any key: a stale index may hold it under
+// a key its fields no longer give.
+bool remove_anywhere(OpenIndex& ix, std::string_view key, uint32_t recno) {
+  if (ix.file.remove(key, recno)) return true;
+  ntx::Path p;
+  auto& tree = ix.file.tree();
+  for (bool more = tree.first(p); more; more = tree.next(p)) {
+    if (tree.recno_at(p) == recno) {
+      std::string k(tree.key_at(p));
+      return ix.file.remove(k, recno);
+    }
+  }
+  return false;
+}
+
+// Each index whose key of the current record changed gets the new entry
+// in place of the old one.
+void sync_indexes(Area& area, Impl& a) {
+  for (size_t i = 0; i < a.indexes.size(); ++i) {
+    OpenIndex& ix = a.indexes[i];
+    std::string want = key_of(area, a, ix, a.rec.data());
+    if (a.held[i] && *a.held[i] == want) continue;
+    if (a.held[i]) {
+      remove_anywhere(ix, *a.held[i], a.recno);
+      a.held[i].reset();
+    }
+    ix.file.insert(want, a.recno);
+    a.held[i] = want;
+  }
+}
+
+void commit(Area& area, Impl& a) {
+  if (a.dirty) {
+    a.t().write_record(a.recno, a.rec);
+    a.dirty = false;
+    a.wrote = true;
+  }
+  if (!a.changing) return;
+  sync_indexes(area, a);
+  a.changing = false;
+  a.new_record = false;
+}
+
+void drop_changes(Area& area, Impl& a) {
+  if (!a.changing) return;
+  DbfTable& t = a.t();
+  if (a.new_record) {
+    // The new record goes, with the index entries made for it.
+    for (size_t i = 0; i < a.indexes.size(); ++i)
+      if (a.held[i]) remove_anywhere(a.indexes[i], *a.held[i], a.recno);
+    t.drop_last();
+    a.dirty = a.changing = a.new_record = false;
+    a.rec_of = 0;
+    a.eof = true;
+    a.recno = t.count() + 1;
+    return;
+  }
+  // The record goes back as it was, and so do the index entries moved.
+  if (!a.dirty) t.write_record(a.recno, a.orig);
+  a.dirty = false;
+  a.rec = a.orig;
+  for (size_t i = 0; i < a.indexes.size(); ++i) {
+    OpenIndex& ix = a.indexes[i];
+    std::string was = key_of(area, a, ix, a.orig.data());
+    if (a.held[i] && *a.held[i] == was) continue;
+    if (a.held[i]) remove_anywhere(ix, *a.held[i], a.recno);
+    a.held[i].reset();
+    ix.file.insert(was, a.recno);
+    a.held[i] = was;
+  }
+  a.changing = false;
+}
+
+void set_eof(Impl& a) {
+  a.eof = true;
+  a.recno = a.count() + 1;
+  a.forget_place();
+}
+
+// Whether a record shows: not hidden as deleted and passing the filter.
+// Leaves the area on that record.
+bool visible_at(Area& area, Impl& a, uint32_t r) {
+  a.recno = r;
+  a.eof = false;
+  if (a.ws->hide_deleted && record(a)[0] == '*') return false;
+  if (a.filter && a.filter->test && !a.filter->test(area)) return false;
+  return true;
+}
+
+[[noreturn]] void index_damaged(OpenIndex& ix, const std::string& why) {
+  throw IndexDamaged(ix.file.name(), why);
+}
+
+// The record an index entry names, checked against the table.
+uint32_t entry_recno(Impl& a, OpenIndex& ix) {
+  uint32_t r = ix.file.tree().recno_at(a.path);
+  if (r < 1 || r > a.t().count())
+    index_damaged(ix, "refers to record " + std::to_string(r) + " past the end of " + a.t().name());
+  return r;
+}
+
+void place_at(Impl& a, OpenIndex& ix, uint32_t r) {
+  a.path_gen = ix.file.generation();
+  a.path_order = a.order;
+  a.path_recno = r;
+}
+
+// A step of a walk in one direction: no entry of a sound index comes twice,
+// and a walk meets no more entries than the table has records.
+void count_step(Impl& a, OpenIndex& ix, int direction, uint32_t from, uint32_t to) {
+  if (direction != a.direction) {
+    a.direction = direction;
+    a.steps = 0;
+  }
+  if (to == from) index_damaged(ix, "record " + std::to_string(to) + " is in the index twice");
+  if (++a.steps > static_cast<uint64_t>(a.t().count()) + 1)
+    index_damaged(ix, "more entries than " + a.t().name() + " has records");
+}
+
+// Puts the walk's place on the current record; false when the record is
+// not in the index (a stale one), the place then where it would stand.
+bool find_place(Area& area, Impl& a, OpenIndex& ix) {
+  if (a.path_order == a.order && a.path_gen == ix.file.generation() && a.path_recno == a.recno &&
+      !a.path.empty())
+    return true;
+  a.direction = 0;
+  std::string key = key_of(area, a, ix, record(a).data());
+  auto& tree = ix.file.tree();
+  if (tree.find(key, a.recno, a.path)) {
+    place_at(a, ix, a.recno);
+    return true;
+  }
+  a.forget_place();
+  if (!tree.lower_bound(key, a.path)) a.path.steps.clear();
+  while (!a.path.empty() && tree.key_at(a.path) == key && tree.recno_at(a.path) < a.recno)
+    if (!tree.next(a.path)) a.path.steps.clear();
+  return false;
+}
 
 }  // namespace
 
@@ -142,7 +381,7 @@ uint32_t Area::recno() const {
   return impl_->recno;
 }
 uint32_t Area::reccount() const {
-  return used() ? impl_->t().count() : 0;
+  return used() ? impl_->count() : 0;
 }
 bool Area::eof() const {
   return impl_->eof;
@@ -154,65 +393,72 @@ bool Area::found() const {
   return impl_->found;
 }
 bool Area::deleted() const {
-  return !impl_->eof && impl_->t().deleted(impl_->recno);
+  return !impl_->eof && record(*impl_)[0] == '*';
 }
 int Area::order() const {
   return impl_->order;
 }
 
-namespace {
-
-void set_eof(Area::Impl& a) {
-  a.eof = true;
-  a.recno = a.t().count() + 1;
+void Area::commit() {
+  if (used()) data::commit(*this, *impl_);
 }
 
-// Whether a record shows: not hidden as deleted and passing the filter.
-// Leaves the area on that record.
-bool visible_at(Area& area, Area::Impl& a, uint32_t r) {
-  a.recno = r;
-  a.eof = false;
-  if (a.ws->hide_deleted && a.t().deleted(r)) return false;
-  if (a.filter && a.filter->test && !a.filter->test(area)) return false;
-  return true;
+void Area::drop_changes() {
+  if (used()) data::drop_changes(*this, *impl_);
 }
 
-// The position of the current record in the order, and whether it is
-// there exactly (a record missing from a stale index gives the position
-// it would have).
-std::pair<size_t, bool> position(Area& area, Area::Impl& a) {
-  OpenIndex* ix = a.controlling();
-  if (!ix) return {a.recno - 1, true};
-  IndexEntry probe{ix->def.build(area), a.recno};
-  probe.key = base::pad(probe.key, static_cast<size_t>(ix->ntx.key_length));
-  auto& e = ix->ntx.entries;
-  auto it = std::lower_bound(e.begin(), e.end(), probe);
-  if (it != e.end() && it->recno == a.recno) return {static_cast<size_t>(it - e.begin()), true};
-  for (size_t i = 0; i < e.size(); ++i)
-    if (e[i].recno == a.recno) return {i, true};
-  return {static_cast<size_t>(it - e.begin()), false};
-}
-
-}  // namespace
+// ---- moving in the controlling order ----
 
 void Area::go_top() {
   Impl& a = *impl_;
-  Sequence s{a, a.controlling()};
+  a.t();
+  commit();
   a.bof = false;
   a.found = false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (visible_at(*this, a, s.at(i))) return;
+  a.direction = 0;
+  if (OpenIndex* ix = a.controlling()) {
+    auto& tree = ix->file.tree();
+    uint32_t last = 0;
+    for (bool more = tree.first(a.path); more; more = tree.next(a.path)) {
+      uint32_t r = entry_recno(a, *ix);
+      count_step(a, *ix, 1, last, r);
+      last = r;
+      if (visible_at(*this, a, r)) {
+        place_at(a, *ix, r);
+        return;
+      }
+    }
+  } else {
+    for (uint32_t r = 1; r <= a.count(); ++r)
+      if (visible_at(*this, a, r)) return;
+  }
   set_eof(a);
   a.bof = true;
 }
 
 void Area::go_bottom() {
   Impl& a = *impl_;
-  Sequence s{a, a.controlling()};
+  a.t();
+  commit();
   a.bof = false;
   a.found = false;
-  for (size_t i = s.size(); i-- > 0;)
-    if (visible_at(*this, a, s.at(i))) return;
+  a.direction = 0;
+  if (OpenIndex* ix = a.controlling()) {
+    auto& tree = ix->file.tree();
+    uint32_t last = 0;
+    for (bool more = tree.last(a.path); more; more = tree.prev(a.path)) {
+      uint32_t r = entry_recno(a, *ix);
+      count_step(a, *ix, -1, last, r);
+      last = r;
+      if (visible_at(*this, a, r)) {
+        place_at(a, *ix, r);
+        return;
+      }
+    }
+  } else {
+    for (uint32_t r = a.count(); r >= 1; --r)
+      if (visible_at(*this, a, r)) return;
+  }
   set_eof(a);
   a.bof = true;
 }
@@ -221,8 +467,11 @@ void Area::go_bottom() {
 // with the beginning-of-file flag set as well.
 void Area::go_to(uint32_t recno) {
   Impl& a = *impl_;
+  a.t();
+  commit();
   a.found = false;
-  if (recno >= 1 && recno <= a.t().count()) {
+  a.forget_place();
+  if (recno >= 1 && recno <= a.count()) {
     a.recno = recno;
     a.eof = false;
     a.bof = false;
@@ -235,19 +484,37 @@ void Area::go_to(uint32_t recno) {
 void Area::skip(int n) {
   Impl& a = *impl_;
   a.t();
+  commit();
   a.found = false;
-  Sequence s{a, a.controlling()};
+  OpenIndex* ix = a.controlling();
   for (; n > 0; --n) {
     a.bof = false;
     if (a.eof) return;
-    auto [pos, exact] = position(*this, a);
-    size_t i = exact ? pos + 1 : pos;
-    for (; i < s.size(); ++i)
-      if (visible_at(*this, a, s.at(i))) break;
-    if (i >= s.size()) {
+    uint32_t from = a.recno;
+    if (!ix) {
+      uint32_t r = from + 1;
+      while (r <= a.count() && !visible_at(*this, a, r)) ++r;
+      if (r > a.count()) {
+        set_eof(a);
+        return;
+      }
+      continue;
+    }
+    auto& tree = ix->file.tree();
+    bool exact = find_place(*this, a, *ix);
+    bool more = exact ? tree.next(a.path) : !a.path.empty();
+    uint32_t last = from;
+    for (; more; more = tree.next(a.path)) {
+      uint32_t r = entry_recno(a, *ix);
+      count_step(a, *ix, 1, last, r);
+      last = r;
+      if (visible_at(*this, a, r)) break;
+    }
+    if (!more) {
       set_eof(a);
       return;
     }
+    place_at(a, *ix, a.recno);
   }
   for (; n < 0; ++n) {
     if (a.eof) {
@@ -256,20 +523,36 @@ void Area::skip(int n) {
       continue;
     }
     uint32_t from = a.recno;
-    auto [pos, exact] = position(*this, a);
-    (void)exact;
-    size_t i = pos;
     bool moved = false;
-    while (i-- > 0) {
-      if (visible_at(*this, a, s.at(i))) {
-        moved = true;
-        break;
+    if (!ix) {
+      for (uint32_t r = from; r-- > 1;) {
+        if (visible_at(*this, a, r)) {
+          moved = true;
+          break;
+        }
       }
+    } else {
+      auto& tree = ix->file.tree();
+      bool exact = find_place(*this, a, *ix);
+      bool more = a.path.empty() ? tree.last(a.path) : tree.prev(a.path);
+      (void)exact;
+      uint32_t last = from;
+      for (; more; more = tree.prev(a.path)) {
+        uint32_t r = entry_recno(a, *ix);
+        count_step(a, *ix, -1, last, r);
+        last = r;
+        if (visible_at(*this, a, r)) {
+          moved = true;
+          break;
+        }
+      }
+      if (moved) place_at(a, *ix, a.recno);
     }
     if (!moved) {
       a.recno = from;
       a.eof = false;
       a.bof = true;
+      a.forget_place();
       return;
     }
     a.bof = false;
@@ -280,18 +563,22 @@ bool Area::seek(std::string_view key) {
   Impl& a = *impl_;
   OpenIndex* ix = a.controlling();
   if (!ix) fail(a.alias + ": seek without a controlling index");
+  commit();
   a.bof = false;
   a.found = false;
+  a.direction = 0;
   // A text longer than the key is sought by as much of it as a key holds
   // (a full name in the index of the first ten characters of names).
-  key = key.substr(0, static_cast<size_t>(ix->ntx.key_length));
-  auto& e = ix->ntx.entries;
-  auto it = std::lower_bound(e.begin(), e.end(), key, [](const IndexEntry& x, std::string_view k) {
-    return std::string_view(x.key).substr(0, k.size()) < k;
-  });
-  for (; it != e.end(); ++it) {
-    if (std::string_view(it->key).substr(0, key.size()) != key) break;
-    if (visible_at(*this, a, it->recno)) {
+  key = key.substr(0, ix->key_len);
+  auto& tree = ix->file.tree();
+  uint32_t last = 0;
+  for (bool more = tree.lower_bound(key, a.path); more; more = tree.next(a.path)) {
+    if (tree.key_at(a.path).substr(0, key.size()) != key) break;
+    uint32_t r = entry_recno(a, *ix);
+    count_step(a, *ix, 1, last, r);
+    last = r;
+    if (visible_at(*this, a, r)) {
+      place_at(a, *ix, r);
       a.found = true;
       return true;
     }
@@ -305,23 +592,28 @@ void Area::set_order(int n) {
   if (n < 0 || n > static_cast<int>(a.indexes.size()))
     fail(a.alias + ": no index of order " + std::to_string(n));
   a.order = n;
+  a.forget_place();
 }
 
 std::vector<std::string> Area::index_keys() const {
   std::vector<std::string> out;
-  for (const auto& ix : impl_->indexes) out.push_back(ix.ntx.key_text);
+  for (const auto& ix : impl_->indexes) out.push_back(ix.file.key_text());
   return out;
 }
 
 // ---- field values ----
 
 std::string Area::str(std::string_view field) const {
-  const Impl& a = *impl_;
+  Impl& a = *impl_;
   int f = a.field(field);
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
-  if (a.eof) return d.type == FieldType::Memo ? std::string() : a.t().blank(f);
-  if (d.type == FieldType::Memo) return a.t().memo(a.recno, f);
-  return std::string(a.t().raw(a.recno, f));
+  if (a.eof)
+    return d.type == FieldType::Memo ? std::string()
+                                     : std::string(static_cast<size_t>(d.width), ' ');
+  const std::string& rec = record(a);
+  std::string_view raw(rec.data() + a.t().offset(f), static_cast<size_t>(d.width));
+  if (d.type == FieldType::Memo) return a.t().memo(raw);
+  return std::string(raw);
 }
 
 base::Decimal Area::num(std::string_view field) const {
@@ -343,42 +635,12 @@ bool Area::logical(std::string_view field) const {
 
 namespace {
 
-std::string key_of(Area& area, OpenIndex& ix) {
-  return base::pad(ix.def.build(area), static_cast<size_t>(ix.ntx.key_length));
-}
-
-void remove_entry(OpenIndex& ix, const IndexEntry& old) {
-  auto& e = ix.ntx.entries;
-  auto it = std::lower_bound(e.begin(), e.end(), old);
-  if (it == e.end() || !(*it == old))
-    it =
-        std::find_if(e.begin(), e.end(), [&](const IndexEntry& x) { return x.recno == old.recno; });
-  if (it == e.end()) return;
-  ix.tree->remove(*it);
-  e.erase(it);
-}
-
-void insert_entry(OpenIndex& ix, IndexEntry entry) {
-  auto& e = ix.ntx.entries;
-  ix.tree->insert(entry);
-  e.insert(std::upper_bound(e.begin(), e.end(), entry), std::move(entry));
-}
-
-// Runs a change of the current record and brings every open index up to
-// date with it.
-template <typename Change>
-void changing(Area& area, Area::Impl& a, Change change) {
-  std::vector<std::string> before;
-  for (auto& ix : a.indexes) before.push_back(key_of(area, ix));
-  change();
-  for (size_t i = 0; i < a.indexes.size(); ++i) {
-    OpenIndex& ix = a.indexes[i];
-    std::string now = key_of(area, ix);
-    if (now == before[i]) continue;
-    remove_entry(ix, {before[i], a.recno});
-    insert_entry(ix, {now, a.recno});
-    write_changes(ix);
-  }
+// Puts the bytes of one field into the current record's changes.
+void set_field(Area& area, Impl& a, int f, std::string_view bytes) {
+  begin_change(area, a);
+  std::memcpy(a.rec.data() + a.t().offset(f), bytes.data(), bytes.size());
+  a.dirty = true;
+  sync_indexes(area, a);
 }
 
 }  // namespace
@@ -390,9 +652,20 @@ void Area::replace(std::string_view field, std::string_view text) {
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   size_t w = static_cast<size_t>(d.width);
   switch (d.type) {
-    case FieldType::Memo:
-      changing(*this, a, [&] { a.t().set_memo(a.recno, f, text); });
+    case FieldType::Memo: {
+      std::string_view ref(record(a).data() + a.t().offset(f), w);
+      // Unchanged: no new blocks.  A reference that cannot be read is
+      // written over with the new text.
+      bool same = false;
+      try {
+        same = a.t().memo(ref) == text;
+      } catch (const base::DataError&) {
+      }
+      if (same) return;
+      std::string r = a.t().write_memo(text);
+      set_field(*this, a, f, r);
       return;
+    }
     case FieldType::Numeric: {
       auto v = base::Decimal::parse(text);
       if (!v) fail(a.alias + ": \"" + std::string(text) + "\" is not a number for " + d.name);
@@ -407,7 +680,7 @@ void Area::replace(std::string_view field, std::string_view text) {
               !text.empty() && std::string_view("TtYy").find(text[0]) != std::string_view::npos);
       return;
     case FieldType::Character:
-      changing(*this, a, [&] { a.t().set_raw(a.recno, f, base::pad(text, w)); });
+      set_field(*this, a, f, base::pad(text, w));
       return;
   }
 }
@@ -418,14 +691,9 @@ void Area::replace(std::string_view field, base::Decimal v) {
   if (a.eof) return;
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   if (d.type != FieldType::Numeric) fail(a.alias + ": " + d.name + " is not a numeric field");
-  // Money holds hundredths: places past the second are zeros, so that the
-  // point stands where the field's decimals put it.
-  int places = std::min(d.decimals, 2);
-  std::string t = v.rounded(places).to_string(places) + std::string(d.decimals - places, '0');
-  if (t.size() > static_cast<size_t>(d.width))
-    fail(a.alias + ": " + v.to_string() + " does not fit field " + d.name);
-  t = base::pad_left(t, static_cast<size_t>(d.width));
-  changing(*this, a, [&] { a.t().set_raw(a.recno, f, t); });
+  auto t = number_text(d, v);
+  if (!t) fail(a.alias + ": " + v.to_string() + " does not fit field " + d.name);
+  set_field(*this, a, f, *t);
 }
 
 void Area::replace(std::string_view field, base::Date v) {
@@ -434,7 +702,7 @@ void Area::replace(std::string_view field, base::Date v) {
   if (a.eof) return;
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   if (d.type != FieldType::Date) fail(a.alias + ": " + d.name + " is not a date field");
-  changing(*this, a, [&] { a.t().set_raw(a.recno, f, v.dtos()); });
+  set_field(*this, a, f, v.dtos());
 }
 
 void Area::replace(std::string_view field, bool v) {
@@ -443,94 +711,287 @@ void Area::replace(std::string_view field, bool v) {
   if (a.eof) return;
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   if (d.type != FieldType::Logical) fail(a.alias + ": " + d.name + " is not a logical field");
-  changing(*this, a, [&] { a.t().set_raw(a.recno, f, v ? "T" : "F"); });
+  set_field(*this, a, f, v ? "T" : "F");
 }
 
 void Area::append_blank() {
   Impl& a = *impl_;
-  uint32_t r = a.t().append_blank();
-  a.recno = r;
+  a.t();
+  commit();
+  // The blank record is counted at once (the record before the count), and
+  // each index gets its entry: an index never names a record the table
+  // does not count.
+  std::string blank(a.t().record_length(), ' ');
+  a.recno = a.t().append_records(blank);
+  a.wrote = true;
+  a.rec = blank;
+  a.rec_of = a.recno;
+  a.orig = blank;
+  a.held.assign(a.indexes.size(), std::nullopt);
+  a.changing = true;
+  a.new_record = true;
+  a.dirty = false;
   a.eof = false;
   a.bof = false;
   a.found = false;
-  for (auto& ix : a.indexes) {
-    insert_entry(ix, {key_of(*this, ix), r});
-    write_changes(ix);
-  }
+  a.forget_place();
+  sync_indexes(*this, a);
 }
 
 void Area::delete_record() {
   Impl& a = *impl_;
-  if (!a.eof) a.t().set_deleted(a.recno, true);
+  if (a.eof) return;
+  begin_change(*this, a);
+  a.rec[0] = '*';
+  a.dirty = true;
+  commit();
 }
 
 void Area::recall() {
   Impl& a = *impl_;
-  if (!a.eof) a.t().set_deleted(a.recno, false);
+  if (a.eof) return;
+  begin_change(*this, a);
+  a.rec[0] = ' ';
+  a.dirty = true;
+  commit();
 }
 
 // ---- whole-file operations ----
 
 namespace {
 
-void build_index(Area& area, Area::Impl& a, OpenIndex& ix) {
-  std::vector<IndexEntry> e;
-  uint32_t n = a.t().count();
-  e.reserve(n);
-  for (uint32_t r = 1; r <= n; ++r) {
-    a.recno = r;
-    a.eof = false;
-    e.push_back({key_of(area, ix), r});
+// The key of an index resolved against a table's fields: pieces of the
+// record's bytes.  base::DataError when the table lacks a field of it.
+OpenIndex resolve_key(const DbfTable& t, const KeyDef& def, const std::string& file_name,
+                      const std::string& alias) {
+  OpenIndex ix;
+  ix.def = def;
+  ix.key_len = static_cast<size_t>(def.length);
+  if (const auto* pieces = key_pieces(def.text)) {
+    ix.native = true;
+    for (const auto& p : *pieces) {
+      int f = t.field_index(p.field);
+      if (f < 0)
+        fail(file_name + ": key \"" + def.text + "\" does not fit " + alias + " (" + alias +
+             ": no field " + p.field + ")");
+      size_t width = static_cast<size_t>(t.fields()[static_cast<size_t>(f)].width);
+      size_t from = std::min(p.from, width);
+      size_t len = std::min(p.length, width - from);
+      ix.pieces.push_back({t.offset(f) + from, len, p.upper});
+    }
   }
-  std::sort(e.begin(), e.end());
-  ix.ntx.entries = std::move(e);
-  write_index(ix);
+  return ix;
+}
+
+// Sorting keys without a string each: the first eight bytes of a key as a
+// number, the rest in one block beside it, the record number last.
+struct SortItem {
+  uint64_t head;
+  uint32_t recno;
+};
+
+uint64_t head_of(const char* key, size_t len) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
+  return h;
+}
+
+// A new index file over every record of the table (deleted ones too) at
+// `to`, never read back.
+void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
+  const size_t len = ix.key_len;
+  const size_t rest = len > 8 ? len - 8 : 0;
+  const uint32_t n = t.count();
+  std::vector<SortItem> items(n);
+  std::string tails(static_cast<size_t>(n) * rest, '\0');
+  std::string key(len, ' ');
+  auto take = [&](uint32_t r, const char* k) {
+    items[r - 1] = {head_of(k, len), r};
+    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 8, rest);
+  };
+  if (ix.native) {
+    t.scan([&](uint32_t r, const char* rec) {
+      size_t at = 0;
+      for (const auto& p : ix.pieces) {
+        size_t take_len = std::min(p.len, len - at);
+        std::memcpy(key.data() + at, rec + p.at, take_len);
+        if (p.upper) to_upper(key.data() + at, take_len);
+        at += take_len;
+        if (at == len) break;
+      }
+      std::memset(key.data() + at, ' ', len - at);
+      take(r, key.data());
+    });
+  } else {
+    // A key registered with a builder is built through the area, record by
+    // record.
+    a.rec.resize(t.record_length());
+    for (uint32_t r = 1; r <= n; ++r) {
+      t.read_record(r, a.rec.data());
+      a.rec_of = r;
+      a.recno = r;
+      a.eof = false;
+      std::string k = ix.def.build(area);
+      k.resize(len, ' ');
+      take(r, k.data());
+    }
+    a.rec_of = 0;
+  }
+  std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
+    if (x.head != y.head) return x.head < y.head;
+    if (rest) {
+      int c = std::memcmp(tails.data() + static_cast<size_t>(x.recno - 1) * rest,
+                          tails.data() + static_cast<size_t>(y.recno - 1) * rest, rest);
+      if (c != 0) return c < 0;
+    }
+    return x.recno < y.recno;
+  });
+  size_t i = 0;
+  NtxFile::write_new(to, ix.def.text, static_cast<int>(len), n, [&](char* k, uint32_t& recno) {
+    const SortItem& it = items[i++];
+    for (size_t b = 0; b < std::min<size_t>(8, len); ++b)
+      k[b] = static_cast<char>((it.head >> (8 * (7 - b))) & 0xFF);
+    if (rest) std::memcpy(k + 8, tails.data() + static_cast<size_t>(it.recno - 1) * rest, rest);
+    recno = it.recno;
+  });
+}
+
+void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path) {
+  ix.file = NtxFile::open(path, a.ws->index_pages);
+}
+
+// Every open index of the area rebuilt from `t` beside its file; gives the
+// (new file, old file) pairs.
+std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t) {
+  std::vector<std::pair<fs::path, fs::path>> out;
+  for (auto& ix : a.indexes) {
+    fs::path target = ix.file.path();
+    fs::path tmp = bytes::temp_beside(target);
+    build_index_file(area, a, ix, t, tmp);
+    out.emplace_back(tmp, target);
+  }
+  return out;
+}
+
+// The table and its indexes opened again after their files were replaced.
+void reopen(Impl& a, const fs::path& dbf) {
+  a.table.reset();
+  a.table.emplace(DbfTable::open(dbf, a.ws->table_blocks));
+  for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
+  a.rec_of = 0;
+  a.dirty = a.changing = a.new_record = false;
+  a.wrote = true;
+  a.forget_place();
 }
 
 }  // namespace
 
 void Area::reindex() {
   Impl& a = *impl_;
-  for (auto& ix : a.indexes) build_index(*this, a, ix);
+  a.t();
+  commit();
+  for (auto& ix : a.indexes) {
+    fs::path target = ix.file.path();
+    fs::path tmp = bytes::temp_beside(target);
+    build_index_file(*this, a, ix, a.t(), tmp);
+    bytes::rename_synced(tmp, target);
+    open_index_file(a, ix, target);
+  }
+  a.rec_of = 0;
   go_top();
 }
 
 void Area::flush() {
-  if (impl_->table) impl_->table->sync();
-  for (auto& ix : impl_->indexes)
-    if (ix.file) ix.file->sync();
+  Impl& a = *impl_;
+  if (!a.table) return;
+  commit();
+  a.table->sync();
+  for (auto& ix : a.indexes) ix.file.sync();
 }
 
 void Area::pack() {
   Impl& a = *impl_;
+  commit();
+  DbfTable& t = a.t();
   std::vector<uint32_t> keep;
-  for (uint32_t r = 1; r <= a.t().count(); ++r)
-    if (!a.t().deleted(r)) keep.push_back(r);
-  a.t().rewrite(keep);
-  reindex();
+  t.scan([&](uint32_t r, const char* rec) {
+    if (rec[0] != '*') keep.push_back(r);
+  });
+  fs::path dbf = t.path();
+  fs::path tmp = bytes::temp_beside(dbf);
+  t.write_copy(tmp, keep);
+  std::vector<std::pair<fs::path, fs::path>> renames{{tmp, dbf}};
+  {
+    DbfTable packed = DbfTable::open_records(tmp, a.ws->table_blocks);
+    auto more = build_beside(*this, a, packed);
+    renames.insert(renames.end(), more.begin(), more.end());
+  }
+  replace_together(dbf.parent_path(), renames);
+  reopen(a, dbf);
+  go_top();
 }
 
 void Area::zap() {
   Impl& a = *impl_;
-  a.t().rewrite({});
-  reindex();
+  commit();
+  DbfTable& t = a.t();
+  fs::path dbf = t.path();
+  fs::path tmp = bytes::temp_beside(dbf);
+  t.write_copy(tmp, {});
+  std::vector<std::pair<fs::path, fs::path>> renames{{tmp, dbf}};
+  if (t.memo_path()) {
+    // The memo file starts again with the table: the two are renamed
+    // together, the table first.
+    fs::path memo = *t.memo_path();
+    fs::path mtmp = bytes::temp_beside(memo);
+    bytes::Writer w(mtmp);
+    w.put(DbfTable::empty_memo_bytes());
+    w.finish();
+    renames.emplace_back(mtmp, memo);
+  }
+  {
+    DbfTable empty = DbfTable::open_records(tmp, a.ws->table_blocks);
+    auto more = build_beside(*this, a, empty);
+    renames.insert(renames.end(), more.begin(), more.end());
+  }
+  replace_together(dbf.parent_path(), renames);
+  reopen(a, dbf);
+  go_top();
 }
 
 void Area::create_index(std::string_view file, std::string_view key_text) {
   Impl& a = *impl_;
   a.t();
+  commit();
   const KeyDef* def = find_key(key_text);
   if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
-  OpenIndex ix;
-  ix.path = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
-  ix.def = *def;
-  ix.ntx.key_text = def->text;
-  ix.ntx.key_length = def->length;
-  build_index(*this, a, ix);
+  fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
+  OpenIndex ix = resolve_key(a.t(), *def, target.filename().string(), a.alias);
+  fs::path tmp = bytes::temp_beside(target);
+  build_index_file(*this, a, ix, a.t(), tmp);
+  bytes::rename_synced(tmp, target);
   a.indexes.clear();
+  open_index_file(a, ix, target);
   a.indexes.push_back(std::move(ix));
   a.order = 1;
+  a.rec_of = 0;
   go_top();
+}
+
+std::filesystem::path build_index_beside(Area& area, std::string_view file,
+                                         std::string_view key_text) {
+  Impl& a = AreaAccess::of(area);
+  a.t();
+  area.commit();
+  const KeyDef* def = find_key(key_text);
+  if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
+  fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
+  OpenIndex ix = resolve_key(a.t(), *def, target.filename().string(), a.alias);
+  fs::path tmp = bytes::temp_beside(target);
+  build_index_file(area, a, ix, a.t(), tmp);
+  a.rec_of = 0;
+  area.go_top();
+  return tmp;
 }
 
 // ---- conditions ----
@@ -582,7 +1043,10 @@ int Area::count(const Predicate& p, bool rest) {
 }
 
 void Area::delete_where(const Predicate& p, bool rest) {
-  for (uint32_t r : in_scope(*this, p, rest)) impl_->t().set_deleted(r, true);
+  for (uint32_t r : in_scope(*this, p, rest)) {
+    go_to(r);
+    delete_record();
+  }
   set_eof(*impl_);
 }
 
@@ -593,36 +1057,98 @@ void Area::replace_where(const Predicate& p, const std::function<void(Area&)>& c
     go_to(r);
     change(*this);
   }
+  commit();
   set_eof(*impl_);
 }
 
 namespace {
 
-// Copies the fields of the other area's record that this one has too, and
-// its deletion mark: a record moves whole, marked or not.
-void copy_fields(Area& to, const Area& from) {
-  for (const auto& f : to.fields()) {
-    if (!from.has_field(f.name)) continue;
-    const auto& src = from.fields();
-    auto it = std::find_if(src.begin(), src.end(),
-                           [&](const FieldDef& s) { return base::iequals(s.name, f.name); });
-    if (it->type == f.type && f.type == FieldType::Numeric) {
-      to.replace(f.name, from.num(f.name));
-    } else if (f.type == FieldType::Character && it->type != FieldType::Memo) {
-      to.replace(f.name, std::string_view(from.str(f.name)));
-    } else {
-      std::string v = from.str(f.name);
-      if (it->type == FieldType::Numeric) v = base::trim(v);
-      to.replace(f.name, std::string_view(v));
+// How the records of one table become records of another: field by field
+// under the same names, each keeping its deletion mark.
+class RecordCopier {
+ public:
+  RecordCopier(const DbfTable& from, DbfTable& to) : from_(from), to_(to) {
+    const auto& tf = to.fields();
+    same_ = from.fields().size() == tf.size() && from.record_length() == to.record_length();
+    for (size_t i = 0; i < tf.size(); ++i) {
+      int s = from.field_index(tf[i].name);
+      source_.push_back(s);
+      if (s != static_cast<int>(i)) same_ = false;
+      if (s >= 0) {
+        const FieldDef& sf = from.fields()[static_cast<size_t>(s)];
+        if (sf.type != tf[i].type || sf.width != tf[i].width || sf.decimals != tf[i].decimals ||
+            sf.type == FieldType::Memo)
+          same_ = false;
+      }
     }
   }
-  if (from.deleted()) to.delete_record();
-}
+
+  // The record of the other table for the record `rec` of this one.
+  std::string copy(const char* rec) {
+    if (same_) return std::string(rec, to_.record_length());
+    std::string out(to_.record_length(), ' ');
+    out[0] = rec[0] == '*' ? '*' : ' ';
+    const auto& tf = to_.fields();
+    for (size_t i = 0; i < tf.size(); ++i) {
+      if (source_[i] < 0) continue;
+      int s = source_[i];
+      const FieldDef& f = tf[i];
+      const FieldDef& sf = from_.fields()[static_cast<size_t>(s)];
+      std::string_view raw(rec + from_.offset(s), static_cast<size_t>(sf.width));
+      std::string v = value(f, sf, raw);
+      std::memcpy(out.data() + to_.offset(static_cast<int>(i)), v.data(), v.size());
+    }
+    return out;
+  }
+
+ private:
+  std::string value(const FieldDef& f, const FieldDef& sf, std::string_view raw) {
+    size_t w = static_cast<size_t>(f.width);
+    if (f.type == FieldType::Numeric && sf.type == FieldType::Numeric) {
+      auto d = base::Decimal::parse(raw);
+      if (!d)
+        fail(from_.name() + ": field " + sf.name + " holds \"" + std::string(raw) +
+             "\", not a number");
+      auto t = number_text(f, *d);
+      if (!t) fail(to_.name() + ": " + d->to_string() + " does not fit field " + f.name);
+      return *t;
+    }
+    if (f.type == FieldType::Character && sf.type != FieldType::Memo) return base::pad(raw, w);
+    std::string v = sf.type == FieldType::Memo ? from_.memo(raw) : std::string(raw);
+    if (sf.type == FieldType::Numeric) v = base::trim(v);
+    switch (f.type) {
+      case FieldType::Numeric: {
+        auto d = base::Decimal::parse(v);
+        if (!d) fail(to_.name() + ": \"" + v + "\" is not a number for " + f.name);
+        auto t = number_text(f, *d);
+        if (!t) fail(to_.name() + ": " + d->to_string() + " does not fit field " + f.name);
+        return *t;
+      }
+      case FieldType::Date:
+        return base::Date::from_dtos(v).dtos();
+      case FieldType::Logical:
+        return !v.empty() && std::string_view("TtYy").find(v[0]) != std::string_view::npos ? "T"
+                                                                                           : "F";
+      case FieldType::Memo:
+        return to_.write_memo(v);
+      case FieldType::Character:
+        return base::pad(v, w);
+    }
+    return std::string(w, ' ');
+  }
+
+  const DbfTable& from_;
+  DbfTable& to_;
+  std::vector<int> source_;
+  bool same_ = true;
+};
 
 }  // namespace
 
 void Area::copy_to(std::string_view table, const Predicate& p) {
   Impl& a = *impl_;
+  commit();
+  a.ws->make_ready(a.ws->dir);
   std::string file = with_extension(table, ".DBF");
   fs::path path = base::path_for_write(a.ws->dir, file);
   const auto& fields = a.t().fields();
@@ -634,30 +1160,79 @@ void Area::copy_to(std::string_view table, const Predicate& p) {
                             DbfTable::empty_memo_bytes());
   }
   base::write_file_atomic(path, DbfTable::empty_table_bytes(fields, today_for_files()));
-  Area out;
-  out.impl_->ws = a.ws;
-  out.impl_->table.emplace(DbfTable::open(path));
-  out.impl_->alias = base::upper(path.stem().string());
+  DbfTable out = DbfTable::open(path, a.ws->table_blocks);
+  RecordCopier copier(a.t(), out);
+  std::string batch;
   for (uint32_t r : in_scope(*this, p, false)) {
     go_to(r);
-    out.append_blank();
-    copy_fields(out, *this);
+    batch += copier.copy(record(a).data());
+    if (batch.size() >= kBatchBytes) {
+      out.append_records(batch);
+      batch.clear();
+    }
   }
+  if (!batch.empty()) out.append_records(batch);
   set_eof(a);
 }
 
 void Area::append_from(std::string_view table, const Predicate& p) {
   Impl& a = *impl_;
   a.t();
-  Area in;
-  in.impl_->ws = a.ws;
-  in.impl_->table.emplace(DbfTable::open(must_find(a.ws->dir, with_extension(table, ".DBF"))));
-  in.impl_->alias = base::upper(fs::path(std::string(table)).stem().string());
-  for (in.go_top(); !in.eof(); in.skip(1)) {
+  commit();
+  if (a.ws->workspace) a.ws->workspace->commit_all();
+  a.ws->make_ready(a.ws->dir);
+  Area in = AreaAccess::make(a.ws);
+  Impl& src = AreaAccess::of(in);
+  src.table.emplace(
+      DbfTable::open(must_find(a.ws->dir, with_extension(table, ".DBF")), a.ws->table_blocks));
+  src.alias = base::upper(fs::path(std::string(table)).stem().string());
+  RecordCopier copier(*src.table, a.t());
+  std::vector<std::string> batch;
+  size_t bytes_in_batch = 0;
+  uint32_t last = 0;
+  // Records are written a batch at a time, then their index entries.
+  auto write_batch = [&] {
+    if (batch.empty()) return;
+    std::string recs;
+    recs.reserve(bytes_in_batch);
+    for (const auto& r : batch) recs += r;
+    uint32_t first = a.t().append_records(recs);
+    a.wrote = true;
+    for (auto& ix : a.indexes) ix.file.begin_batch();
+    try {
+      for (size_t k = 0; k < batch.size(); ++k) {
+        uint32_t r = first + static_cast<uint32_t>(k);
+        a.recno = r;
+        a.eof = false;
+        a.rec = batch[k];
+        a.rec_of = r;
+        for (auto& ix : a.indexes) ix.file.insert(key_of(*this, a, ix, batch[k].data()), r);
+      }
+    } catch (...) {
+      for (auto& ix : a.indexes) ix.file.end_batch();
+      throw;
+    }
+    for (auto& ix : a.indexes) ix.file.end_batch();
+    last = first + static_cast<uint32_t>(batch.size()) - 1;
+    batch.clear();
+    bytes_in_batch = 0;
+  };
+  for (uint32_t r = 1; r <= src.t().count(); ++r) {
+    if (!visible_at(in, src, r)) continue;
     if (p && !p(in)) continue;
-    append_blank();
-    copy_fields(*this, in);
+    batch.push_back(copier.copy(record(src).data()));
+    bytes_in_batch += batch.back().size();
+    if (bytes_in_batch >= kBatchBytes) write_batch();
   }
+  write_batch();
+  if (last != 0) {
+    a.recno = last;
+    a.eof = false;
+    a.bof = false;
+    a.found = false;
+  }
+  a.rec_of = 0;
+  a.forget_place();
 }
 
 // ---- the workspace ----
@@ -670,11 +1245,9 @@ struct Workspace::Impl {
 
 Workspace::Workspace(fs::path directory) : impl_(std::make_unique<Impl>()) {
   impl_->shared.dir = std::move(directory);
+  impl_->shared.workspace = this;
   impl_->areas.reserve(256);
-  for (int i = 0; i < 256; ++i) {
-    impl_->areas.push_back(Area());
-    impl_->areas.back().impl_->ws = &impl_->shared;
-  }
+  for (int i = 0; i < 256; ++i) impl_->areas.push_back(AreaAccess::make(&impl_->shared));
 }
 
 Workspace::~Workspace() {
@@ -734,45 +1307,87 @@ Area& Workspace::area(int n) {
   return impl_->areas[n];
 }
 
+void Workspace::on_outside_change(OutsideChange handler) {
+  impl_->shared.on_change = std::move(handler);
+}
+
+namespace {
+
+// The office's index files of a table rebuilt, those that exist.
+void rebuild_office_indexes(Workspace& db, const std::string& table) {
+  int was = db.selected();
+  db.select(db.next_free_area());
+  try {
+    for (const auto& ix : office_indexes()) {
+      if (!base::iequals(ix.table, table) || !db.file_exists(ix.file + ".NTX")) continue;
+      db.use(table);
+      db.current().create_index(ix.file, ix.key);
+    }
+  } catch (...) {
+    db.close();
+    db.select(was);
+    throw;
+  }
+  db.close();
+  db.select(was);
+}
+
+}  // namespace
+
 void Workspace::use(std::string_view table, const std::vector<std::string>& indexes) {
   close();
-  const fs::path& dir = impl_->shared.dir;
+  Shared& sh = impl_->shared;
+  const fs::path& dir = sh.dir;
+  sh.make_ready(dir);
   fs::path path = must_find(dir, with_extension(table, ".DBF"));
   std::string alias = base::upper(path.stem().string());
   for (int i = 1; i <= 255; ++i)
     if (i != impl_->selected && impl_->areas[i].used() && impl_->areas[i].alias() == alias)
       fail("alias " + alias + " already in use");
+
+  // Another program's change is seen to before any index of the table is read.
+  Stamps& stamps = sh.stamps_of(dir);
+  std::string key = path.filename().string();
+  Stamp now = stamp_of(path), was;
+  if (stamps.find(key, was) && !(was == now)) {
+    stamps.set(key, now);  // noticed once
+    if (sh.on_change)
+      sh.on_change(*this, alias);
+    else
+      rebuild_office_indexes(*this, alias);
+    stamps.save();
+  } else if (!stamps.find(key, was)) {
+    stamps.set(key, now);
+  }
+
   Area::Impl fresh;
-  fresh.ws = &impl_->shared;
-  fresh.table.emplace(DbfTable::open(path));
+  fresh.ws = &sh;
+  fresh.table.emplace(DbfTable::open(path, sh.table_blocks));
   fresh.alias = alias;
   for (const auto& name : indexes) {
-    OpenIndex ix;
-    ix.path = must_find(dir, with_extension(name, ".NTX"));
-    std::string fname = ix.path.filename().string();
-    load_index(ix);
-    const KeyDef* def = find_key(ix.ntx.key_text);
-    if (!def) fail(fname + ": unknown key expression \"" + ix.ntx.key_text + "\"");
-    if (def->length != ix.ntx.key_length)
-      fail(fname + ": key length " + std::to_string(ix.ntx.key_length) + " does not match \"" +
-           ix.ntx.key_text + "\"");
-    for (const auto& e : ix.ntx.entries)
-      if (e.recno < 1 || e.recno > fresh.table->count())
-        fail(fname + ": refers to record " + std::to_string(e.recno) + " past the end of " +
-             fresh.table->name());
-    ix.def = *def;
+    fs::path ipath = must_find(dir, with_extension(name, ".NTX"));
+    std::string fname = ipath.filename().string();
+    NtxFile file = NtxFile::open(ipath, sh.index_pages);
+    const KeyDef* def = find_key(file.key_text());
+    if (!def) fail(fname + ": unknown key expression \"" + file.key_text() + "\"");
+    if (def->length != file.key_length())
+      fail(fname + ": key length " + std::to_string(file.key_length()) + " does not match \"" +
+           file.key_text() + "\"");
+    OpenIndex ix = resolve_key(*fresh.table, *def, fname, alias);
+    ix.file = std::move(file);
     fresh.indexes.push_back(std::move(ix));
   }
   fresh.order = fresh.indexes.empty() ? 0 : 1;
   set_eof(fresh);
-  *current().impl_ = std::move(fresh);
+  AreaAccess::of(current()) = std::move(fresh);
   // Each key must be one this table's fields can build.
-  for (auto& ix : current().impl_->indexes) {
+  for (auto& ix : AreaAccess::of(current()).indexes) {
+    if (ix.native) continue;
     try {
       (void)ix.def.build(current());
     } catch (const base::DataError& e) {
-      std::string why = ix.path.filename().string() + ": key \"" + ix.ntx.key_text +
-                        "\" does not fit " + alias + " (" + e.what() + ")";
+      std::string why = ix.file.name() + ": key \"" + ix.file.key_text() + "\" does not fit " +
+                        alias + " (" + e.what() + ")";
       close();
       fail(why);
     }
@@ -781,11 +1396,17 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
 }
 
 void Workspace::close() {
-  Area& a = current();
-  if (!a.used()) return;
+  Area& area = current();
+  if (!area.used()) return;
+  Area::Impl& a = AreaAccess::of(area);
+  area.commit();
+  fs::path p = a.t().path();
+  Stamps& stamps = impl_->shared.stamps_of(p.parent_path());
+  if (a.wrote) stamps.set(p.filename().string(), stamp_of(p));
+  stamps.save();
   Area::Impl blank;
   blank.ws = &impl_->shared;
-  std::swap(*a.impl_, blank);
+  std::swap(a, blank);
 }
 
 void Workspace::close_all() {
@@ -802,7 +1423,13 @@ void Workspace::flush() {
     if (impl_->areas[i].used()) impl_->areas[i].flush();
 }
 
+void Workspace::commit_all() {
+  for (int i = 1; i <= 255; ++i)
+    if (impl_->areas[i].used()) impl_->areas[i].commit();
+}
+
 void Workspace::set_deleted(bool hide) {
+  commit_all();
   impl_->shared.hide_deleted = hide;
 }
 bool Workspace::deleted_hidden() const {
@@ -810,16 +1437,19 @@ bool Workspace::deleted_hidden() const {
 }
 
 bool Workspace::file_exists(std::string_view name) const {
+  impl_->shared.make_ready(impl_->shared.dir);
   return base::file_exists(impl_->shared.dir, name);
 }
 
 bool Workspace::erase(std::string_view name) {
+  impl_->shared.make_ready(impl_->shared.dir);
   return base::erase_file(impl_->shared.dir, name);
 }
 
 void Workspace::create_table(const TableDef& def) {
   DbfTable::check_fields(def.fields, def.name);
   const fs::path& dir = impl_->shared.dir;
+  impl_->shared.make_ready(dir);
   bool memo = std::any_of(def.fields.begin(), def.fields.end(),
                           [](const FieldDef& f) { return f.type == FieldType::Memo; });
   if (memo)

@@ -12,6 +12,7 @@
 
 #include "base/date.h"
 #include "base/decimal.h"
+#include "data/errors.h"
 #include "data/table_def.h"
 
 namespace data {
@@ -62,7 +63,11 @@ class Area {
 
   // Replacing keeps every open index of the area current.  At end of file
   // nothing changes; a number too wide for its field raises
-  // base::DataError and leaves the field as it was.
+  // base::DataError and leaves the field as it was.  The changes of one
+  // record are gathered and written together (the record in one write, then
+  // the index entries that moved): when the area moves, when another command
+  // of the area or the workspace runs, before the program waits for a key
+  // (Workspace::commit_all), or at commit().
   void replace(std::string_view field, std::string_view text);  // C cut/padded, M
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
@@ -70,14 +75,26 @@ class Area {
   // A text literal is a text, not a logical.
   void replace(std::string_view field, const char* text) { replace(field, std::string_view(text)); }
 
-  void append_blank();
-  void delete_record();
+  void append_blank();   // the new record is written with its first commit
+  void delete_record();  // written at once, with the record's other changes
   void recall();
-  void pack();  // new file written, synced and renamed; open indexes rebuilt
+  // Writes the current record's changes now.  A write that fails raises
+  // base::FileError with the system error number and keeps the changes, so
+  // that commit() can be tried again (after the user freed space); nothing
+  // is half stored: a new record is counted only once it is all written.
+  void commit();
+  // Forgets the current record's changes not yet written (a new record is
+  // taken back); what a commit that failed half-way had written is undone.
+  void drop_changes();
+  // A new table file (and new index files for the open indexes, and for a
+  // zap a new memo file) written beside the old ones, then all renamed into
+  // place together: after a kill the next start finishes the renames.
+  void pack();
   void zap();
 
   // INDEX ON: builds the file over every record and makes it the area's
-  // only open index.  The key text must be one the engine knows.
+  // only open index.  The key text must be one the engine knows.  The new
+  // file is written beside the old one and renamed over it.
   void create_index(std::string_view file, std::string_view key_text);
   void reindex();
   // Every change reaches the files as it is made; this also syncs the
@@ -107,6 +124,7 @@ class Area {
 
  private:
   friend class Workspace;
+  friend struct AreaAccess;
   std::unique_ptr<Impl> impl_;
   Area();
 
@@ -139,7 +157,18 @@ class Workspace {
   void use(std::string_view table, const std::vector<std::string>& indexes = {});
   void close();  // the selected area
   void close_all();
-  void flush();  // every open area's files synced to the disk
+  void flush();       // every open area's files synced to the disk
+  void commit_all();  // every open area's record changes written (Area::commit)
+
+  // A table another program changed since this program last wrote it is
+  // noticed when it is opened, before any index of it is read: this
+  // program compares the table file's inode, size and time of last change
+  // (one stat) with what it noted when it last closed the table after
+  // writing it.  `handler` is then called with the table's name (its
+  // indexes are not open yet; it may rebuild them and the lookup arrays);
+  // without a handler the office's index files of the table are rebuilt.
+  using OutsideChange = std::function<void(Workspace&, const std::string& table)>;
+  void on_outside_change(OutsideChange handler);
 
   void set_deleted(bool hide);  // SET DELETED
   bool deleted_hidden() const;

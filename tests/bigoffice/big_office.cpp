@@ -20,6 +20,7 @@
 #include "data/arrays.h"
 #include "data/dbf.h"
 #include "data/memfile.h"
+#include "data/recovery.h"
 #include "data/schema.h"
 #include "data/workspace.h"
 #include "run/lookup.h"
@@ -240,7 +241,7 @@ struct Maker {
     w.text(f[1], client(i));
     w.text(f[2], std::to_string(100 + pick(9900)) + " " + kStreets[static_cast<size_t>(pick(8))]);
     w.text(f[3], kCities[static_cast<size_t>(pick(6))]);
-    char phone[16];
+    char phone[48];
     std::snprintf(phone, sizeof phone, "%03d-%03d-%04d", 200 + pick(700), 200 + pick(700),
                   pick(10000));
     w.text(f[4], phone);
@@ -276,7 +277,7 @@ struct Maker {
     TableWriter c(dir, data::table_def("CLOSED"), s.today);
     int closed = s.closed < 0 ? s.casefiles / 10 : s.closed;
     for (int j = 0; j < closed; ++j) {
-      char nmbr[8];
+      char nmbr[16];
       std::snprintf(nmbr, sizeof nmbr, "0%05d", (j * 7919) % 100000);
       casefile(c, nmbr, j);
       c.end_record();
@@ -364,7 +365,7 @@ struct Maker {
       if (pick(4) == 0) {
         w.text(time, "REM  ");
       } else {
-        char t[8];
+        char t[32];
         std::snprintf(t, sizeof t, "%02d:%02d", 8 + pick(10), 15 * pick(4));
         w.text(time, t);
       }
@@ -418,7 +419,7 @@ struct Maker {
 std::string casefile_number(const Spec& spec, int i) {
   (void)spec;
   static const char kPlain[] = "01235679";
-  char out[8];
+  char out[16];
   int tail = static_cast<int>((static_cast<int64_t>(i) * 7919) % 10000);
   char second = carried(spec, i) ? (i % 2 ? '8' : '4') : kPlain[i % 8];
   std::snprintf(out, sizeof out, "%c%c%04d", static_cast<char>('1' + i / 10000), second, tail);
@@ -442,6 +443,9 @@ void make(const fs::path& dir, const Spec& spec) {
   m.entries();
   m.codes();
   m.docket();
+  // The tables were written here, not through the engine: the stamps the
+  // new office took of its empty tables no longer hold.
+  fs::remove(dir / data::kStampFile);
   data::Workspace db(dir);
   data::rebuild_indexes(db, nullptr);
   db.use("TWO");

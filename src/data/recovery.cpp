@@ -1,0 +1,138 @@
+#include "data/recovery.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/bytes.h"
+
+namespace data {
+namespace fs = std::filesystem;
+
+namespace {
+
+void sync_dir(const fs::path& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// The kinds of file a kill can leave half written as NAME.EXT.tmp.
+bool ours(const std::string& name) {
+  std::string n = base::upper(name);
+  if (n.size() < 8 || n.substr(n.size() - 4) != ".TMP") return false;
+  std::string inner = n.substr(0, n.size() - 4);
+  size_t dot = inner.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = inner.substr(dot + 1);
+  for (const char* e : {"DBF", "DBT", "NTX", "MEM", "SYS", "ARR", "STM", "RNM"})
+    if (ext == e) return true;
+  return false;
+}
+
+}  // namespace
+
+void replace_together(const fs::path& dir,
+                      const std::vector<std::pair<fs::path, fs::path>>& renames) {
+  if (renames.empty()) return;
+  if (renames.size() > 1) {
+    std::string list;
+    for (const auto& [from, to] : renames)
+      list += from.filename().string() + "\t" + to.filename().string() + "\n";
+    base::write_file_atomic(dir / kRenameList, list);
+  }
+  for (const auto& [from, to] : renames) bytes::rename_synced(from, to);
+  if (renames.size() > 1) {
+    std::error_code ec;
+    fs::remove(dir / kRenameList, ec);
+    sync_dir(dir);
+  }
+}
+
+void recover_directory(const fs::path& dir) {
+  std::error_code ec;
+  if (auto list = base::find_file(dir, kRenameList)) {
+    std::ifstream in(*list);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      fs::path from = dir / line.substr(0, tab), to = dir / line.substr(tab + 1);
+      if (fs::exists(from, ec)) bytes::rename_synced(from, to);
+    }
+    in.close();
+    fs::remove(*list, ec);
+    sync_dir(dir);
+  }
+  std::vector<fs::path> leftovers;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    if (ours(it->path().filename().string())) leftovers.push_back(it->path());
+  for (const auto& p : leftovers) fs::remove(p, ec);
+}
+
+Stamp stamp_of(const fs::path& file) {
+  struct stat st {};
+  Stamp s;
+  if (::stat(file.c_str(), &st) != 0) return s;
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+void Stamps::load(const fs::path& dir) {
+  dir_ = dir;
+  stamps_.clear();
+  changed_ = false;
+  auto p = base::find_file(dir, kStampFile);
+  if (!p) return;
+  std::ifstream in(*p);
+  std::string name;
+  Stamp s;
+  while (in >> name >> s.inode >> s.size >> s.mtime_ns) stamps_[name] = s;
+}
+
+bool Stamps::find(const std::string& table, Stamp& out) const {
+  auto it = stamps_.find(base::upper(table));
+  if (it == stamps_.end()) return false;
+  out = it->second;
+  return true;
+}
+
+void Stamps::set(const std::string& table, const Stamp& s) {
+  Stamp& to = stamps_[base::upper(table)];
+  if (to == s) return;
+  to = s;
+  changed_ = true;
+}
+
+void Stamps::save() {
+  if (!changed_ || dir_.empty()) return;
+  std::ostringstream out;
+  for (const auto& [name, s] : stamps_)
+    out << name << ' ' << s.inode << ' ' << s.size << ' ' << s.mtime_ns << '\n';
+  fs::path target = base::path_for_write(dir_, kStampFile);
+  fs::path tmp = bytes::temp_beside(target);
+  std::string text = out.str();
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // a read-only office keeps no stamps
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return;
+  }
+  changed_ = false;
+}
+
+}  // namespace data

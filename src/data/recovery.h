@@ -1,0 +1,61 @@
+// What keeps the office's files whole across a kill: files written beside
+// the ones they replace and renamed into place together after a list of
+// the renames is written (a start that finds the list finishes them), the
+// removal of half-written files a kill left, and the stamps of the tables
+// as this program last left them, by which a change made by another
+// program is noticed.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace data {
+
+// The list of renames a replacement of several files writes first.
+constexpr const char* kRenameList = "LAWDESK.RNM";
+// The stamps of the tables of a directory.
+constexpr const char* kStampFile = "LAWDESK.STM";
+
+// Renames each (new file, file it replaces) of `dir`, all or (after a
+// kill) the rest of them at the next start.
+void replace_together(
+    const std::filesystem::path& dir,
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& renames);
+
+// Finishes an interrupted replace_together and removes the half-written
+// files (NAME.EXT.tmp of the office's kinds of file) a kill left behind.
+void recover_directory(const std::filesystem::path& dir);
+
+// What this program compares to tell whether another program changed a
+// table: the file's inode (a program that saves a new file replaces it),
+// its size and its time of last change to the nanosecond (one that writes
+// it in place).  All three come from one stat of the file.
+struct Stamp {
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const Stamp&) const = default;
+};
+Stamp stamp_of(const std::filesystem::path& file);
+
+// The stamps of a directory's tables, read from and written to its stamp
+// file (without a sync: a stamp lost in a crash only makes the next start
+// rebuild that table's indexes).
+class Stamps {
+ public:
+  void load(const std::filesystem::path& dir);
+  // nullopt-like: false when the table has no stamp yet.
+  bool find(const std::string& table, Stamp& out) const;
+  void set(const std::string& table, const Stamp& s);
+  void save();  // when changed since loaded or saved
+
+ private:
+  std::filesystem::path dir_;
+  std::map<std::string, Stamp> stamps_;
+  bool changed_ = false;
+};
+
+}  // namespace data
