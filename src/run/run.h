@@ -71,7 +71,10 @@ std::string form_revi(std::string_view colornorm);
 struct Run {
   Run(ui::Screen& s, ui::Keyboard& k, data::Workspace& d, ui::PrintDevice& p, base::Clock& c,
       Drives& drv)
-      : screen(s), keys(k), db(d), printer(p), clock(c), drives(drv) {}
+      : screen(s), keys(k), db(d), printer(p), clock(c), drives(drv) {
+    // What the screens stored is written before the program waits for a key.
+    keys.set_before_wait([&d] { d.commit_all(); });
+  }
 
   ui::Screen& screen;
   ui::Keyboard& keys;

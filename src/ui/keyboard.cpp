@@ -20,6 +20,7 @@ Keyboard::Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock)
     : terminal_(terminal), screen_(screen), clock_(clock) {}
 
 bool Keyboard::read_event(int timeout_ms) {
+  if (before_wait_) before_wait_();
   std::optional<InputEvent> e = terminal_.read(timeout_ms);
   if (!e) return false;
   pending_.push_back(*e);

@@ -86,6 +86,11 @@ class Keyboard {
   Screen& screen() { return screen_; }
   base::Clock& clock() { return clock_; }
 
+  // Called before each read of the terminal: the run writes the tables'
+  // record changes there, so that what a screen has stored is in the files
+  // while the program waits for the user.
+  void set_before_wait(std::function<void()> f) { before_wait_ = std::move(f); }
+
  private:
   // Reads one event into the pending queue; false when the time ran out.
   bool read_event(int timeout_ms);
@@ -100,6 +105,7 @@ class Keyboard {
   std::map<int, KeyHandler> bindings_;
   WaitPlace place_;
   int last_ = 0;
+  std::function<void()> before_wait_;
 };
 
 // Sets the wait place for a scope and puts the previous one back.
