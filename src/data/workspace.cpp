@@ -78,6 +78,7 @@ struct Shared {
   std::map<fs::path, Stamps> stamps;  // by directory
   Workspace::OutsideChange on_change;
   Workspace* workspace = nullptr;
+  int changing = 0;  // areas with a change of their record under way
 
   // The first touch of a directory: a replacement a kill interrupted is
   // finished and half-written files are removed, before anything is read.
@@ -162,6 +163,17 @@ struct Area::Impl {
   void forget_place() { path_order = -1; }
 };
 
+// Whether a change of the area's record is under way; the workspace counts
+// them, so that writing them all is nothing when there are none.
+void set_changing(Area::Impl& a, bool on) {
+  if (a.changing == on) return;
+  a.changing = on;
+  if (on)
+    ++a.ws->changing;
+  else
+    --a.ws->changing;
+}
+
 // What the engine's own functions reach of an area.
 struct AreaAccess {
   static Area::Impl& of(Area& a) { return *a.impl_; }
@@ -214,7 +226,7 @@ void begin_change(Area& area, Impl& a) {
   a.held.assign(a.indexes.size(), std::nullopt);
   for (size_t i = 0; i < a.indexes.size(); ++i)
     a.held[i] = key_of(area, a, a.indexes[i], a.rec.data());
-  a.changing = true;
+  set_changing(a, true);
   a.new_record = false;
 }
 
@@ -257,7 +269,7 @@ void commit(Area& area, Impl& a) {
   }
   if (!a.changing) return;
   sync_indexes(area, a);
-  a.changing = false;
+  set_changing(a, false);
   a.new_record = false;
 }
 
@@ -269,7 +281,8 @@ void drop_changes(Area& area, Impl& a) {
     for (size_t i = 0; i < a.indexes.size(); ++i)
       if (a.held[i]) remove_anywhere(a.indexes[i], *a.held[i], a.recno);
     t.drop_last();
-    a.dirty = a.changing = a.new_record = false;
+    a.dirty = a.new_record = false;
+    set_changing(a, false);
     a.rec_of = 0;
     a.eof = true;
     a.recno = t.count() + 1;
@@ -288,7 +301,7 @@ void drop_changes(Area& area, Impl& a) {
     ix.file.insert(was, a.recno);
     a.held[i] = was;
   }
-  a.changing = false;
+  set_changing(a, false);
 }
 
 void set_eof(Impl& a) {
@@ -728,7 +741,7 @@ void Area::append_blank() {
   a.rec_of = a.recno;
   a.orig = blank;
   a.held.assign(a.indexes.size(), std::nullopt);
-  a.changing = true;
+  set_changing(a, true);
   a.new_record = true;
   a.dirty = false;
   a.eof = false;
@@ -879,7 +892,8 @@ void reopen(Impl& a, const fs::path& dbf) {
   a.table.emplace(DbfTable::open(dbf, a.ws->table_blocks));
   for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
   a.rec_of = 0;
-  a.dirty = a.changing = a.new_record = false;
+  a.dirty = a.new_record = false;
+  set_changing(a, false);
   a.wrote = true;
   a.forget_place();
 }
@@ -1267,11 +1281,13 @@ const fs::path& Workspace::directory() const {
 }
 
 void Workspace::select(int n) {
+  commit_all();
   if (n < 1 || n > 255) fail("work area " + std::to_string(n) + " out of range");
   impl_->selected = n;
 }
 
 void Workspace::select(std::string_view alias) {
+  commit_all();
   for (int i = 1; i <= 255; ++i) {
     if (impl_->areas[i].used() && base::iequals(impl_->areas[i].alias(), alias)) {
       impl_->selected = i;
@@ -1292,10 +1308,12 @@ int Workspace::next_free_area() const {
 }
 
 Area& Workspace::current() {
+  commit_all();
   return impl_->areas[impl_->selected];
 }
 
 Area& Workspace::operator[](std::string_view alias) {
+  commit_all();
   for (int i = 1; i <= 255; ++i)
     if (impl_->areas[i].used() && base::iequals(impl_->areas[i].alias(), alias))
       return impl_->areas[i];
@@ -1303,6 +1321,7 @@ Area& Workspace::operator[](std::string_view alias) {
 }
 
 Area& Workspace::area(int n) {
+  commit_all();
   if (n < 1 || n > 255) fail("work area " + std::to_string(n) + " out of range");
   return impl_->areas[n];
 }
@@ -1424,6 +1443,7 @@ void Workspace::flush() {
 }
 
 void Workspace::commit_all() {
+  if (impl_->shared.changing == 0) return;
   for (int i = 1; i <= 255; ++i)
     if (impl_->areas[i].used()) impl_->areas[i].commit();
 }
@@ -1437,11 +1457,13 @@ bool Workspace::deleted_hidden() const {
 }
 
 bool Workspace::file_exists(std::string_view name) const {
+  const_cast<Workspace*>(this)->commit_all();
   impl_->shared.make_ready(impl_->shared.dir);
   return base::file_exists(impl_->shared.dir, name);
 }
 
 bool Workspace::erase(std::string_view name) {
+  commit_all();
   impl_->shared.make_ready(impl_->shared.dir);
   return base::erase_file(impl_->shared.dir, name);
 }

@@ -65,9 +65,10 @@ class Area {
   // nothing changes; a number too wide for its field raises
   // base::DataError and leaves the field as it was.  The changes of one
   // record are gathered and written together (the record in one write, then
-  // the index entries that moved): when the area moves, when another command
-  // of the area or the workspace runs, before the program waits for a key
-  // (Workspace::commit_all), or at commit().
+  // the index entries that moved) when the area moves, when another command
+  // of the area runs, at any call of the workspace (select, current, use,
+  // close ...), before the program waits for a key (Workspace::commit_all),
+  // or at commit().  The index entries follow every replace at once.
   void replace(std::string_view field, std::string_view text);  // C cut/padded, M
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
