@@ -158,7 +158,7 @@ TEST(ZB1, BringsEveryEntryIntoTheBalance) {
     std::vector<Entry> after_the_bill;
     const char* brought_forward;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"billed after its last entry",
        "100001",
        {{"PREV_BAL", "10.00"}},
