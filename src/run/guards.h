@@ -61,7 +61,12 @@ class OrderGuard {
   OrderGuard(data::Area& area, int order) : area_(area), old_(area.order()) {
     area_.set_order(order);
   }
-  ~OrderGuard() { area_.set_order(old_); }
+  ~OrderGuard() {
+    try {
+      area_.set_order(old_);
+    } catch (...) {  // the table was closed by the error being reported
+    }
+  }
   OrderGuard(const OrderGuard&) = delete;
   OrderGuard& operator=(const OrderGuard&) = delete;
 
