@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -28,24 +27,6 @@ std::string reason(int err) {
 
 [[noreturn]] void not_ready(const std::string& port, const std::string& what, int err) {
   throw base::PrinterError(port + ": " + what + ": " + reason(err));
-}
-
-// Writes all of `bytes`; false (with errno set) when the descriptor refuses.
-bool write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A queue name reaches lp as one argument; it is letters, digits, "_", "."
@@ -112,6 +93,23 @@ class OnExit {
 };
 
 }  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 bool known_port(std::string_view name) {
   const std::string p = base::upper(base::trim(name));
@@ -253,12 +251,18 @@ QueuePort::~QueuePort() {
 }
 
 void QueuePort::deliver(std::string_view job) {
-  if (!valid_queue(queue_))
-    throw base::PrinterError(name() + ": bad queue name \"" + queue_ + "\"");
+  send_to_lp(name(), queue_, {"-o", "raw"}, job);
+}
+
+// ---- lp
+
+void send_to_lp(const std::string& port, const std::string& queue,
+                const std::vector<std::string>& options, std::string_view document) {
+  if (!valid_queue(queue)) throw base::PrinterError(port + ": bad queue name \"" + queue + "\"");
   SigpipeIgnored no_sigpipe;
 
   int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) not_ready(name(), "lp", errno);
+  if (::pipe2(p, O_CLOEXEC) != 0) not_ready(port, "lp", errno);
   Fd read_end(p[0]);
   Fd write_end(p[1]);
 
@@ -276,16 +280,20 @@ void QueuePort::deliver(std::string_view job) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-  std::string a0 = "lp", a1 = "-d", a3 = "-o", a4 = "raw";
-  std::array<char*, 6> argv{a0.data(), a1.data(), queue_.data(), a3.data(), a4.data(), nullptr};
+  std::vector<std::string> args{"lp", "-d", queue};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string what = "lp -d " + queue;
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   read_end.reset();
-  if (rc != 0) not_ready(name(), "lp -d " + queue_, rc);
+  if (rc != 0) not_ready(port, what, rc);
 
-  const bool written = write_all(write_end.get(), job);
+  const bool written = write_all(write_end.get(), document);
   const int write_err = errno;
   write_end.reset();
   int status = 0;
@@ -293,10 +301,10 @@ void QueuePort::deliver(std::string_view job) {
   do {
     w = ::waitpid(pid, &status, 0);
   } while (w < 0 && errno == EINTR);
-  if (w < 0) not_ready(name(), "lp -d " + queue_, errno);
-  if (!written) not_ready(name(), "lp -d " + queue_, write_err);
+  if (w < 0) not_ready(port, what, errno);
+  if (!written) not_ready(port, what, write_err);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw base::PrinterError(name() + ": lp -d " + queue_ + " failed (status " +
+    throw base::PrinterError(port + ": " + what + " failed (status " +
                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
   }
 }

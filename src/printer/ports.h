@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/drives.h"
 #include "ui/print_device.h"
@@ -111,5 +112,17 @@ std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
 
 // True for the five port names the program knows ("LPT1" ... "COM2").
 bool known_port(std::string_view name);
+
+// Writes all of `bytes`; false (with errno set) when the descriptor refuses.
+bool write_all(int fd, std::string_view bytes);
+
+// Hands a document to a print queue through the system's lp command, run
+// without a shell as lp -d QUEUE OPTIONS..., the document on its standard
+// input.  Throws base::PrinterError, naming `port`, for a queue name that
+// could be taken for an option (it is letters, digits, "_", "." and "-",
+// never "-" first), an lp that cannot be started or that stops reading, or
+// lp failing.
+void send_to_lp(const std::string& port, const std::string& queue,
+                const std::vector<std::string>& options, std::string_view document);
 
 }  // namespace printer
