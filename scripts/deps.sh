@@ -13,6 +13,8 @@ run_packages=(
   pkg-config
   libncurses-dev
   libical-dev
+  libcairo2-dev
+  fonts-dejavu-core
 )
 test_packages=(
   libgtest-dev
@@ -27,6 +29,7 @@ test_packages=(
   clang
   sqlite3
   libsqlite3-dev
+  poppler-utils
 )
 
 install_missing() {

@@ -1,0 +1,171 @@
+#include "printer/pdf_render.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
+#include <mutex>
+
+#include "base/error.h"
+
+namespace printer {
+
+namespace {
+
+constexpr const char* kFamily = "DejaVu Sans Mono";
+constexpr double kFontSize = 12;   // the height of a character, in points, at every pitch
+constexpr double kBaseline = 9.2;  // from the top of its line
+constexpr double kSlant = -0.2;    // italics: the top of a character leans right
+constexpr double kUnderlineDrop = 1.6;
+constexpr double kUnderlineWeight = 0.6;
+constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;
+
+struct FontFaceDone {
+  void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+};
+using FontFace = std::unique_ptr<cairo_font_face_t, FontFaceDone>;
+
+struct PatternDone {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDone>;
+
+// The face of the family at a weight, found by fontconfig; the family must
+// be the one asked for, not a stand-in without the box-drawing glyphs.
+FontFace find_face(bool bold) {
+  Pattern want(FcPatternCreate());
+  FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddInteger(want.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(want.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, want.get(), FcMatchPattern);
+  FcDefaultSubstitute(want.get());
+  FcResult result = FcResultNoMatch;
+  Pattern got(FcFontMatch(nullptr, want.get(), &result));
+  FcChar8* family = nullptr;
+  int weight = 0;
+  const std::string what = std::string(kFamily) + (bold ? " Bold" : "");
+  if (!got || FcPatternGetString(got.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+      std::string(reinterpret_cast<const char*>(family)) != kFamily ||
+      FcPatternGetInteger(got.get(), FC_WEIGHT, 0, &weight) != FcResultMatch ||
+      (weight >= FC_WEIGHT_BOLD) != bold)
+    throw base::PrinterError("PDF: the font " + what + " is not installed (fonts-dejavu-core)");
+  FontFace face(cairo_ft_font_face_create_for_pattern(got.get()));
+  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS)
+    throw base::PrinterError("PDF: the font " + what + " cannot be loaded");
+  return face;
+}
+
+struct Fonts {
+  FontFace regular, bold;
+  double advance = 0.6;  // a character's width, in ems
+};
+
+cairo_font_options_t* unhinted() {
+  cairo_font_options_t* o = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  return o;
+}
+
+double advance_of(cairo_font_face_t* face) {
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_identity(&size);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* options = unhinted();
+  cairo_scaled_font_t* f = cairo_scaled_font_create(face, &size, &ctm, options);
+  cairo_text_extents_t e{};
+  cairo_scaled_font_text_extents(f, "0", &e);
+  const bool ok = cairo_scaled_font_status(f) == CAIRO_STATUS_SUCCESS && e.x_advance > 0;
+  cairo_scaled_font_destroy(f);
+  cairo_font_options_destroy(options);
+  if (!ok) throw base::PrinterError(std::string("PDF: the font ") + kFamily + " cannot be read");
+  return e.x_advance;
+}
+
+// The fonts are looked up once and kept; a lookup that fails is tried
+// again next time (the font may have been installed meanwhile).
+const Fonts& fonts() {
+  static std::mutex lock;
+  static std::unique_ptr<Fonts> loaded;
+  std::lock_guard<std::mutex> hold(lock);
+  if (!loaded) {
+    auto f = std::make_unique<Fonts>();
+    f->regular = find_face(false);
+    f->bold = find_face(true);
+    f->advance = advance_of(f->regular.get());
+    loaded = std::move(f);
+  }
+  return *loaded;
+}
+
+struct Output {
+  const PdfSink& sink;
+  bool refused = false;
+};
+
+cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<Output*>(closure);
+  if (out->refused) return CAIRO_STATUS_WRITE_ERROR;
+  if (!out->sink(std::string_view(reinterpret_cast<const char*>(data), length))) {
+    out->refused = true;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void draw_page(cairo_t* cr, const Fonts& f, const PrintPage& page) {
+  for (const PrintRun& run : page.runs) {
+    cairo_set_font_face(cr, run.style.bold ? f.bold.get() : f.regular.get());
+    const double width = run.style.advance() * kPointsPerUnit;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, width / f.advance, 0, run.style.italic ? kSlant * kFontSize : 0,
+                      kFontSize, 0, 0);
+    cairo_set_font_matrix(cr, &m);
+    cairo_move_to(cr, kLeftMargin + run.x * kPointsPerUnit, run.line * kLineHeight + kBaseline);
+    cairo_show_text(cr, run.text.c_str());
+  }
+  for (const PrintRule& rule : page.rules) {
+    cairo_rectangle(cr, kLeftMargin + rule.x0 * kPointsPerUnit,
+                    rule.line * kLineHeight + kBaseline + kUnderlineDrop,
+                    (rule.x1 - rule.x0) * kPointsPerUnit, kUnderlineWeight);
+  }
+  cairo_fill(cr);
+  cairo_show_page(cr);
+}
+
+}  // namespace
+
+bool write_pdf(std::string_view job, const PrintCodes& codes, const PdfInfo& info,
+               const PdfSink& sink) {
+  const Fonts& f = fonts();
+  Output out{sink};
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create_for_stream(write_out, &out, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "lawdesk");
+  if (!info.created.empty())
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, info.created.c_str());
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_options_t* options = unhinted();
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+
+  int pages = 0;
+  lay_out(job, codes, [&](const PrintPage& page) {
+    if (out.refused) return;
+    draw_page(cr, f, page);
+    ++pages;
+  });
+  if (pages == 0) cairo_show_page(cr);  // a document has at least one page
+
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = !out.refused && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+}  // namespace printer

@@ -1,0 +1,36 @@
+// A print job as a PDF document: the pages of the print head (pdf_layout.h)
+// on US Letter paper (8.5 by 11 inches: 66 lines at six an inch), 0.3 inch
+// from the left edge, in DejaVu Sans Mono (regular and bold; italics
+// slanted), each character stretched or squeezed to its pitch and every
+// code page 437 glyph drawn as itself, box drawing included.  The text is
+// real text: it can be searched, copied and extracted.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "printer/pdf_layout.h"
+
+namespace printer {
+
+struct PdfInfo {
+  std::string title;    // the document title
+  std::string created;  // ISO 8601 local time, "2026-12-22T09:00:00"; empty: now
+};
+
+// Receives the document piece by piece; false when it could not take the
+// bytes (the writing stops).
+using PdfSink = std::function<bool(std::string_view)>;
+
+// Writes the job as a PDF to `sink`; false when the sink refused.  Throws
+// base::PrinterError when the font cannot be found (fonts-dejavu-core).
+bool write_pdf(std::string_view job, const PrintCodes& codes, const PdfInfo& info,
+               const PdfSink& sink);
+
+// The page geometry, in points (1/72 inch).
+constexpr double kPageWidth = 612;
+constexpr double kPageHeight = 792;
+constexpr double kLeftMargin = 21.6;  // 0.3 inch: three columns at 10 an inch
+constexpr double kLineHeight = 12;
+
+}  // namespace printer
