@@ -94,8 +94,9 @@ void Drives::load_config() {
       std::string kind;
       rhs >> kind;
       std::string target = base::trim(value.substr(kind.size()));
-      if (target.empty()) throw bad("the port's destination is missing");
       kind = base::lower(kind);
+      if (target.empty() && kind == "pdf") target = "PDF";
+      if (target.empty()) throw bad("the port's destination is missing");
       PortDestination d;
       if (kind == "file") {
         d.kind = PortDestination::Kind::File;
@@ -104,8 +105,13 @@ void Drives::load_config() {
       } else if (kind == "queue") {
         d.kind = PortDestination::Kind::Queue;
         if (!valid_queue(target)) throw bad("a queue name is letters, digits, \"_\", \".\", \"-\"");
+      } else if (kind == "pdf") {
+        d.kind = PortDestination::Kind::Pdf;
+      } else if (kind == "pdf-queue") {
+        d.kind = PortDestination::Kind::PdfQueue;
+        if (!valid_queue(target)) throw bad("a queue name is letters, digits, \"_\", \".\", \"-\"");
       } else {
-        throw bad("a port goes to \"file\", \"device\" or \"queue\"");
+        throw bad("a port goes to \"file\", \"device\", \"queue\", \"pdf\" or \"pdf-queue\"");
       }
       d.target = target;
       map_port(port, d);

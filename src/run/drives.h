@@ -8,6 +8,9 @@
 //   port LPT1 = file LPT1.PRN     (appended job by job; relative to the start directory)
 //   port LPT2 = device /dev/usb/lp0
 //   port COM1 = queue office-laser  (the system's lp command, one job per document)
+//   port LPT3 = pdf [FOLDER]       (a PDF file per job; FOLDER default PDF,
+//                                   relative: from the program directory)
+//   port COM2 = pdf-queue office-laser  (each job as a PDF document through lp)
 //   backups = 12                  (dated backups kept in the data directory's BACKUP folder)
 //
 // Keywords and port names are read without regard to case; a relative
@@ -23,8 +26,8 @@
 namespace run {
 
 struct PortDestination {
-  enum class Kind { File, Device, Queue } kind = Kind::File;
-  std::string target;  // file path, device path or queue name
+  enum class Kind { File, Device, Queue, Pdf, PdfQueue } kind = Kind::File;
+  std::string target;  // file path, device path, queue name or PDF folder
 };
 
 class Drives {

@@ -87,6 +87,22 @@ TEST(Drives, ConfigMapsDrivesAndPorts) {
   EXPECT_EQ(d.port("LPT3").target, (t.path / "LPT3.PRN").string());
 }
 
+TEST(Drives, ConfigMapsPdfPorts) {
+  TempDir t;
+  t.write("LAWDESK.CFG",
+          "port LPT1 = pdf\n"
+          "port LPT2 = PDF Bills/2026\n"
+          "port COM2 = pdf-queue office-laser\n");
+  run::Drives d(t.path);
+  d.load_config();
+  // A PDF folder stays as written: it is taken from the program directory.
+  EXPECT_EQ(d.port("LPT1").kind, run::PortDestination::Kind::Pdf);
+  EXPECT_EQ(d.port("LPT1").target, "PDF");
+  EXPECT_EQ(d.port("LPT2").target, "Bills/2026");
+  EXPECT_EQ(d.port("COM2").kind, run::PortDestination::Kind::PdfQueue);
+  EXPECT_EQ(d.port("COM2").target, "office-laser");
+}
+
 TEST(Drives, MalformedConfigLinesAreNamedByNumber) {
   struct Case {
     std::string line, why;
@@ -94,7 +110,9 @@ TEST(Drives, MalformedConfigLinesAreNamedByNumber) {
                {"drive CD = /srv", "one letter"},
                {"drive 1 = /srv", "one letter"},
                {"port LPT4 = file x", "ports are"},
-               {"port LPT1 = printer x", "\"file\", \"device\" or \"queue\""},
+               {"port LPT1 = printer x", "\"file\", \"device\", \"queue\", \"pdf\" or"},
+               {"port COM2 = pdf-queue -oraw", "queue name"},
+               {"port COM2 = pdf-queue", "destination is missing"},
                {"port COM2 = queue -oraw", "queue name"},
                {"port COM2 = queue a;rm", "queue name"},
                {"port LPT1 = file", "destination is missing"},
