@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "printer/pdf_port.h"
 
 extern char** environ;
 
@@ -312,13 +313,20 @@ void send_to_lp(const std::string& port, const std::string& queue,
 // ----
 
 std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
-                                           const run::PortDestination& dest, RetryHook retry) {
+                                           const run::PortDestination& dest, RetryHook retry,
+                                           PdfSetup pdf) {
   using Kind = run::PortDestination::Kind;
   switch (dest.kind) {
     case Kind::Device:
       return std::make_unique<DevicePort>(name, dest.target, std::move(retry));
     case Kind::Queue:
       return std::make_unique<QueuePort>(name, dest.target, std::move(retry));
+    case Kind::Pdf: {
+      auto folder = pdf_folder(pdf.program_dir, dest.target);
+      return std::make_unique<PdfPort>(name, std::move(folder), std::move(pdf), std::move(retry));
+    }
+    case Kind::PdfQueue:
+      return std::make_unique<PdfQueuePort>(name, dest.target, std::move(pdf), std::move(retry));
     case Kind::File:
       break;
   }

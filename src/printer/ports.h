@@ -10,7 +10,9 @@
 //     written to it at its end;
 //   - a print queue: the system's lp command, run without a shell as
 //     lp -d QUEUE -o raw, with the job on its standard input; one job per
-//     document.
+//     document;
+//   - a PDF file per job in a folder, or each job as a PDF document to a
+//     print queue (printer/pdf_port.h).
 //
 // Bytes written outside a job (a reset code sent from a menu) are a job of
 // their own.  A destination that cannot be opened or written raises
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/pdf_job.h"
 #include "run/drives.h"
 #include "ui/print_device.h"
 
@@ -106,9 +109,11 @@ class QueuePort : public BufferedPort {
   std::string queue_;
 };
 
-// The port for a destination.
+// The port for a destination; the PDF destinations reach the run through
+// `pdf`.
 std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
-                                           const run::PortDestination& dest, RetryHook retry = {});
+                                           const run::PortDestination& dest, RetryHook retry = {},
+                                           PdfSetup pdf = {});
 
 // True for the five port names the program knows ("LPT1" ... "COM2").
 bool known_port(std::string_view name);

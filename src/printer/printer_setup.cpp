@@ -10,6 +10,7 @@
 #include "data/arrays.h"
 #include "data/memfile.h"
 #include "entry/pick_lists.h"
+#include "printer/pdf_port.h"
 #include "printer/ports.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
@@ -202,7 +203,7 @@ void open_port(run::Run& run) {
   if (!known_port(name)) name = "LPT1";
   run.pr.PR_PORT = name;
   RetryHook retry = [&run](const std::function<void()>& deliver) { run::with_retry(run, deliver); };
-  run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry)));
+  run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry), pdf_setup(run)));
 }
 
 void close_port(run::Run& run) {

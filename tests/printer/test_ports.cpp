@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "printer/pdf_port.h"
 #include "printer/ports.h"
 
 namespace {
@@ -223,6 +224,32 @@ TEST_F(Queue, AQueueNameThatLooksLikeAnOptionIsRefused) {
   EXPECT_EQ(calls(), 0);
 }
 
+TEST_F(Queue, APdfQueueGetsEachJobAsAPdfDocument) {
+  printer::PdfSetup setup;
+  setup.job = [] {
+    printer::PdfJob job;
+    job.codes.reset = "\x1b@";
+    job.report = "BILL";
+    job.date = *base::Date::from_ymd(2026, 12, 22);
+    job.seconds = 9 * 3600 + 30 * 60;
+    return job;
+  };
+  printer::PdfQueuePort port("COM2", "office-laser", setup);
+  print_job(port, {"\x1b@"});  // codes alone: nothing to print, lp is not called
+  EXPECT_EQ(calls(), 0);
+  print_job(port, {"\x1b@STATEMENT\r\n", "page one\f"});
+  ASSERT_EQ(calls(), 1);
+  EXPECT_EQ(slurp(log / "args.1"), "-d\noffice-laser\n-t\n20261222-093000-BILL\n");
+  EXPECT_EQ(slurp(log / "job.1").substr(0, 5), "%PDF-");
+  const std::string text = (t.path / "text").string();
+  ASSERT_EQ(std::system(("pdftotext " + (log / "job.1").string() + " " + text).c_str()), 0);
+  EXPECT_EQ(slurp(text), "STATEMENT\npage one\n\n\f");
+
+  printer::PdfQueuePort odd("COM2", "-o", setup);
+  EXPECT_THROW(print_job(odd, {"x"}), base::PrinterError);
+  EXPECT_EQ(calls(), 1);
+}
+
 TEST(MakePort, FollowsTheDestination) {
   using Kind = run::PortDestination::Kind;
   auto file = printer::make_port("LPT1", {Kind::File, "/tmp/x.PRN"});
@@ -232,6 +259,13 @@ TEST(MakePort, FollowsTheDestination) {
   EXPECT_NE(dynamic_cast<printer::DevicePort*>(dev.get()), nullptr);
   EXPECT_NE(dynamic_cast<printer::QueuePort*>(queue.get()), nullptr);
   EXPECT_EQ(queue->name(), "COM1");
+  printer::PdfSetup setup;
+  setup.program_dir = "/srv/law";
+  auto pdf = printer::make_port("LPT3", {Kind::Pdf, "PDF"}, {}, setup);
+  ASSERT_NE(dynamic_cast<printer::PdfPort*>(pdf.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<printer::PdfPort*>(pdf.get())->folder(), fs::path("/srv/law/PDF"));
+  auto to_queue = printer::make_port("COM2", {Kind::PdfQueue, "office"}, {}, setup);
+  EXPECT_NE(dynamic_cast<printer::PdfQueuePort*>(to_queue.get()), nullptr);
   for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"})
     EXPECT_TRUE(printer::known_port(p));
   for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"})

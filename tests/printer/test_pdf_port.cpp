@@ -1,0 +1,410 @@
+// The PDF port: each job one PDF file, read back with poppler-utils
+// (pdftotext, pdffonts, pdftohtml), never with our own code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "billing/bill.h"
+#include "printer/pdf_port.h"
+#include "printer/printer_setup.h"
+#include "run/failure.h"
+#include "run/guards.h"
+#include "support/office.h"
+#include "support/screen_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The standard output of a command; the test fails when it does not exit 0.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* f = ::popen(command.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  const int status = ::pclose(f);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << command << " (poppler-utils, installed by scripts/deps.sh)";
+  return out;
+}
+
+std::string quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// Pages of lines, blanks at the ends of lines dropped, and blank lines at
+// the end of a page.
+Pages cut(const std::string& text) {
+  Pages pages(1);
+  std::string line;
+  auto end_line = [&] {
+    pages.back().push_back(base::rtrim(line));
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      end_line();
+    } else if (c == '\f') {
+      end_line();
+      pages.emplace_back();
+    } else {
+      line += c;
+    }
+  }
+  end_line();
+  for (auto& page : pages)
+    while (!page.empty() && page.back().empty()) page.pop_back();
+  while (!pages.empty() && pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+// A word pdftotext found, with its box in points from the page's top left.
+struct Word {
+  std::string text;
+  double x0, y0, x1, y1;
+  int row() const { return static_cast<int>((y0 + y1) / 2 / 12); }       // 12 points a line
+  int col() const { return static_cast<int>((x0 - 21.6) / 7.2 + 0.5); }  // 10 an inch
+};
+
+std::string unescaped(std::string s) {
+  static const std::pair<std::string, std::string> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities)
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+      s.replace(at, from.size(), to);
+  return s;
+}
+
+// The words of each page, as pdftotext -bbox gives them.
+std::vector<std::vector<Word>> pdf_words(const fs::path& pdf) {
+  const std::string html = output_of("pdftotext -bbox " + quoted(pdf) + " -");
+  static const std::regex item(
+      R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<std::vector<Word>> pages;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), item); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    if (!m[1].matched) {
+      pages.emplace_back();
+      continue;
+    }
+    pages.back().push_back(
+        {unescaped(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return pages;
+}
+
+// The pages of a PDF at 10 characters an inch and 6 lines an inch: every
+// word at the line and column where it stands on the page.
+Pages pdf_text(const fs::path& pdf) {
+  Pages pages;
+  for (const auto& words : pdf_words(pdf)) {
+    std::vector<std::string> lines;
+    for (const Word& w : words) {
+      EXPECT_GE(w.col(), 0) << w.text;
+      if (w.col() < 0) continue;
+      const auto row = static_cast<size_t>(w.row()), col = static_cast<size_t>(w.col());
+      if (lines.size() <= row) lines.resize(row + 1);
+      std::string& line = lines[row];
+      // A character of several bytes (box drawing) takes one column.
+      size_t at = 0, cols = 0;
+      while (at < line.size() && cols < col) {
+        at += 1;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+        ++cols;
+      }
+      if (cols < col) line.append(col - cols, ' '), at = line.size();
+      line.replace(at, std::min(line.size() - at, w.text.size()), w.text);
+    }
+    for (auto& l : lines) l = base::rtrim(l);
+    pages.push_back(lines);
+  }
+  return pages;
+}
+
+// The bytes of a file port's jobs as pages, the codes taken out (on paper
+// they take no column).
+Pages file_text(std::string bytes, const std::vector<std::string>& codes) {
+  for (const std::string& code : codes)
+    for (size_t at; (at = bytes.find(code)) != std::string::npos;) bytes.erase(at, code.size());
+  return cut(bytes);
+}
+
+constexpr std::string_view kBoldOn =
+    "\x1b"
+    "E";
+constexpr std::string_view kBoldOff =
+    "\x1b"
+    "F";
+
+class PdfPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    office.open_clients();
+    support::set_firm(office);
+    office.run.pr.PR_ONBOLD = std::string(kBoldOn);
+    office.run.pr.PR_OFFBOLD = std::string(kBoldOff);
+    office.run.pr.PR_RESET = "\x1b@";
+    office.run.pr.loaded = true;
+  }
+
+  // A casefile with more services than the statement lists, so the bill
+  // has an attached list on a second page.
+  void add_casefile() {
+    office.add_current("107256", "ACME TOOLS");
+    office.db.select("CURRENT");
+    data::Area& cur = office.db.current();
+    ASSERT_TRUE(cur.seek("107256"));
+    cur.replace("CSTREET", "12 ELM STREET");
+    cur.replace("CCITY_ST", "DALLAS TX 75201");
+    cur.replace("CONTACT", "J. DOE");
+    cur.replace("REFERENCE", "CLAIM 77");
+    cur.replace("PREV_BAL", *base::Decimal::parse("100.00"));
+    for (int day = 1; day <= 12; ++day) {
+      const std::string date =
+          std::string("12/") + (day < 10 ? "0" : "") + std::to_string(day) + "/26";
+      office.add_service("107256", date, "SER", "125.00",
+                         {{"SECOND", "CONFERENCE CLIENT"}, {"HOURLYRATE", "125"}, {"HOURS", "1"}});
+    }
+    office.add_service("107256", "12/03/26", "EXP", "20.00", {{"SECOND", "FILING FEE"}});
+    office.add_service("107256", "12/05/26", "PAY", "50.00", {{"SECOND", "Payment"}});
+  }
+
+  void print_bill() {
+    office.run.MFILE_NMBR = "107256";
+    office.db.select("CURRENT");
+    billing::BILL(office.run);
+  }
+
+  // Prints to the port the run opens for LPT1, mapped to `dest`.
+  void open_lpt1(run::PortDestination dest) {
+    office.drives.map_port("LPT1", std::move(dest));
+    office.run.pr.PR_PORT = "LPT1";
+    printer::open_port(office.run);
+  }
+
+  std::vector<fs::path> pdfs() const {
+    std::vector<fs::path> files;
+    const fs::path folder = office.dir / "PDF";
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  support::TestOffice office;
+};
+
+TEST_F(PdfPortTest, ABillAsPdfHoldsTheTextOfTheBillPrintedToAFile) {
+  add_casefile();
+  open_lpt1({run::PortDestination::Kind::File, "BILL.PRN"});
+  print_bill();
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  print_bill();
+  printer::close_port(office.run);
+
+  const Pages on_file =
+      file_text(slurp(office.dir / "BILL.PRN"), {std::string(kBoldOn), std::string(kBoldOff)});
+  ASSERT_EQ(pdfs().size(), 1u);
+  const Pages in_pdf = pdf_text(pdfs()[0]);
+  ASSERT_EQ(on_file.size(), 2u);  // the statement and its attached list
+  ASSERT_EQ(in_pdf.size(), on_file.size());
+  for (size_t p = 0; p < on_file.size(); ++p) {
+    ASSERT_EQ(in_pdf[p].size(), on_file[p].size()) << "page " << p + 1;
+    for (size_t l = 0; l < on_file[p].size(); ++l)
+      EXPECT_EQ(in_pdf[p][l], on_file[p][l]) << "page " << p + 1 << " line " << l;
+  }
+}
+
+TEST_F(PdfPortTest, BoldRunsAreSetInTheBoldFont) {
+  add_casefile();
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  print_bill();
+  ASSERT_EQ(pdfs().size(), 1u);
+  const fs::path pdf = pdfs()[0];
+
+  // The font resources: DejaVu Sans Mono and its bold, embedded, nothing else.
+  std::map<std::string, std::string> fonts;  // subset tag -> font name
+  std::istringstream listing(output_of("pdffonts " + quoted(pdf)));
+  std::string row;
+  static const std::regex font_row(R"re(^([A-Z]{6})\+(\S+)\s+\S.*\byes\s+yes\s+yes\b.*$)re");
+  for (std::smatch m; std::getline(listing, row);)
+    if (std::regex_match(row, m, font_row)) fonts[m[1]] = m[2];
+  std::set<std::string> names;
+  for (const auto& [tag, name] : fonts) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"DejaVuSansMono", "DejaVuSansMono-Bold"}));
+
+  // Each text with the font resource it is set in.
+  const std::string xml = output_of("pdftohtml -xml -i -stdout -q " + quoted(pdf));
+  std::map<std::string, std::string> font_of_id;
+  static const std::regex spec(R"re(<fontspec id="(\d+)"[^>]* family="([A-Z]{6})\+)re");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), spec); it != std::sregex_iterator();
+       ++it)
+    font_of_id[(*it)[1]] = fonts[(*it)[2]];
+  std::map<std::string, std::string> font_of_text;
+  static const std::regex text(R"re(<text [^>]*font="(\d+)">(?:<b>)?([^<]*))re");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), text); it != std::sregex_iterator();
+       ++it)
+    font_of_text[unescaped((*it)[2])] = font_of_id[(*it)[1]];
+
+  const std::string bold = "DejaVuSansMono-Bold", regular = "DejaVuSansMono";
+  const std::pair<std::string, std::string> expected[] = {
+      {"PREVIOUS MONTH'S BALANCE", bold},
+      {"12 ELM STREET", bold},
+      {"DATE        OUT OF POCKET EXPENSES", bold},
+      {"NOTE: LEGAL FEES ARE CHARGED AS A COURTESY AND ARE", bold},
+      {"ACME TOOLS", regular},
+      {"TOTAL FOR THE ABOVE SERVICES", regular},
+      {"BAKER AND HALE", regular}};
+  for (const auto& [t, font] : expected) EXPECT_EQ(font_of_text[t], font) << t;
+}
+
+TEST_F(PdfPortTest, WideRunsTakeTwoColumnsCompressedListsFitAndLineDrawingIsItself) {
+  office.run.pr.PR_ONWIDE = "\x1bW1";
+  office.run.pr.PR_OFFWIDE = "\x1bW0";
+  office.run.pr.PR_COMPRES = "\x0f";
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  std::string digits;
+  for (int i = 0; i < 132; ++i) digits += static_cast<char>('0' + i % 10);
+  const std::string box = "\xc9\xcd\xcd\xcb\xcd\xcd\xbb";  // a double-line box top
+  {
+    run::Proc proc(office.run, "M_DOC");
+    run::PrintJob job(office.run);
+    ui::PrintDevice& p = office.printer;
+    p.say(1, 10, "");
+    printer::PRINTCODES(office.run, office.run.pr.PR_ONWIDE);
+    p.out("DOCKET");
+    printer::PRINTCODES(office.run, office.run.pr.PR_OFFWIDE);
+    p.say(3, 0, "");
+    printer::PRINTCODES(office.run, office.run.pr.PR_COMPRES);
+    p.out(digits);
+    printer::PRINTCODES(office.run, office.run.pr.PR_RESET);
+    p.say(5, 0, box);
+    p.say(6, 0, "\xba\xb0\xb1\xb2\xdb\xba");
+  }
+  ASSERT_EQ(pdfs().size(), 1u);
+  const auto pages = pdf_words(pdfs()[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  std::map<std::string, Word> at;
+  for (const Word& w : pages[0]) at[w.text] = w;
+
+  ASSERT_TRUE(at.count("DOCKET"));
+  EXPECT_EQ(at["DOCKET"].row(), 1);
+  EXPECT_EQ(at["DOCKET"].col(), 10);
+  EXPECT_NEAR(at["DOCKET"].x1 - at["DOCKET"].x0, 6 * 2 * 7.2, 0.5);  // two columns a letter
+
+  ASSERT_TRUE(at.count(digits)) << "the compressed line is one line";
+  const Word& list = at[digits];
+  EXPECT_EQ(list.row(), 3);
+  EXPECT_NEAR(list.x1 - list.x0, 132 * 7.2 * 10 / 17.14, 1);
+  EXPECT_LT(list.x1, 612 - 18) << "132 columns end a quarter inch inside the page";
+
+  EXPECT_EQ(at["╔══╦══╗"].row(), 5);
+  EXPECT_EQ(at["║░▒▓█║"].row(), 6);
+}
+
+TEST_F(PdfPortTest, EachJobIsAFileNamedByDateTimeAndReport) {
+  add_casefile();
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  auto hhmmss = [this] {
+    char t[16];
+    const int s = office.clock.seconds_of_day();
+    std::snprintf(t, sizeof t, "%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
+    return std::string(t);
+  };
+  const std::string first = hhmmss();
+  print_bill();
+  print_bill();  // in the same second
+  office.clock.advance_ms(61 * 1000);
+  const std::string later = hhmmss();
+  office.run.MFILE_NMBR = "107256";
+  billing::BILL2(office.run);
+  // A code sent from a menu is a job that prints nothing: no file.
+  {
+    run::Proc proc(office.run, "M_BB");
+    printer::PRINTCODES(office.run, office.run.pr.PR_RESET);
+  }
+  std::vector<std::string> names;
+  for (const fs::path& f : pdfs()) names.push_back(f.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"20261222-" + first + "-BILL-2.PDF",
+                                             "20261222-" + first + "-BILL.PDF",
+                                             "20261222-" + later + "-BILL2.PDF"}));
+  EXPECT_EQ(output_of("pdftotext " + quoted(office.dir / "PDF" / names[2]) + " - | head -1"),
+            "BAKER AND HALE\n");
+}
+
+TEST_F(PdfPortTest, AFolderThatCannotBeWrittenAsksPrinterNotReady) {
+  add_casefile();
+  std::ofstream(office.dir / "PDF") << "a file where the folder should be";
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  office.type("yN");  // retry once, still not ready, then give up
+  run::ProgramExit exit;
+  bool ended = false;
+  office.play([&] {
+    try {
+      print_bill();
+    } catch (const run::ProgramExit& e) {
+      exit = e;
+      ended = true;
+    }
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(exit.code, run::kExitRetryRefused);
+  EXPECT_EQ(office.text(0, 0, 35).substr(0, 10), "Proc BILL ");
+  EXPECT_NE(office.row(0).find(", printer not ready"), std::string::npos) << office.row(0);
+  EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
+}
+
+TEST(PdfPort, ARetryAfterTheFolderIsMendedWritesTheJobOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("lawdesk-pdf-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "OUT") << "in the way";
+  int asked = 0;
+  printer::RetryHook user = [&](const std::function<void()>& deliver) {
+    for (;;) {
+      try {
+        deliver();
+        return;
+      } catch (const base::PrinterError&) {
+        if (++asked > 3) throw;
+        fs::remove(dir / "OUT");  // the user makes room and answers Y
+      }
+    }
+  };
+  printer::PdfPort port("LPT1", dir / "OUT", {}, user);
+  port.begin_job();
+  port.write("page one\fpage two\f");
+  port.end_job();
+  EXPECT_EQ(asked, 1);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir / "OUT")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << "one document, no temporary file left";
+  EXPECT_EQ(files[0], port.last_file());
+  EXPECT_EQ(output_of("pdftotext " + quoted(files[0]) + " -"), "page one\n\n\fpage two\n\n\f");
+  fs::remove_all(dir);
+}
+
+}  // namespace
