@@ -177,6 +177,11 @@ void PdfJobPort::job_ended() {
   job_.reset();
 }
 
+void PdfJobPort::deliver(std::string_view job) {
+  const PdfJob info = job_info();
+  if (prints_anything(job, info.codes)) deliver_pdf(job, info);
+}
+
 PdfJob PdfJobPort::job_info() const {
   if (job_) return *job_;
   if (setup_.job) return setup_.job();
@@ -196,10 +201,7 @@ PdfPort::~PdfPort() {
   deliver_abandoned();
 }
 
-void PdfPort::deliver(std::string_view job) {
-  const PdfJob info = job_info();
-  if (!prints_anything(job, info.codes)) return;
-
+void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (!fs::is_directory(folder_))
@@ -228,9 +230,7 @@ PdfQueuePort::~PdfQueuePort() {
   deliver_abandoned();
 }
 
-void PdfQueuePort::deliver(std::string_view job) {
-  const PdfJob info = job_info();
-  if (!prints_anything(job, info.codes)) return;
+void PdfQueuePort::deliver_pdf(std::string_view job, const PdfJob& info) {
   // The whole document is made before lp starts, so the queue never gets
   // half of one.
   std::string document;

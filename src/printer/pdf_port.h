@@ -57,11 +57,14 @@ class PdfJobPort : public BufferedPort {
   PdfJobPort(std::string name, PdfSetup setup, RetryHook retry);
   void job_started() override;
   void job_ended() override;
+  // A job that prints something goes to deliver_pdf with its facts.
+  void deliver(std::string_view job) final;
+  virtual void deliver_pdf(std::string_view job, const PdfJob& info) = 0;
+
+ private:
   // The facts of the job being delivered (of now, for bytes sent outside
   // a job).
   PdfJob job_info() const;
-
- private:
   PdfSetup setup_;
   std::optional<PdfJob> job_;
 };
@@ -76,7 +79,7 @@ class PdfPort : public PdfJobPort {
   const std::filesystem::path& last_file() const { return last_file_; }
 
  protected:
-  void deliver(std::string_view job) override;
+  void deliver_pdf(std::string_view job, const PdfJob& info) override;
 
  private:
   std::filesystem::path folder_;
@@ -90,7 +93,7 @@ class PdfQueuePort : public PdfJobPort {
   ~PdfQueuePort() override;
 
  protected:
-  void deliver(std::string_view job) override;
+  void deliver_pdf(std::string_view job, const PdfJob& info) override;
 
  private:
   std::string queue_;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "billing/bill.h"
 #include "printer/pdf_port.h"
@@ -24,13 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The standard output of a command; the test fails when it does not exit 0.
 std::string output_of(const std::string& command) {
@@ -174,15 +168,12 @@ class PdfPortTest : public ::testing::Test {
   // A casefile with more services than the statement lists, so the bill
   // has an attached list on a second page.
   void add_casefile() {
-    office.add_current("107256", "ACME TOOLS");
-    office.db.select("CURRENT");
-    data::Area& cur = office.db.current();
-    ASSERT_TRUE(cur.seek("107256"));
-    cur.replace("CSTREET", "12 ELM STREET");
-    cur.replace("CCITY_ST", "DALLAS TX 75201");
-    cur.replace("CONTACT", "J. DOE");
-    cur.replace("REFERENCE", "CLAIM 77");
-    cur.replace("PREV_BAL", *base::Decimal::parse("100.00"));
+    office.add_current("107256", "ACME TOOLS",
+                       {{"CSTREET", "12 ELM STREET"},
+                        {"CCITY_ST", "DALLAS TX 75201"},
+                        {"CONTACT", "J. DOE"},
+                        {"REFERENCE", "CLAIM 77"},
+                        {"PREV_BAL", "100.00"}});
     for (int day = 1; day <= 12; ++day) {
       const std::string date =
           std::string("12/") + (day < 10 ? "0" : "") + std::to_string(day) + "/26";
@@ -226,8 +217,8 @@ TEST_F(PdfPortTest, ABillAsPdfHoldsTheTextOfTheBillPrintedToAFile) {
   print_bill();
   printer::close_port(office.run);
 
-  const Pages on_file =
-      file_text(slurp(office.dir / "BILL.PRN"), {std::string(kBoldOn), std::string(kBoldOff)});
+  const Pages on_file = file_text(base::read_file(office.dir / "BILL.PRN"),
+                                  {std::string(kBoldOn), std::string(kBoldOff)});
   ASSERT_EQ(pdfs().size(), 1u);
   const Pages in_pdf = pdf_text(pdfs()[0]);
   ASSERT_EQ(on_file.size(), 2u);  // the statement and its attached list
@@ -376,35 +367,6 @@ TEST_F(PdfPortTest, AFolderThatCannotBeWrittenAsksPrinterNotReady) {
   EXPECT_EQ(office.text(0, 0, 35).substr(0, 10), "Proc BILL ");
   EXPECT_NE(office.row(0).find(", printer not ready"), std::string::npos) << office.row(0);
   EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
-}
-
-TEST(PdfPort, ARetryAfterTheFolderIsMendedWritesTheJobOnce) {
-  const fs::path dir = fs::temp_directory_path() / ("lawdesk-pdf-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "OUT") << "in the way";
-  int asked = 0;
-  printer::RetryHook user = [&](const std::function<void()>& deliver) {
-    for (;;) {
-      try {
-        deliver();
-        return;
-      } catch (const base::PrinterError&) {
-        if (++asked > 3) throw;
-        fs::remove(dir / "OUT");  // the user makes room and answers Y
-      }
-    }
-  };
-  printer::PdfPort port("LPT1", dir / "OUT", {}, user);
-  port.begin_job();
-  port.write("page one\fpage two\f");
-  port.end_job();
-  EXPECT_EQ(asked, 1);
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir / "OUT")) files.push_back(e.path());
-  ASSERT_EQ(files.size(), 1u) << "one document, no temporary file left";
-  EXPECT_EQ(files[0], port.last_file());
-  EXPECT_EQ(output_of("pdftotext " + quoted(files[0]) + " -"), "page one\n\n\fpage two\n\n\f");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -116,6 +116,23 @@ TEST(FilePort, ADeviceFileTakesTheJobWithoutASync) {
   SUCCEED();
 }
 
+TEST(PdfPort, ARetryAfterTheFolderIsMendedWritesTheJobOnce) {
+  TempDir t;
+  spit(t.path / "OUT", "in the way of the folder");
+  AnswerYes user;
+  user.fix = [&] { fs::remove(t.path / "OUT"); };
+  printer::PdfPort port("LPT1", t.path / "OUT", {}, user.hook());
+  print_job(port, {"page one\f", "page two\f"});
+  EXPECT_EQ(user.asked, 1);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(t.path / "OUT")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << "one document, no temporary file left";
+  EXPECT_EQ(files[0], port.last_file());
+  const std::string text = (t.path / "text").string();
+  ASSERT_EQ(std::system(("pdftotext " + files[0].string() + " " + text).c_str()), 0);
+  EXPECT_EQ(slurp(text), "page one\n\n\fpage two\n\n\f");
+}
+
 TEST(DevicePort, OpensAtTheStartOfTheJob) {
   TempDir t;
   printer::DevicePort missing("LPT1", (t.path / "no-such-device").string());
