@@ -1,6 +1,7 @@
 #include "printer/pdf_port.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCodesProcedure = "PRINTCODES";
+constexpr size_t kWriteSize = 1 << 16;
 
 std::string two(int n) {
   char buf[8];
@@ -52,6 +54,10 @@ class TempFile {
     path_ = (folder / ".PDFJOB-XXXXXX").string();
     fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
     if (fd_ < 0) not_ready(port, folder.string(), errno);
+    // Readable by all, as the other files the program makes (umask kept).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    [[maybe_unused]] const int ignored = ::fchmod(fd_, 0644 & ~mask);
   }
   ~TempFile() {
     close();
@@ -210,11 +216,20 @@ void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
   // The document is written under a temporary name and named when whole.
   TempFile tmp(folder_, name());
   int err = 0;
-  const bool written = write_pdf(job, info.codes, info_of(info), [&](std::string_view bytes) {
-    if (write_all(tmp.fd(), bytes)) return true;
-    err = errno;
-    return false;
+  // cairo hands the document over in small pieces: they are gathered and
+  // written in large ones.
+  std::string pending;
+  auto flush = [&] {
+    const bool ok = write_all(tmp.fd(), pending);
+    if (!ok) err = errno;
+    pending.clear();
+    return ok;
+  };
+  bool written = write_pdf(job, info.codes, info_of(info), [&](std::string_view bytes) {
+    pending.append(bytes);
+    return pending.size() < kWriteSize || flush();
   });
+  written = written && flush();
   if (!written) TempFile::not_ready(name(), tmp.path(), err != 0 ? err : EIO);
   if (::fsync(tmp.fd()) != 0 || !tmp.close()) TempFile::not_ready(name(), tmp.path(), errno);
   last_file_ = claim_name(tmp, folder_, pdf_name(info), name());
