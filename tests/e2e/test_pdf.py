@@ -1,0 +1,145 @@
+"""Bills as PDF files with the real program at 80 x 25 in tmux.
+
+LAWDESK.CFG sends LPT1 to the PDF port and LPT2 to a file.  The bills of
+the sample office are printed on LPT1 (the Epson printer chosen at the first
+run), then the printer is chosen again on LPT2 and the same bills printed to
+the file.  Each bill job must have become a PDF file named by date, time and
+report in the program directory's PDF folder, and the text that poppler's
+pdftotext reads from the PDF files must be the text of the file, line for
+line.
+
+With LAWDESK_PDF_PICTURES=DIR the first page of the first bill is also
+written to DIR/bill.png (pdftoppm), the picture the README shows.
+
+usage: test_pdf.py /path/to/lawdesk   (lawdesk-newoffice beside it)
+"""
+import os
+import re
+import subprocess
+import sys
+
+from office import answer_drives, find, new_office
+from tmux import Tmux
+
+EPSON_CODES = [bytes([27, 69]), bytes([27, 70]), bytes([27, 64])]  # bold on, off, reset
+
+
+def lines_of(text):
+    """The lines of a text with blanks collapsed, blank lines dropped."""
+    return [" ".join(line.split()) for line in text.splitlines() if line.strip()]
+
+
+def give_address(office, number, **fields):
+    """Fills in a casefile's address fields with Debian's python3-dbf (the
+    sample office has none), so the bills show a whole address block."""
+    try:
+        import dbf
+    except ImportError:  # python3-dbf, installed by scripts/deps.sh
+        sys.path.append("/usr/lib/python3/dist-packages")
+        import dbf
+    table = dbf.Table(find(office, "CURRENT.DBF"))
+    table.open(dbf.READ_WRITE)
+    for record in table:
+        if record.file_nmbr == number:
+            with record:
+                for name, value in fields.items():
+                    setattr(record, name, value)
+            break
+    table.close()
+
+
+def print_bills(t):
+    """Clients, Billing, Print, Bills: a range of all casefiles."""
+    t.menu("c", "Return Billing Casefiles")
+    t.menu("b", "Return Add Print Edit Clear")
+    t.menu("p", "Return Bills Preview Entries Summary")
+    t.send("b")
+    t.wait_for('Enter "S", "R" or "ESC"')
+    t.send("R")
+    t.wait_for("Enter beginning file number")
+    t.send_key("Enter")  # every casefile
+    t.wait_for('Enter "S", "R" or "ESC"', timeout=60)
+    t.send_key("Escape")
+    t.wait_for("Return Bills Preview Entries Summary", row=0)
+    t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                "Quit Clients Docket Utilities")
+
+
+def choose_printer(t, port_down):
+    t.wait_for("PgUp  PgDn", row=17)
+    t.send_key("Enter")  # the Epson, first in the list
+    t.wait_for("Port", row=7)
+    for _ in range(port_down):
+        t.send_key("Down")
+    t.send_key("Enter")
+
+
+def pdf_order(name):
+    """NAME.PDF, NAME-2.PDF ... in the order they were made."""
+    m = re.fullmatch(r"(\d{8}-\d{6}-[A-Z0-9_]+?)(?:-(\d+))?\.PDF", name)
+    assert m, "PDF file name %r is not DATE-TIME-REPORT.PDF" % name
+    return (m.group(1), int(m.group(2) or 1))
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    if subprocess.run(["pdftotext", "-v"], capture_output=True).returncode != 0:
+        raise AssertionError("pdftotext is missing (poppler-utils, scripts/deps.sh)")
+
+    with new_office(binary, "--sample") as office:
+        give_address(office, "100001", cstreet="1400 CONGRESS AVENUE",
+                     ccity_st="AUSTIN, TX 78701", contact="JOHN SMITH",
+                     reference="SMITH V. JONES", prev_bal=250)
+        with open(os.path.join(office, "LAWDESK.CFG"), "w") as cfg:
+            cfg.write("port LPT1 = pdf\nport LPT2 = file BILLS.PRN\n")
+        with Tmux([binary], cwd=office, timeout=20) as t:
+            answer_drives(t, "c")
+            for value in ("BAKER & HALE, P.C.", "100 MAIN STREET", "AUSTIN, TX 78701",
+                          "5125550100"):
+                t.send(value)
+                t.send_key("Enter")
+            t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+            t.send("y")
+            choose_printer(t, 0)  # LPT1: PDF
+            t.wait_for("Menu is -> Main", row=24)
+            print_bills(t)
+
+            t.menu("u", "Return Files Name Lookup Printer")
+            t.send("p")
+            choose_printer(t, 1)  # LPT2: the file
+            t.wait_for("Return Files Name Lookup Printer", row=0)
+            t.escape_to("Quit Clients Docket Utilities")
+            print_bills(t)
+            t.quit_yes()
+
+        folder = find(office, "PDF")
+        names = sorted(os.listdir(folder), key=pdf_order)
+        assert names and all(pdf_order(n)[0].endswith("-BILL") for n in names), names
+
+        printed = open(find(office, "BILLS.PRN"), "rb").read()
+        for code in EPSON_CODES:
+            printed = printed.replace(code, b"")
+        on_file = [lines_of(p) for p in printed.decode("cp437").split("\f")]
+        in_pdf = []
+        for name in names:
+            text = subprocess.run(["pdftotext", "-layout", os.path.join(folder, name), "-"],
+                                  capture_output=True, text=True, check=True).stdout
+            in_pdf += [lines_of(p) for p in text.split("\f")]
+        on_file = [p for p in on_file if p]
+        in_pdf = [p for p in in_pdf if p]
+        assert len(in_pdf) == len(on_file), (len(in_pdf), len(on_file))
+        for n, (pdf_page, file_page) in enumerate(zip(in_pdf, on_file)):
+            assert pdf_page == file_page, "page %d:\n%s\n----\n%s" % (
+                n + 1, "\n".join(pdf_page), "\n".join(file_page))
+        assert any("AMOUNT DUE" in line for line in in_pdf[0]), in_pdf[0]
+
+        pictures = os.environ.get("LAWDESK_PDF_PICTURES")
+        if pictures:
+            subprocess.run(["pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+                            os.path.join(folder, names[0]), os.path.join(pictures, "bill")],
+                           check=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
