@@ -42,10 +42,10 @@ const std::string kBoldOn =
                       "\x1b"
                       "F";
 
-std::string bill_run_job() {
+std::string bill_run_job(int pages = kPages) {
   std::string job;
   char line[128];
-  for (int p = 0; p < kPages; ++p) {
+  for (int p = 0; p < pages; ++p) {
     job += "\r\n" + std::string(33, ' ') + "BAKER & HALE, P.C.\r\n" + std::string(34, ' ') +
            "100 MAIN STREET\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     std::snprintf(line, sizeof line, "    CLIENT %06d%36sFile number - %06d\r\n", p, "", p);
@@ -101,6 +101,36 @@ void BM_PdfPortAgainstFilePort(benchmark::State& state) {
   state.counters["pages_per_s"] = kPages * static_cast<double>(state.iterations()) / pdf;
 }
 BENCHMARK(BM_PdfPortAgainstFilePort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A bill run that makes one job per bill: 200 one-page documents.
+void BM_PdfPortOneJobABill(benchmark::State& state) {
+  const std::string job = bill_run_job(1);
+  printer::PdfSetup setup;
+  setup.job = [] {
+    printer::PdfJob j;
+    j.codes.bold_on = kBoldOn;
+    j.codes.bold_off = kBoldOff;
+    j.report = "BILL";
+    return j;
+  };
+  double pdf = 0, file = 0;
+  for (auto _ : state) {
+    Scratch s;
+    printer::PdfPort to_pdf("LPT1", s.dir / "PDF", setup);
+    printer::FilePort to_file("LPT2", (s.dir / "LPT2.PRN").string());
+    double p = 0, f = 0;
+    for (int i = 0; i < kPages; ++i) {
+      p += deliver(to_pdf, job);
+      f += deliver(to_file, job);
+    }
+    pdf += p;
+    file += f;
+    state.SetIterationTime(p);
+  }
+  state.counters["ratio"] = pdf / file;
+  state.counters["pages_per_s"] = kPages * static_cast<double>(state.iterations()) / pdf;
+}
+BENCHMARK(BM_PdfPortOneJobABill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
