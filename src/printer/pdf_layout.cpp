@@ -175,14 +175,11 @@ class Head {
 
   void glyph(unsigned char c) {
     const int adv = style_.advance();
-    // Blanks past the right edge print nothing and make no new line.
-    if (x_ + adv > kLineWidth && c == ' ' && !style_.underline) {
+    // What would fall past the right edge of the sheet is not printed (the
+    // print position still moves).
+    if (x_ + adv > kLineWidth) {
       x_ += adv;
       return;
-    }
-    if (x_ + adv > kLineWidth) {
-      x_ = 0;
-      ++line_;
     }
     // Continuous paper: a line below the page's last is on the next page.
     while (line_ >= kLinesPerPage) {

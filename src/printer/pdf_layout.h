@@ -21,11 +21,12 @@
 // its pica) both take effect.  Carriage return goes back to the left edge,
 // line feed down one line, backspace back one character; other control bytes
 // not part of a code are dropped.  Every other byte is a code page 437
-// glyph.  A character past the right edge (8 inches, 80 characters at 10 an
-// inch) goes on at the start of the next line (blanks there are lost), and
-// line 67 is the first of the next page, as on continuous paper.  Pages before the first printed
-// character and after the last are not kept: a job that begins with a form
-// feed or ends with one makes no blank sheet.
+// glyph.  A line holds 8.2 inches (82 characters at 10 an inch, 140
+// compressed); what would fall past the right edge of the sheet is not
+// printed, as a laser printer clips it.  Line 67 is the first of the next
+// page, as on continuous paper.  Pages before the first printed character
+// and after the last are not kept: a job that begins with a form feed or
+// ends with one makes no blank sheet.
 #pragma once
 #include <functional>
 #include <string>
@@ -47,7 +48,7 @@ constexpr int kUnitsPerInch = 120;
 constexpr int kPica = 12;        // 10 characters an inch
 constexpr int kElite = 10;       // 12 characters an inch
 constexpr int kCompressed = 7;   // 17.1 characters an inch: 132 columns in 7.7 inches
-constexpr int kLineWidth = 960;  // 8 inches
+constexpr int kLineWidth = 984;  // 8.2 inches: the sheet right of a 0.3 inch margin
 constexpr int kLinesPerPage = 66;
 
 struct PrintStyle {

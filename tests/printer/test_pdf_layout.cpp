@@ -188,17 +188,11 @@ TEST(PdfLayout, PagesEndAtFormFeedsAndAfterSixtySixLines) {
   }
 }
 
-TEST(PdfLayout, ALineGoesOnAtTheRightEdgeAndCompressedTakes132Columns) {
-  const std::string line(85, 'x');
-  auto pages = printer::pages_of(line, epson());
+TEST(PdfLayout, ALineEndsAtTheEdgeOfTheSheetAndCompressedTakes132Columns) {
+  auto pages = printer::pages_of(std::string(85, 'x') + "\r\nB", epson());
   ASSERT_EQ(pages[0].runs.size(), 2u);
-  EXPECT_EQ(pages[0].runs[0].chars, 80);
-  EXPECT_EQ(pages[0].runs[1].line, 1);
-  EXPECT_EQ(pages[0].runs[1].chars, 5);
-
-  // Blanks past the edge make no new line (a padded field at the end of a line).
-  pages = printer::pages_of(std::string(78, 'a') + "      \r\nB", epson());
-  ASSERT_EQ(pages[0].runs.size(), 2u);
+  EXPECT_EQ(pages[0].runs[0].chars, 82);  // 8.2 inches at 10 an inch
+  EXPECT_EQ(pages[0].runs[1].text, "B");
   EXPECT_EQ(pages[0].runs[1].line, 1);
 
   pages = printer::pages_of("\x0f" + std::string(132, 'y'), epson());
@@ -210,6 +204,7 @@ TEST(PdfLayout, ALineGoesOnAtTheRightEdgeAndCompressedTakes132Columns) {
 TEST(PdfLayout, EveryGlyphOfTheCodePageIsItself) {
   std::string job, want;
   for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b % 64 == 0) job += "\r\n";  // lines of 64
     if (b == 0x7F) continue;
     job += static_cast<char>(b);
     want += base::utf8_encode(base::cp437_to_unicode(static_cast<uint8_t>(b)));
@@ -218,8 +213,7 @@ TEST(PdfLayout, EveryGlyphOfTheCodePageIsItself) {
   std::string got;
   for (const PrintPage& p : printer::pages_of(job, none))
     for (const PrintRun& r : p.runs) got += r.text;
-  // Three lines at 80 a line, the leading blank no glyph.
-  EXPECT_EQ(got, want.substr(1));
+  EXPECT_EQ(got, want.substr(1));  // the leading blank is no glyph
 }
 
 TEST(PdfLayout, AJobOfCodesAloneOrFormFeedsPrintsNothing) {
