@@ -8,8 +8,11 @@ report in the program directory's PDF folder, and the text that poppler's
 pdftotext reads from the PDF files must be the text of the file, line for
 line.
 
-With LAWDESK_PDF_PICTURES=DIR the first page of the first bill is also
-written to DIR/bill.png (pdftoppm), the picture the README shows.
+The attorney's docket of December 2026 is printed to the PDF port as well
+and must be one file of three pages.  With LAWDESK_PDF_PICTURES=DIR the
+first page of the first bill and the month page of the docket are also
+written to DIR/bill.png and DIR/docket.png (pdftoppm), the pictures the
+README shows.
 
 usage: test_pdf.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
@@ -65,6 +68,25 @@ def print_bills(t):
                 "Quit Clients Docket Utilities")
 
 
+def print_docket(t):
+    """Docket, Print, Date: the attorney's docket of December 2026."""
+    t.menu("d", "Return Add Print Display Clear")
+    t.menu("p", "Return Date File# Critical Appeals")
+    t.send("d")
+    t.wait_for("Enter date as mm/dd/yy")
+    t.send("122226")
+    t.wait_for("Enter total number of months to print")
+    t.send("1")
+    t.wait_for("Print calendar for (A)ttorney or (S)ecretary")
+    t.send("A")
+    t.wait_for("Position printer and hit any key")
+    t.send_key("Enter")
+    t.wait_for("Enter date as mm/dd/yy", timeout=30)
+    t.send_key("Escape")
+    t.wait_for("Return Date File# Critical Appeals", row=0)
+    t.escape_to("Return Add Print Display Clear", "Quit Clients Docket Utilities")
+
+
 def choose_printer(t, port_down):
     t.wait_for("PgUp  PgDn", row=17)
     t.send_key("Enter")  # the Epson, first in the list
@@ -103,6 +125,7 @@ def main():
             choose_printer(t, 0)  # LPT1: PDF
             t.wait_for("Menu is -> Main", row=24)
             print_bills(t)
+            print_docket(t)
 
             t.menu("u", "Return Files Name Lookup Printer")
             t.send("p")
@@ -113,8 +136,13 @@ def main():
             t.quit_yes()
 
         folder = find(office, "PDF")
-        names = sorted(os.listdir(folder), key=pdf_order)
-        assert names and all(pdf_order(n)[0].endswith("-BILL") for n in names), names
+        made = sorted(os.listdir(folder), key=pdf_order)
+        names = [n for n in made if pdf_order(n)[0].endswith("-BILL")]
+        dockets = [n for n in made if pdf_order(n)[0].endswith("-M_DPD")]
+        assert names and len(dockets) == 1 and len(names) + 1 == len(made), made
+        info = subprocess.run(["pdfinfo", os.path.join(folder, dockets[0])], capture_output=True,
+                              text=True, check=True).stdout
+        assert re.search(r"^Pages:\s+3$", info, re.M), info  # three months, grid, the lists
 
         printed = open(find(office, "BILLS.PRN"), "rb").read()
         for code in EPSON_CODES:
@@ -137,6 +165,9 @@ def main():
         if pictures:
             subprocess.run(["pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
                             os.path.join(folder, names[0]), os.path.join(pictures, "bill")],
+                           check=True)
+            subprocess.run(["pdftoppm", "-png", "-r", "72", "-f", "2", "-l", "2", "-singlefile",
+                            os.path.join(folder, dockets[0]), os.path.join(pictures, "docket")],
                            check=True)
     print("ok")
 
