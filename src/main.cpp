@@ -71,7 +71,10 @@ int run_lawdesk() {
       mouse_missing = true;
       outcome.code = 1;
     }
-  } catch (const std::exception& e) {  // no terminal to run in, and the like
+  } catch (const ui::TerminalRefused& e) {  // nothing drawn: no terminal it can draw on
+    std::cerr << "lawdesk: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
     std::cerr << "lawdesk: " << e.what() << "\n";
     return 3;
   }  // the terminal is put back before anything is written below

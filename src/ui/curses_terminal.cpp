@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,12 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+// Of term.h, whose macros (lines, columns ...) must not reach this file.
+extern "C" {
+int setupterm(const char* name, int fd, int* err);
+struct term* set_curterm(struct term* t);
+int del_curterm(struct term* t);
+}
 
 namespace ui {
 
@@ -345,37 +352,6 @@ std::optional<int> decode_char(char32_t ch) {
   return static_cast<int>(*b);
 }
 
-// ---------------------------------------------------------------- colours
-
-short curses_color(int pc) {
-  static constexpr short kColors[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-  return kColors[pc & 7];
-}
-
-short color_pair_of(int fore, int back, bool bright_back) {
-  return static_cast<short>((bright_back ? 64 : 0) + (back & 7) * 8 + (7 - (fore & 7)));
-}
-
-CursesStyle style_of(Attr attr, bool color, bool bright_backs) {
-  const int fore = attr & 7;
-  const int back = (attr >> 4) & 7;
-  const bool bright = (attr & 0x08) != 0;
-  CursesStyle s;
-  if (color) {
-    s.pair = color_pair_of(fore, back, bright_backs && (attr & 0x80) != 0);
-    if (bright) s.attrs |= A_BOLD;
-    return s;
-  }
-  // Monochrome: a light background is reverse, blue on black the
-  // underline of a monochrome adapter, a colour on itself nothing to see.
-  if (fore == back && !bright) s.blank = true;
-  if (back != 0) s.attrs |= A_REVERSE;
-  if (back == 0 && fore == 1) s.attrs |= A_UNDERLINE;
-  if (bright) s.attrs |= A_BOLD;
-  return s;
-}
-
 // ---------------------------------------------------------------- restore
 
 namespace {
@@ -431,17 +407,86 @@ void restore_at_exit() {
 
 // ---------------------------------------------------------------- terminal
 
+namespace {
+
+// The terminal type as the messages name it.
+std::string term_name() {
+  const char* t = std::getenv("TERM");
+  return t == nullptr || *t == '\0' ? std::string("(not set)") : std::string(t);
+}
+
+bool is_string_cap(const char* s) {
+  return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
+}
+
+// The terminal's entry, checked before anything is drawn: it must move the
+// cursor to any cell with the ANSI sequence.
+TermCaps check_terminal() {
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
+    throw TerminalRefused("the terminal type " + term_name() +
+                          " is not known; set TERM to the type of the terminal (such as "
+                          "xterm-256color)");
+  const char* cup = tigetstr("cup");
+  std::string ansi_cup;
+  if (is_string_cap(cup)) {
+    const char* home = tiparm(cup, 0, 0);
+    if (home != nullptr) ansi_cup = home;
+  }
+  const bool hardcopy = tigetflag("hc") > 0;
+  if (ansi_cup != "\x1b[1;1H" || hardcopy)
+    throw TerminalRefused("the terminal type " + term_name() +
+                          " cannot place the cursor on the screen; run lawdesk in a terminal "
+                          "such as xterm, or set TERM to its type");
+  TermCaps caps;
+  caps.hpa = is_string_cap(tigetstr("hpa"));
+  const int colors = tigetnum("colors");
+  caps.color = colors >= 8 && is_string_cap(tigetstr("setaf"));
+  caps.bright_backs = colors >= 16;
+  const bool am = tigetflag("am") > 0;
+  const bool xenl = tigetflag("xenl") > 0;
+  caps.last_cell_safe = !am || xenl;
+  if (const char* s = tigetstr("civis"); is_string_cap(s)) caps.cursor_hidden = s;
+  if (const char* s = tigetstr("cnorm"); is_string_cap(s)) caps.cursor_normal = s;
+  if (const char* s = tigetstr("cvvis"); is_string_cap(s))
+    caps.cursor_block = s;
+  else
+    caps.cursor_block = caps.cursor_normal;
+  del_curterm(set_curterm(nullptr));
+  return caps;
+}
+
+void write_all(const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal is gone
+    }
+    at += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
 CursesTerminal::CursesTerminal() {
   if (g_active != nullptr) throw std::runtime_error("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
-    throw std::runtime_error("lawdesk must be run in a terminal");
+    throw TerminalRefused("lawdesk must be run in a terminal");
+  TermCaps caps = check_terminal();
   // Only the character type: numbers keep the "C" locale's decimal point.
+  // Keys typed arrive as UTF-8 whatever the locale says.
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 &&
+      std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    throw TerminalRefused(
+        "lawdesk needs a UTF-8 character set and this system has none by the name C.UTF-8; "
+        "set LANG to a UTF-8 locale (such as en_US.UTF-8)");
 
   g_safe.have_modes = ::tcgetattr(STDIN_FILENO, &g_safe.modes) == 0;
   SCREEN* scr = newterm(nullptr, stdout, stdin);
-  if (scr == nullptr) throw std::runtime_error("the terminal type is not known (TERM)");
+  if (scr == nullptr) throw TerminalRefused("the terminal type " + term_name() + " is not known");
   set_term(scr);
   active_ = true;
   g_active = this;
@@ -449,29 +494,23 @@ CursesTerminal::CursesTerminal() {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(50);
+  // Keys are read through a pad, which curses never draws: everything the
+  // terminal shows is written by TermOutput.
+  input_ = newpad(1, 1);
+  keypad(input_, TRUE);
 
-  if (::has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
-    color_ = true;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    bright_backs_ = COLORS >= 16 && COLOR_PAIRS >= 128;
-    for (int bright = 0; bright < (bright_backs_ ? 2 : 1); ++bright)
-      for (int back = 0; back < 8; ++back)
-        for (int fore = 0; fore < 8; ++fore) {
-          const short pair = color_pair_of(fore, back, bright != 0);
-          const short back_color = static_cast<short>(curses_color(back) + (bright ? 8 : 0));
-          if (pair != 0) init_pair(pair, curses_color(fore), back_color);
-        }
-  }
+  color_ = caps.color;
+  bright_backs_ = caps.bright_backs;
+  output_ = std::make_unique<TermOutput>(caps);
 
   mouseinterval(0);
   mouse_ = mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED, nullptr) != 0 && has_mouse();
 
   g_safe.reset_len = 0;
   add_reset("\x1b[?1000l\x1b[?1002l\x1b[?1006l");
-  add_reset(capability("sgr0"));
+  add_reset("\x1b[0m");
   add_reset(capability("cnorm"));
   add_reset(capability("rmkx"));
   add_reset(capability("rmcup"));
@@ -486,9 +525,11 @@ CursesTerminal::CursesTerminal() {
     g_atexit_registered = true;
   }
 
-  wanted_.assign(static_cast<size_t>(Screen::kRows * Screen::kCols), Cell{});
+  // The full-screen mode, cleared once by curses; from here on the pad is
+  // all curses has, and it is never drawn.
   erase();
   refresh();
+  wanted_.assign(static_cast<size_t>(Screen::kRows * Screen::kCols), Cell{});
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -500,7 +541,12 @@ void CursesTerminal::restore() {
   active_ = false;
   g_safe.armed = 0;
   for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_safe.old_actions[i], nullptr);
-  curs_set(1);
+  write_all("\x1b[0m" + std::string(capability("cnorm") ? capability("cnorm") : ""));
+  if (input_ != nullptr) delwin(input_);
+  input_ = nullptr;
+  // Curses believes the screen blank: clear it for real, so that the
+  // normal screen comes back as the program found it.
+  clearok(curscr, TRUE);
   endwin();
   SCREEN* scr = set_term(nullptr);
   if (scr != nullptr) delscreen(scr);
@@ -517,23 +563,25 @@ bool CursesTerminal::big_enough() const {
 }
 
 void CursesTerminal::set_cursor_shape(CursorShape shape) {
-  if (shape != shape_) cursor_dirty_ = true;
   shape_ = shape;
 }
 
 void CursesTerminal::present(const Screen& screen) {
   if (!active_) return;
-  if (&screen == last_screen_ && screen.version() == last_version_ && !cursor_dirty_ &&
-      !shown_.empty())
+  TermCursor cursor;
+  cursor.shown = screen.cursor_shown() && screen.editing();
+  cursor.block = shape_ == CursorShape::Block;
+  cursor.row = screen.cursor_row();
+  cursor.col = std::min(screen.cursor_col(), Screen::kCols - 1);
+  if (&screen == last_screen_ && screen.version() == last_version_ && cursor == cursor_ &&
+      !too_small_)
     return;
   last_screen_ = &screen;
   last_version_ = screen.version();
+  cursor_ = cursor;
   for (int r = 0; r < Screen::kRows; ++r)
     for (int c = 0; c < Screen::kCols; ++c)
       wanted_[static_cast<size_t>(r * Screen::kCols + c)] = screen.at(r, c);
-  cursor_row_ = screen.cursor_row();
-  cursor_col_ = std::min(screen.cursor_col(), Screen::kCols - 1);
-  cursor_on_ = screen.cursor_shown();
   draw();
 }
 
@@ -542,38 +590,12 @@ void CursesTerminal::draw() {
     draw_too_small();
     return;
   }
-  if (shown_.empty()) {
-    clear();  // the next refresh repaints the whole terminal
-    // A cell no screen can hold, so that every cell is drawn.
-    shown_.assign(wanted_.size(), Cell{0, 0xFF});
-    shown_[0] = Cell{1, 0xFE};
-  }
-  for (int r = 0; r < Screen::kRows; ++r)
-    for (int c = 0; c < Screen::kCols; ++c) {
-      const size_t i = static_cast<size_t>(r * Screen::kCols + c);
-      const Cell cell = wanted_[i];
-      if (cell == shown_[i]) continue;
-      const CursesStyle style = style_of(cell.attr, color_, bright_backs_);
-      wchar_t text[2] = {style.blank ? L' ' : static_cast<wchar_t>(base::cp437_to_unicode(cell.ch)),
-                         L'\0'};
-      cchar_t cc;
-      setcchar(&cc, text, static_cast<attr_t>(style.attrs), style.pair, nullptr);
-      mvadd_wch(r, c, &cc);
-      shown_[i] = cell;
-    }
-  if (cursor_on_) {
-    curs_set(shape_ == CursorShape::Block ? 2 : 1);
-    move(cursor_row_, cursor_col_);
-  } else {
-    curs_set(0);
-  }
-  cursor_dirty_ = false;
-  refresh();
+  too_small_ = false;
+  write_all(output_->update(wanted_, cursor_));
 }
 
 void CursesTerminal::draw_too_small() {
-  erase();
-  attrset(A_NORMAL);
+  too_small_ = true;
   // The message in lines of whole words, as wide as the window allows.
   const size_t width = static_cast<size_t>(std::max(COLS, 1));
   std::vector<std::string> lines(1);
@@ -598,14 +620,15 @@ void CursesTerminal::draw_too_small() {
     }
     at = end + 1;
   }
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
   int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
   for (const std::string& line : lines) {
     if (row >= LINES) break;
-    mvaddnstr(row++, 0, line.c_str(), static_cast<int>(width));
+    out += "\x1b[" + std::to_string(++row) + "H" + line;
   }
-  curs_set(0);
-  refresh();
-  shown_.clear();  // all of it again once the window is large enough
+  out += capability("civis") ? capability("civis") : "";
+  write_all(out);
+  output_->invalidate();  // all of it again once the window is large enough
 }
 
 std::optional<CursesTerminal::Raw> CursesTerminal::read_raw(int timeout_ms) {
@@ -614,9 +637,9 @@ std::optional<CursesTerminal::Raw> CursesTerminal::read_raw(int timeout_ms) {
     raw_back_.pop_front();
     return r;
   }
-  timeout(timeout_ms);
+  wtimeout(input_, timeout_ms);
   wint_t ch = 0;
-  const int got = get_wch(&ch);
+  const int got = wget_wch(input_, &ch);
   if (got == ERR) return std::nullopt;
   return Raw{got == KEY_CODE_YES, static_cast<int>(ch)};
 }
@@ -639,7 +662,7 @@ std::optional<InputEvent> CursesTerminal::read(int timeout_ms) {
       continue;  // interrupted before the time was up
     }
     if (raw->function && raw->code == KEY_RESIZE) {
-      shown_.clear();
+      output_->invalidate();
       draw();
       continue;
     }

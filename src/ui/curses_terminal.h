@@ -11,13 +11,18 @@
 #pragma once
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/screen.h"
+#include "ui/term_output.h"
 #include "ui/terminal.h"
+
+struct _win_st;  // curses' WINDOW
 
 namespace ui {
 
@@ -40,21 +45,13 @@ std::optional<int> decode_escape_sequence(std::string_view seq);
 // as its CP437 byte; nullopt when CP437 has none.
 std::optional<int> decode_char(char32_t ch);
 
-// How a PC attribute is drawn: a curses colour pair number and attributes.
-struct CursesStyle {
-  short pair = 0;
-  unsigned long attrs = 0;  // A_BOLD, A_REVERSE, A_UNDERLINE
-  bool blank = false;       // foreground as background: nothing to see
-  bool operator==(const CursesStyle&) const = default;
+// A terminal the program cannot draw on (not a terminal, a type without
+// cursor addressing such as "dumb", no UTF-8 character set): the program
+// says so in one line and ends with exit code 2 before drawing anything.
+class TerminalRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
-// The curses colour of a PC colour number 0-7.
-short curses_color(int pc_color);
-// Colour pair numbers: pair 0 is white on black, 1-63 the other fore/back
-// pairs, 64-127 the same on the bright backgrounds.
-short color_pair_of(int pc_fore, int pc_back, bool bright_back = false);
-// `bright_backs`: the terminal has the eight bright colours for backgrounds
-// (otherwise a bright background is drawn in its plain colour).
-CursesStyle style_of(Attr attr, bool color, bool bright_backs = false);
 
 class CursesTerminal : public Terminal {
  public:
@@ -91,6 +88,8 @@ class CursesTerminal : public Terminal {
   void draw();
   void draw_too_small();
 
+  _win_st* input_ = nullptr;  // the pad keys are read through
+  std::unique_ptr<TermOutput> output_;
   bool active_ = false;
   bool color_ = false;
   bool bright_backs_ = false;
@@ -99,12 +98,10 @@ class CursesTerminal : public Terminal {
   std::string stdout_;
   std::deque<Raw> raw_back_;  // read ahead after an ESC and not used
 
-  // What the program last presented, and what the terminal shows.
+  // What the program last presented.
   std::vector<Cell> wanted_;
-  int cursor_row_ = 0, cursor_col_ = 0;
-  bool cursor_on_ = true;
-  std::vector<Cell> shown_;  // empty: the terminal must be drawn in full
-  bool cursor_dirty_ = true;
+  TermCursor cursor_;
+  bool too_small_ = false;
   const Screen* last_screen_ = nullptr;
   uint64_t last_version_ = 0;
 };

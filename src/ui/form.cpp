@@ -569,6 +569,7 @@ ReadResult Form::read(int start) {
   } clear_after{fields_};
   if (fields_.empty()) return result;
   show();
+  EditingScope editing(screen_);
 
   const int n = static_cast<int>(fields_.size());
   int i = std::clamp(start, 0, n - 1);

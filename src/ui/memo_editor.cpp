@@ -104,6 +104,7 @@ class MemoEditor {
         if (ed.insert_) ed.keys_.set_cursor_shape(CursorShape::Underline);
       }
     } shape_back{*this};
+    EditingScope editing(screen_, editable_);
     while (true) {
       draw();
       int k = keys_.wait_key_bound();

@@ -81,7 +81,7 @@ class Screen {
   void scroll(int top, int left, int bottom, int right, int n);
 
   Image save(int top, int left, int bottom, int right) const;
-  Image save() const;  // the whole screen
+  Image save() const;                // the whole screen
   void restore(const Image& image);  // an empty image restores nothing
 
   Cell at(int row, int col) const;
@@ -93,6 +93,10 @@ class Screen {
   int cursor_col() const { return cur_col_; }
   void show_cursor(bool on) { cursor_on_ = on; }
   bool cursor_shown() const { return cursor_on_; }
+  // The terminal shows the cursor only while a field is being edited (and
+  // the cursor is on); EditingScope marks the edits.
+  void set_editing(bool on) { editing_ = on; }
+  bool editing() const { return editing_; }
 
   // Bumped by every change, so a terminal can tell whether to redraw.
   uint64_t version() const { return version_; }
@@ -104,7 +108,23 @@ class Screen {
   Colors colors_;
   int cur_row_ = 0, cur_col_ = 0;
   bool cursor_on_ = true;
+  bool editing_ = false;
   uint64_t version_ = 0;
+};
+
+// A field (or a text) is being edited for the scope: the cursor shows.
+class EditingScope {
+ public:
+  explicit EditingScope(Screen& s, bool on = true) : s_(s), old_(s.editing()) {
+    s_.set_editing(on || old_);
+  }
+  ~EditingScope() { s_.set_editing(old_); }
+  EditingScope(const EditingScope&) = delete;
+  EditingScope& operator=(const EditingScope&) = delete;
+
+ private:
+  Screen& s_;
+  bool old_;
 };
 
 }  // namespace ui

@@ -117,38 +117,4 @@ TEST(CursesKeysTest, TypedCharactersAsCp437) {
   EXPECT_EQ(ui::decode_char(U'\u4e2d'), std::nullopt);
 }
 
-TEST(CursesColoursTest, PcColoursToCurses) {
-  EXPECT_EQ(ui::curses_color(0), COLOR_BLACK);
-  EXPECT_EQ(ui::curses_color(1), COLOR_BLUE);
-  EXPECT_EQ(ui::curses_color(3), COLOR_CYAN);
-  EXPECT_EQ(ui::curses_color(4), COLOR_RED);
-  EXPECT_EQ(ui::curses_color(6), COLOR_YELLOW);
-  EXPECT_EQ(ui::curses_color(7), COLOR_WHITE);
-  // Every fore/back pair has its own number, below 64 on the plain
-  // backgrounds and below 128 on the bright ones; white on black is 0.
-  bool seen[128] = {};
-  for (int bright = 0; bright < 2; ++bright)
-    for (int b = 0; b < 8; ++b)
-      for (int f = 0; f < 8; ++f) {
-        const short p = ui::color_pair_of(f, b, bright != 0);
-        ASSERT_GE(p, bright * 64);
-        ASSERT_LT(p, 64 + bright * 64);
-        EXPECT_FALSE(seen[p]);
-        seen[p] = true;
-      }
-  EXPECT_EQ(ui::color_pair_of(7, 0), 0);
-}
-
-TEST(CursesColoursTest, AttributesOnColourAndMonochromeTerminals) {
-  // Colour: the pair of fore/back, bold for a bright foreground.
-  EXPECT_EQ(ui::style_of(0x17, true), (ui::CursesStyle{ui::color_pair_of(7, 1), 0, false}));
-  EXPECT_EQ(ui::style_of(0xCB, true), (ui::CursesStyle{ui::color_pair_of(3, 4), A_BOLD, false}));
-  // Monochrome: W/N plain, N/W reverse, W+/N bold, N/N nothing to see.
-  EXPECT_EQ(ui::style_of(0x07, false), (ui::CursesStyle{0, 0, false}));
-  EXPECT_EQ(ui::style_of(0x70, false), (ui::CursesStyle{0, A_REVERSE, false}));
-  EXPECT_EQ(ui::style_of(0x0F, false), (ui::CursesStyle{0, A_BOLD, false}));
-  EXPECT_EQ(ui::style_of(0x00, false), (ui::CursesStyle{0, 0, true}));
-  EXPECT_EQ(ui::style_of(0x01, false), (ui::CursesStyle{0, A_UNDERLINE, false}));
-}
-
 }  // namespace
