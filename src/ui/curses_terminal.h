@@ -1,13 +1,14 @@
-// The real terminal: ncursesw on any UTF-8 terminal of at least 80 x 25.
-// CP437 cells are drawn as their Unicode glyphs, PC attributes as the eight
-// curses colours (bold for a bright foreground; the bright colours for a
-// bright background where the terminal has sixteen) or, on a monochrome
-// terminal, as reverse, underline and bold.  Keys are decoded to the
-// program's key codes (ui/keys.h); clicks of either button come through
-// the terminal's mouse reporting.  The terminal is put back as it was
-// however the program ends: the destructor, an exit handler, and handlers
-// of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV that restore it
-// with async-signal-safe calls only.
+// The real terminal on any UTF-8 terminal of at least 80 x 25.  What it
+// shows is written by TermOutput (ui/term_output.h): CP437 cells as their
+// Unicode glyphs, PC attributes as the eight ANSI colours (bold for a bright
+// foreground; the bright colours for a bright background where the terminal
+// has sixteen) or, on a monochrome terminal, as reverse, underline and bold.
+// Keys come through ncursesw (read through a pad, which curses never draws)
+// and are decoded to the program's key codes (ui/keys.h); clicks of either
+// button come through the terminal's mouse reporting.  The terminal is put
+// back as it was however the program ends: the destructor, an exit handler,
+// and handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV
+// that restore it with async-signal-safe calls only.
 #pragma once
 #include <chrono>
 #include <deque>
