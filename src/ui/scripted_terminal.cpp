@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/clock.h"
 #include "ui/terminal.h"
 
@@ -21,8 +23,32 @@ void ScriptedTerminal::click(int row, int col) {
   script_.push_back(e);
 }
 
-void ScriptedTerminal::present(const Screen&) {
+void ScriptedTerminal::present(const Screen& screen) {
   ++presents_;
+  if (&screen == last_screen_ && screen.version() == last_version_) return;
+  last_screen_ = &screen;
+  last_version_ = screen.version();
+  if (keep_) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < Screen::kRows; ++r) rows.push_back(screen.row_text(r));
+    kept_.push_back(std::move(rows));
+  }
+  if (output_ != nullptr) {
+    std::vector<Cell> now;
+    for (int r = 0; r < Screen::kRows; ++r)
+      for (int c = 0; c < Screen::kCols; ++c) now.push_back(screen.at(r, c));
+    if (cells_.empty()) cells_.assign(now.size(), Cell{0, 0xFF});
+    TermCursor cursor;
+    cursor.shown = screen.cursor_shown() && screen.editing();
+    cursor.block = shape_ == CursorShape::Block;
+    cursor.row = screen.cursor_row();
+    cursor.col = std::min(screen.cursor_col(), Screen::kCols - 1);
+    Sent sent;
+    sent.floor = term_floor(cells_, now, TermCaps{});
+    sent.bytes = output_->update(now, cursor).size();
+    sent_.push_back(sent);
+    cells_ = std::move(now);
+  }
 }
 
 std::optional<InputEvent> ScriptedTerminal::read(int timeout_ms) {

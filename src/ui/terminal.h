@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/screen.h"
+#include "ui/term_output.h"
 
 namespace base {
 class FixedClock;
@@ -74,6 +75,19 @@ class ScriptedTerminal : public Terminal {
   const std::string& stdout_text() const { return stdout_; }
   int presents() const { return presents_; }
 
+  // The terminal's own record of what it received: each present that
+  // changed the screen, as its 25 rows of CP437 text, kept once asked for.
+  void keep_presents(bool on) { keep_ = on; }
+  const std::vector<std::vector<std::string>>& kept() const { return kept_; }
+  // With an output given, each present is also encoded as a real terminal
+  // would be sent it: the bytes and the floor of each change are kept.
+  struct Sent {
+    size_t bytes = 0;
+    TermFloor floor;
+  };
+  void set_output(TermOutput* out) { output_ = out; }
+  const std::vector<Sent>& sent() const { return sent_; }
+
  private:
   base::FixedClock* clock_;
   bool mouse_;
@@ -82,6 +96,13 @@ class ScriptedTerminal : public Terminal {
   std::string stdout_;
   int presents_ = 0;
   int empty_polls_ = 0;
+  bool keep_ = false;
+  std::vector<std::vector<std::string>> kept_;
+  const Screen* last_screen_ = nullptr;
+  uint64_t last_version_ = 0;
+  TermOutput* output_ = nullptr;
+  std::vector<Cell> cells_;
+  std::vector<Sent> sent_;
 
  public:
   static constexpr int kEmptyPolls = 100000;
