@@ -77,6 +77,7 @@ struct Shared {
   std::set<fs::path> ready;           // directories whose leftovers were seen to
   std::map<fs::path, Stamps> stamps;  // by directory
   Workspace::OutsideChange on_change;
+  Workspace::Progress progress;
   Workspace* workspace = nullptr;
   int changing = 0;  // areas with a change of their record under way
 
@@ -809,6 +810,9 @@ uint64_t head_of(const char* key, size_t len) {
   return h;
 }
 
+// How often long work tells its progress, in records.
+constexpr uint32_t kProgressEvery = 4096;
+
 // A new index file over every record of the table (deleted ones too) at
 // `to`, never read back.
 void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
@@ -818,9 +822,11 @@ void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, con
   std::vector<SortItem> items(n);
   std::string tails(static_cast<size_t>(n) * rest, '\0');
   std::string key(len, ' ');
+  const Workspace::Progress& progress = a.ws->progress;
   auto take = [&](uint32_t r, const char* k) {
     items[r - 1] = {head_of(k, len), r};
     if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 8, rest);
+    if (progress && r % kProgressEvery == 0) progress(a.alias, r, n);
   };
   if (ix.native) {
     t.scan([&](uint32_t r, const char* rec) {
@@ -850,6 +856,7 @@ void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, con
     }
     a.rec_of = 0;
   }
+  if (progress) progress(a.alias, n, n);
   std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
     if (x.head != y.head) return x.head < y.head;
     if (rest) {
@@ -1262,6 +1269,10 @@ Workspace::Workspace(fs::path directory) : impl_(std::make_unique<Impl>()) {
   impl_->shared.workspace = this;
   impl_->areas.reserve(256);
   for (int i = 0; i < 256; ++i) impl_->areas.push_back(AreaAccess::make(&impl_->shared));
+}
+
+void Workspace::set_progress(Progress progress) {
+  impl_->shared.progress = std::move(progress);
 }
 
 Workspace::~Workspace() {

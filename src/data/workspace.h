@@ -180,6 +180,12 @@ class Workspace {
   // Creates an empty table (DBF, and DBT when it has memo fields).
   void create_table(const TableDef& def);
 
+  // Long work over a whole table (an index built) tells how far it is:
+  // the table, the records done and the records in all, now and then
+  // (every few thousand records) and once at the end.  Nothing by default.
+  using Progress = std::function<void(std::string_view table, uint32_t done, uint32_t total)>;
+  void set_progress(Progress progress);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
