@@ -76,6 +76,9 @@ bool ask_retry(Run& run, const std::string& text) {
 }  // namespace
 
 void with_retry(Run& run, const std::function<void()>& op) {
+  // Whatever was drawn before the work ("Standby....", a progress box) is
+  // on the terminal before the work starts.
+  run.keys.present();
   for (;;) {
     std::string text;
     try {

@@ -43,7 +43,8 @@ std::string where(const Run& run);
 // raised, even after the procedures have been left on its way out.
 std::string where_failed(const Run& run);
 
-// Runs an operation that opens files (a table, an index, a port); a
+// Runs an operation that opens files (a table, an index, a port), after
+// bringing the terminal up to date with what was drawn before it; a
 // base::FileError or base::PrinterError shows the retry question, Y runs it
 // again, N ends the program (ProgramExit with code 1, every table closed
 // first).

@@ -85,6 +85,9 @@ class Keyboard {
 
   Screen& screen() { return screen_; }
   base::Clock& clock() { return clock_; }
+  // Brings the terminal up to date with the screen now (every wait does it
+  // first; so does the start of long work, run/failure.h with_retry).
+  void present() { terminal_.present(screen_); }
 
   // Called before each read of the terminal: the run writes the tables'
   // record changes there, so that what a screen has stored is in the files

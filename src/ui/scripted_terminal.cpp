@@ -28,6 +28,7 @@ void ScriptedTerminal::present(const Screen& screen) {
   if (&screen == last_screen_ && screen.version() == last_version_) return;
   last_screen_ = &screen;
   last_version_ = screen.version();
+  if (on_present) on_present(screen);
   if (keep_) {
     std::vector<std::string> rows;
     for (int r = 0; r < Screen::kRows; ++r) rows.push_back(screen.row_text(r));

@@ -1,6 +1,7 @@
 // The platform adapter: what the program needs of a terminal.
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,9 @@ class ScriptedTerminal : public Terminal {
   // The terminal's own record of what it received: each present that
   // changed the screen, as its 25 rows of CP437 text, kept once asked for.
   void keep_presents(bool on) { keep_ = on; }
+  // Called with the screen at each present that changed it, so that a test
+  // can see what the program had done by then.
+  std::function<void(const Screen&)> on_present;
   const std::vector<std::vector<std::string>>& kept() const { return kept_; }
   // With an output given, each present is also encoded as a real terminal
   // would be sent it: the bytes and the floor of each change are kept.
