@@ -10,6 +10,7 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
+#include "run/progress.h"
 
 namespace run {
 
@@ -73,9 +74,11 @@ void make_code(Run& run, bool first, std::vector<std::string>& array, std::strin
   two.go_top();
   array.assign(static_cast<size_t>(n), "");
   if (first) run.screen.say(12, 12, "Making billing code arrays");
+  ProgressLine count(run, 13, 12, 37);
   for (int i = 0; i < n && !two.eof(); ++i) {
     array[static_cast<size_t>(i)] = two.str("DESCRIPT") + " - " + two.str("CODE");
     two.skip();
+    count.show("TWO", static_cast<uint32_t>(i + 1), static_cast<uint32_t>(n));
   }
   save_and_reload(run, file, array);
 }
@@ -85,7 +88,7 @@ void make_code(Run& run, bool first, std::vector<std::string>& array, std::strin
 // sorted, so a stale or damaged name index never leaves a casefile out.
 // The area's index order and record are put back.
 void read_clients(data::Area& current, std::vector<std::string>& lines,
-                  std::vector<ClientKey>& keys) {
+                  std::vector<ClientKey>& keys, ProgressLine* count = nullptr) {
   const bool was_eof = current.eof();
   const uint32_t was_at = current.recno();
   struct Client {
@@ -100,6 +103,7 @@ void read_clients(data::Area& current, std::vector<std::string>& lines,
     for (uint32_t r = 1; r <= n; ++r) {
       current.go_to(r);
       clients.push_back({{current.str("CLIENTNAME"), r}, client_line(current)});
+      if (count != nullptr) count->show("CURRENT", r, n);
     }
   }
   std::sort(clients.begin(), clients.end(),
@@ -154,7 +158,8 @@ void MAKE_NAME(Run& run) {
   proc.line(10);
   with_retry(run, [&] { run.db.use("CURRENT"); });
   run.screen.say(12, 12, "Making client lookup array");
-  read_clients(run.db.current(), run.A1, run.a1_keys);
+  ProgressLine count(run, 13, 12, 37);
+  read_clients(run.db.current(), run.A1, run.a1_keys, &count);
   proc.line(30);
   save_and_reload(run, "Name", run.A1);
 }

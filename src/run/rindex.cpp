@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/progress.h"
 
 namespace run {
 
@@ -11,15 +12,21 @@ void RINDEX(Run& run) {
   if (!run.SCR_BACK_G.empty()) run.screen.restore(run.SCR_BACK_G);
   run.screen.clear(10, 24, 13, 56);
   run.screen.box(10, 24, 13, 56, ui::kFrameDouble);
-  // Each progress message replaces the last one whole; the failure line
-  // names the step by the number of the message shown before it.
+  // Each progress message replaces the last one whole and is on the
+  // terminal before its step starts; the failure line names the step by the
+  // number of the message shown before it.  A rebuild that takes a while
+  // shows the table and the records done below the message.
+  ProgressLine count(run, 12, 26, 29);
+  EngineProgress engine(run, count);
   with_retry(run, [&] {
     int step = 0;
     proc.line(step);
     data::rebuild_indexes(run.db, [&](const std::string& message) {
       proc.line(++step);
+      count.clear();
       run.screen.clear(11, 25, 12, 55);
       run.screen.say(11, 26, message);
+      run.keys.present();
     });
   });
   run.db.close_all();

@@ -108,10 +108,12 @@ TEST(ShownBeforeWork, TheArrayMessagesBeforeTheArraysAreFilled) {
     run::MAKE_1CODE(office.run);
   });
   ASSERT_TRUE(client_then && code_then);
-  EXPECT_EQ(*client_then, "");  // sized, not yet filled
-  EXPECT_EQ(*code_then, "");
-  EXPECT_EQ(office.run.A1.size(), 1u);
+  // The arrays did not hold their new lines yet when the messages showed.
+  ASSERT_EQ(office.run.A1.size(), 1u);
+  EXPECT_EQ(office.run.A1[0].substr(0, 10), "SMITH JOHN");
+  EXPECT_NE(*client_then, office.run.A1[0]);
   EXPECT_EQ(office.run.A2[0].substr(0, 15), "Conference with");
+  EXPECT_NE(*code_then, office.run.A2[0]);
 }
 
 // A clock on which every reading is a tenth of a second after the last.
