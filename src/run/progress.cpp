@@ -33,7 +33,7 @@ void ProgressLine::show(std::string_view what, uint32_t done, uint32_t total) {
   if (now - start_ < kQuietMs) return;
   if (last_ >= 0 && now - last_ < kEveryMs && done < total) return;
   last_ = now;
-  std::string text = std::string(what) + "  " + with_commas(done) + " of " + with_commas(total);
+  std::string text = std::string(what) + " " + with_commas(done) + "/" + with_commas(total);
   if (under_.empty()) under_ = run_.screen.save(row_, col_, row_, col_ + width_ - 1);
   run_.screen.say(row_, col_, base::pad(text, static_cast<size_t>(width_)));
   run_.keys.present();

@@ -1,6 +1,6 @@
 // Long work shows that it moves.  Made where the work starts, it brings
 // what was drawn before (the work's message) to the terminal; once the work
-// has taken half a second, a count ("SERVICE  12,288 of 200,000") at a
+// has taken half a second, a count ("SERVICE 12,288/200,000") at a
 // place of the screen, brought to the terminal at most ten times a second.
 // What the count covered is put back when it ends.
 #pragma once

@@ -148,9 +148,9 @@ TEST(ShownBeforeWork, AReindexThatTakesAWhileShowsItsCountMoving) {
   // The message alone first, then the count below it as the index grows.
   ASSERT_GE(counts.size(), 4u);
   EXPECT_EQ(counts[0], "");
-  EXPECT_EQ(counts[1], "SERVICE  4,096 of 20,000");
-  EXPECT_EQ(counts[2], "SERVICE  8,192 of 20,000");
-  EXPECT_EQ(counts.back(), "SERVICE  20,000 of 20,000");
+  EXPECT_EQ(counts[1], "SERVICE 4,096/20,000");
+  EXPECT_EQ(counts[2], "SERVICE 8,192/20,000");
+  EXPECT_EQ(counts.back(), "SERVICE 20,000/20,000");
 }
 
 }  // namespace
