@@ -1,0 +1,100 @@
+// Clear Some (M_DCS) and Clear All (M_DCA).
+#include "docket/clear.h"
+
+#include "base/text.h"
+#include "docket/docket_common.h"
+#include "docket/removal.h"
+#include "run/dialogs.h"
+#include "run/failure.h"
+#include "ui/keys.h"
+
+namespace docket {
+
+namespace {
+
+// How many days from today are sought for the first entry not yet past.
+constexpr int kDaysSought = 365;
+
+// The first entry of the first day from today (within a year) that has
+// one; the table's last entry when there is none, so that the past entries
+// are still reached from there.  Gives whether the entry found is one of
+// those days.
+bool place_at_today(data::Area& remcal, base::Date today) {
+  for (int d = 0; d < kDaysSought; ++d)
+    if (remcal.seek((today + d).dtos())) return true;
+  remcal.go_bottom();
+  return false;
+}
+
+// Offers the entry; true when the user marked it.
+bool offer(run::Run& run, data::Area& remcal) {
+  ui::Screen& s = run.screen;
+  s.clear(8, 13, 11, 59);
+  s.say(8, 14, remcal.date("DAY").mdy());
+  s.say(9, 14, remcal.str("FILE_NMBR") + " " + remcal.str("TIME") + " " + remcal.str("EVENT1"));
+  s.say(10, 27, remcal.str("EVENT2"));
+  s.say(11, 14, "Do you want to delete this record (Y/N)?");
+  bool yes = false;
+  const int k = read_form(run, {get(11, 55, "MYES", &yes, "@Y")});
+  if (k == ui::keys::Esc || !yes) return false;
+  remcal.delete_record();
+  return true;
+}
+
+void no_entries(run::Run& run) {
+  run::PRINTF(run, "No entries, hit any key");
+  run.keys.wait_key_bound();
+  run::PRINTF(run, "", false);
+}
+
+}  // namespace
+
+void M_DCS(run::Run& run) {
+  run::Proc proc(run, "M_DCS");
+  ui::PlaceGuard place(run.keys, ui::WaitPlace{"M_DCS", 3, ""});
+  ui::Screen& s = run.screen;
+  s.restore(run.SCR_BACK_G);
+  s.box(7, 12, 12, 60, ui::kFrameDouble);
+  s.clear(8, 13, 11, 59);
+
+  // From today's place backwards to the first entry: every self-imposed
+  // deadline dated before today is offered, the other kinds passed over.
+  data::Area& remcal = run.db.current();
+  const base::Date today = run.clock.today();
+  if (place_at_today(remcal, today)) remcal.skip(-1);
+  bool met = false, marked = false;
+  for (; !remcal.eof() && !remcal.bof(); remcal.skip(-1)) {
+    if (remcal.str("CRITICAL") != kSelfImposed || !(remcal.date("DAY") < today)) continue;
+    met = true;
+    if (offer(run, remcal)) marked = true;
+  }
+  if (!met) no_entries(run);
+
+  proc.line(5);
+  if (marked) {
+    s.clear(8, 13, 11, 59);
+    if (confirm_removal(run, 14)) {
+      remove_marked(run, "standby -- deleting");
+    } else {
+      unmark_all(remcal);
+    }
+  }
+  s.restore(run.SCR_LOGO);
+}
+
+void M_DCA(run::Run& run) {
+  run::Proc proc(run, "M_DCA");
+  const int area = docket_area(run);
+  run::PRINTF(run, "standby -- deleting");
+  const base::Date today = run.clock.today();
+  run.db.select(area);
+  proc.line(2);
+  run.db.current().delete_where([today](const data::Area& a) {
+    return a.date("DAY") < today && a.str("CRITICAL") != kSelfImposed;
+  });
+  proc.line(3);
+  removal_steps(run, area);
+  run::PRINTF(run, "", false);
+}
+
+}  // namespace docket

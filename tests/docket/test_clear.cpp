@@ -1,0 +1,184 @@
+// Clearing old docket entries: "Some" asks for each past self-imposed
+// deadline, "All" removes the other past entries without asking.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "docket/clear.h"
+#include "docket_steps.h"
+#include "run/backup.h"
+#include "support/office.h"
+#include "support/screen_steps.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace keys = ui::keys;
+using docket_test::add_entry;
+using docket_test::Lines;
+
+// The first event lines of the docket, in stored order, a mark as "*".
+Lines events(support::TestOffice& o) {
+  Lines out;
+  for (const std::string& r : docket_test::records(o)) {
+    const size_t a = r.find('|', r.find('|', r.find('|') + 1) + 1) + 1;
+    out.push_back((r[0] == '*' ? "*" : "") + r.substr(a, r.find('|', a) - a));
+  }
+  return out;
+}
+
+class Clear : public ::testing::Test {
+ protected:
+  // Today is 12/22/26.
+  void SetUp() override {
+    o.open_docket();
+    add_entry(o, "12/01/26", "09:00", "2", "OLD DEADLINE A");
+    add_entry(o, "12/10/26", "REM  ", "2", "OLD DEADLINE B");
+    add_entry(o, "12/05/26", "10:00", "3", "OLD CRITICAL");
+    add_entry(o, "12/15/26", "REM  ", " ", "OLD REMINDER");
+    add_entry(o, "12/22/26", "09:00", "2", "TODAY DEADLINE");
+    add_entry(o, "01/05/27", "REM  ", "1", "FUTURE");
+    add_entry(o, "11/20/26", "11:00", "1", "OLDER REMINDER");
+  }
+  bool some() {
+    return o.play([&] { docket::M_DCS(o.run); });
+  }
+  // The offer box's rows 8 to 11 each time F10 is pressed.
+  void capture_box_on_f10() {
+    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+      Lines rows;
+      for (int r = 8; r <= 11; ++r) rows.push_back(base::rtrim(o.text(r, 13, 47)));
+      boxes.push_back(rows);
+    });
+  }
+  void expect_docket_order(data::Area& remcal) {
+    EXPECT_EQ(remcal.alias(), "REMCAL");
+    EXPECT_EQ(remcal.order(), 1);
+    EXPECT_EQ(remcal.index_keys(),
+              (std::vector<std::string>{"DTOS(DAY)+TIME", "file_nmbr+DTOS(DAY)+TIME",
+                                        "critical+DTOS(DAY)+TIME"}));
+  }
+
+  support::TestOffice o;
+  std::vector<Lines> boxes;
+};
+
+TEST_F(Clear, SomeOffersThePastSelfImposedDeadlinesNewestFirst) {
+  capture_box_on_f10();
+  o.key(keys::F10);
+  o.type("y");  // OLD DEADLINE B
+  o.key(keys::F10);
+  o.type("n");  // OLD DEADLINE A
+  o.key(keys::F10);
+  o.type("d");
+  ASSERT_TRUE(some());
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], (Lines{" 12/10/26", " 100001 REM   OLD DEADLINE B", "",
+                             " Do you want to delete this record (Y/N)? N"}));
+  EXPECT_EQ(boxes[1][0], " 12/01/26");
+  EXPECT_EQ(boxes[2],
+            (Lines{" You have marked some entries for", " deletion, to confirm",
+                   " Enter (D) to delete or any other", " key to continue without deleting"}));
+  EXPECT_EQ(events(o), (Lines{"OLD DEADLINE A", "OLD CRITICAL", "OLD REMINDER", "TODAY DEADLINE",
+                              "FUTURE", "OLDER REMINDER"}));
+  expect_docket_order(o.db.current());
+  EXPECT_EQ(docket_test::in_order(o, 1), (std::vector<uint32_t>{6, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+  EXPECT_EQ(run::list_backups(o.dir).size(), 1u);
+}
+
+TEST_F(Clear, SomeDeclinedLeavesNoMark) {
+  o.type("yy");
+  o.type("x");  // any key but D
+  const Lines before = events(o);
+  ASSERT_TRUE(some());
+  EXPECT_EQ(events(o), before);
+  EXPECT_TRUE(run::list_backups(o.dir).empty());
+}
+
+TEST_F(Clear, SomeGoesOnPastEscAndMarksNothingWithoutAYes) {
+  o.key(keys::Esc);
+  o.type("n");
+  const Lines before = events(o);
+  ASSERT_TRUE(some());  // nothing marked: no question
+  EXPECT_EQ(events(o), before);
+}
+
+TEST(ClearSome, PastDeadlinesAreOfferedWhenTheNextYearHasNoEntry) {
+  support::TestOffice o;
+  o.open_docket();
+  add_entry(o, "06/01/26", "REM  ", "2", "PAST DEADLINE");
+  add_entry(o, "06/01/28", "REM  ", "2", "FAR AHEAD");  // more than a year ahead
+  o.type("y");
+  o.type("d");
+  ASSERT_TRUE(o.play([&] { docket::M_DCS(o.run); }));
+  EXPECT_EQ(events(o), (Lines{"FAR AHEAD"}));
+}
+
+TEST(ClearSome, WithoutPastDeadlinesSaysSo) {
+  // An empty docket, and one whose past entries are of other kinds.
+  for (bool empty : {true, false}) {
+    support::TestOffice o;
+    o.open_docket();
+    if (!empty) {
+      add_entry(o, "12/01/26", "REM  ", "3", "PAST CRITICAL");
+      add_entry(o, "12/23/26", "REM  ", "2", "TOMORROW");
+    }
+    std::string shown;
+    o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = o.text(11, 29, 23); });
+    o.key(keys::F10);
+    o.key(keys::Enter);
+    ASSERT_TRUE(o.play([&] { docket::M_DCS(o.run); })) << empty;
+    EXPECT_EQ(shown, "No entries, hit any key") << empty;
+    EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+  }
+}
+
+TEST_F(Clear, AllRemovesEveryPastEntryButTheSelfImposedDeadlines) {
+  docket::M_DCA(o.run);
+  EXPECT_EQ(o.db.current().recno(), 1u);  // on the first record in date order
+  EXPECT_EQ(events(o), (Lines{"OLD DEADLINE A", "OLD DEADLINE B", "TODAY DEADLINE", "FUTURE"}));
+  expect_docket_order(o.db.current());
+  EXPECT_EQ(docket_test::in_order(o, 1), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(docket_test::in_order(o, 2), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(docket_test::in_order(o, 3), (std::vector<uint32_t>{4, 1, 2, 3}));
+  EXPECT_EQ(o.screen.save().cells, support::TestOffice().screen.save().cells);  // the box is gone
+  ASSERT_EQ(run::list_backups(o.dir).size(), 1u);
+}
+
+TEST(ClearAll, OnlyPastSelfImposedDeadlinesRemovesNothingButRebuildsTheIndexes) {
+  support::TestOffice o;
+  add_entry(o, "12/01/26", "REM  ", "2", "FIRST");
+  add_entry(o, "11/01/26", "REM  ", "2", "SECOND");
+  // A record the index files never heard of: written with the table open
+  // alone.
+  o.db.use("REMCAL");
+  o.db.current().append_blank();
+  o.db.current().replace("DAY", base::Date::from_mdy("10/01/26"));
+  o.db.current().replace("CRITICAL", "2");
+  o.db.current().replace("EVENT1", "UNINDEXED");
+  o.db.close();
+  o.open_docket();
+  ASSERT_EQ(docket_test::in_order(o, 1).size(), 2u);
+
+  docket::M_DCA(o.run);
+  EXPECT_EQ(events(o), (Lines{"FIRST", "SECOND", "UNINDEXED"}));
+  EXPECT_EQ(docket_test::in_order(o, 1), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(docket_test::in_order(o, 2).size(), 3u);
+  EXPECT_EQ(docket_test::in_order(o, 3).size(), 3u);
+}
+
+TEST(ClearAll, TheDocketComesBackInTheAreaThatHeldIt) {
+  support::TestOffice o;
+  o.db.select(3);
+  o.open_docket();
+  add_entry(o, "12/01/26", "REM  ", "1", "OLD");
+  docket::M_DCA(o.run);
+  EXPECT_EQ(o.db.selected(), 3);
+  EXPECT_EQ(o.db.area(3).alias(), "REMCAL");
+  EXPECT_EQ(o.db.area(3).reccount(), 0u);
+  EXPECT_FALSE(o.db.area(1).used());
+}
+
+}  // namespace
