@@ -11,7 +11,9 @@
 #include "casefiles/cl_list.h"
 #include "casefiles/closedc.h"
 #include "casefiles/editc.h"
+#include "docket/clear.h"
 #include "docket/m_da.h"
+#include "docket/m_dd.h"
 #include "docket/m_dpd.h"
 #include "docket/ticklers.h"
 #include "entry/pb1.h"
@@ -69,7 +71,7 @@ void docket_add(run::Run& run) {
   docket::M_DA(run);
 }
 void docket_display(run::Run& run) {
-  run::not_built(run, "The docket display");
+  docket::M_DD(run);
 }
 void docket_by_date(run::Run& run) {
   docket::M_DPD(run);
@@ -84,10 +86,10 @@ void docket_appeals(run::Run& run) {
   run::not_built(run, "The appellate timetable");
 }
 void docket_clear_some(run::Run& run) {
-  run::not_built(run, "Clearing docket entries");
+  docket::M_DCS(run);
 }
 void docket_clear_all(run::Run& run) {
-  run::not_built(run, "Clearing the docket");
+  docket::M_DCA(run);
 }
 
 void reindex(run::Run& run) {
