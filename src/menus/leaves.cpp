@@ -11,6 +11,7 @@
 #include "casefiles/cl_list.h"
 #include "casefiles/closedc.h"
 #include "casefiles/editc.h"
+#include "docket/appeals.h"
 #include "docket/clear.h"
 #include "docket/m_da.h"
 #include "docket/m_dd.h"
@@ -83,7 +84,7 @@ void docket_critical(run::Run& run) {
   docket::M_DPC(run);
 }
 void docket_appeals(run::Run& run) {
-  run::not_built(run, "The appellate timetable");
+  docket::M_DPA(run);
 }
 void docket_clear_some(run::Run& run) {
   docket::M_DCS(run);
