@@ -26,8 +26,11 @@ bool place_at_today(data::Area& remcal, base::Date today) {
   return false;
 }
 
-// Offers the entry; true when the user marked it.
-bool offer(run::Run& run, data::Area& remcal) {
+enum class Offer { Marked, Passed, Leave };
+
+// Offers the entry for removal: Y marks it, N passes it over, Esc ends the
+// offering (as Esc ends every screen).
+Offer offer(run::Run& run, data::Area& remcal) {
   ui::Screen& s = run.screen;
   s.clear(8, 13, 11, 59);
   s.say(8, 14, remcal.date("DAY").mdy());
@@ -36,9 +39,10 @@ bool offer(run::Run& run, data::Area& remcal) {
   s.say(11, 14, "Do you want to delete this record (Y/N)?");
   bool yes = false;
   const int k = read_form(run, {get(11, 55, "MYES", &yes, "@Y")});
-  if (k == ui::keys::Esc || !yes) return false;
+  if (k == ui::keys::Esc) return Offer::Leave;
+  if (!yes) return Offer::Passed;
   remcal.delete_record();
-  return true;
+  return Offer::Marked;
 }
 
 void no_entries(run::Run& run) {
@@ -66,7 +70,9 @@ void M_DCS(run::Run& run) {
   for (; !remcal.eof() && !remcal.bof(); remcal.skip(-1)) {
     if (remcal.str("CRITICAL") != kSelfImposed || !(remcal.date("DAY") < today)) continue;
     met = true;
-    if (offer(run, remcal)) marked = true;
+    const Offer answer = offer(run, remcal);
+    if (answer == Offer::Leave) break;
+    if (answer == Offer::Marked) marked = true;
   }
   if (!met) no_entries(run);
 

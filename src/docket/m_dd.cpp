@@ -48,7 +48,7 @@ class DayList {
   void run();
 
  private:
-  enum class Answer { Changed, Go };
+  enum class Answer { Changed, Go, Leave };
   void draw_heading();
   void show_entry(int& row);
   Answer prompt(bool final);
@@ -84,8 +84,9 @@ void DayList::show_entry(int& row) {
 }
 
 // The prompt under a full page or after the day's last entry: a record
-// number marks that record, "C" asks for one to unmark.  The entry starts
-// blank each time, so that Enter always goes on.
+// number marks that record, "C" asks for one to unmark, Esc ends the list
+// as it ends every screen.  The entry starts blank each time, so that
+// Enter always goes on.
 DayList::Answer DayList::prompt(bool final) {
   ui::Screen& s = run_.screen;
   s.say(20, 1,
@@ -93,7 +94,10 @@ DayList::Answer DayList::prompt(bool final) {
               : "  Enter the Rec. No. of the entry to delete or (CR) TO CONTINUE");
   s.say(21, 1, "  or enter 'c' to correct a deletion (undelete).");
   std::string mark(width_, ' ');
-  read_form(run_, {get(21, 50, "MDEL", &mark, "@!")});
+  if (read_form(run_, {get(21, 50, "MDEL", &mark, "@!")}) == keys::Esc) {
+    s.clear(3, 1, 22, 78);
+    return Answer::Leave;
+  }
   const std::string answer = base::trim(mark);
   if (answer == "C") {
     s.clear(22, 1, 22, 78);
@@ -126,19 +130,17 @@ void DayList::run() {
     for (bool shown = false; !shown;) {
       draw_heading();
       int row = 4;
-      bool changed = false;
+      Answer page = Answer::Go;
       for (remcal_.seek(day_.dtos()); !remcal_.eof() && remcal_.date("DAY") == day_;
            remcal_.skip()) {
         show_entry(row);
         if (row < kFullRow) continue;
-        if (prompt(false) == Answer::Changed) {
-          changed = true;
-          break;
-        }
+        page = prompt(false);
+        if (page != Answer::Go) break;
         row = 4;
       }
-      if (changed) continue;
-      shown = prompt(true) == Answer::Go;
+      if (page == Answer::Go) page = prompt(true);
+      shown = page != Answer::Changed;
     }
   }
 

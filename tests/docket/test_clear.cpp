@@ -97,12 +97,20 @@ TEST_F(Clear, SomeDeclinedLeavesNoMark) {
   EXPECT_TRUE(run::list_backups(o.dir).empty());
 }
 
-TEST_F(Clear, SomeGoesOnPastEscAndMarksNothingWithoutAYes) {
-  o.key(keys::Esc);
-  o.type("n");
-  const Lines before = events(o);
-  ASSERT_TRUE(some());  // nothing marked: no question
-  EXPECT_EQ(events(o), before);
+TEST_F(Clear, EscEndsTheOfferingAndTheMarksSoFarAreStillConfirmed) {
+  o.type("y");       // OLD DEADLINE B
+  o.key(keys::Esc);  // OLD DEADLINE A is not offered to the end
+  o.type("d");
+  ASSERT_TRUE(some());
+  EXPECT_EQ(events(o), (Lines{"OLD DEADLINE A", "OLD CRITICAL", "OLD REMINDER", "TODAY DEADLINE",
+                              "FUTURE", "OLDER REMINDER"}));
+
+  support::TestOffice t;  // Esc at once: nothing marked, nothing asked
+  t.open_docket();
+  add_entry(t, "12/01/26", "09:00", "2", "OLD DEADLINE");
+  t.key(keys::Esc);
+  ASSERT_TRUE(t.play([&] { docket::M_DCS(t.run); }));
+  EXPECT_EQ(events(t), (Lines{"OLD DEADLINE"}));
 }
 
 TEST(ClearSome, PastDeadlinesAreOfferedWhenTheNextYearHasNoEntry) {

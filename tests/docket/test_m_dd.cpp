@@ -219,6 +219,19 @@ TEST_F(Display, AFullPageAsksBeforeTheNextAndAMarkStartsAgainFromTheTop) {
   for (const std::string& r : records(big)) EXPECT_NE(r[0], '*') << r;
 }
 
+TEST(DisplayEsc, EscAtAFullPageEndsTheList) {
+  support::TestOffice o;
+  o.open_docket();
+  for (int i = 0; i < 20; ++i) add_entry(o, "04/01/88", "REM  ", "1", "ENTRY");
+  o.type("040188");
+  support::answer(o, {"20"});  // marked; the list starts again at the top
+  o.key(keys::Esc);            // at the full first page: the list ends
+  o.type("d");
+  o.key(keys::Esc);
+  ASSERT_TRUE(o.play([&] { docket::M_DD(o.run); }));
+  EXPECT_EQ(o.db.current().reccount(), 19u);
+}
+
 TEST(DisplayBig, EveryRecordNumberOfALargeDocketCanBeMarked) {
   // Record 1000 and above: the entry is as wide as the highest number, so
   // "1000" is not taken as record 100.
