@@ -30,25 +30,34 @@ struct Typed {
               event2 = "", kind = "1";
 };
 
+// The date, file number and time of an entry.
+void type_head(support::TestOffice& o, const Typed& t) {
+  fill(o, t.date, 6);
+  fill(o, t.file, 6);
+  fill(o, t.time, 4);
+}
+// Its length and event lines.
+void type_tail(support::TestOffice& o, const Typed& t) {
+  fill(o, t.length, 2);
+  fill(o, t.event1, 35);
+  fill(o, t.event2, 35);
+}
+// One entry up to the confirmation.
+void type_entry(support::TestOffice& o, const Typed& t) {
+  type_head(o, t);
+  type_tail(o, t);
+}
+// The same entry confirmed, with its kind.
+void post(support::TestOffice& o, const Typed& t) {
+  type_entry(o, t);
+  o.type("y");
+  o.type(t.kind);
+}
+
 class AddScreen : public ::testing::Test {
  protected:
   void SetUp() override { o.open_docket(); }
 
-  // One entry up to the confirmation.
-  void type_entry(const Typed& t) {
-    fill(o, t.date, 6);
-    fill(o, t.file, 6);
-    fill(o, t.time, 4);
-    fill(o, t.length, 2);
-    fill(o, t.event1, 35);
-    fill(o, t.event2, 35);
-  }
-  // The same entry confirmed, with its kind.
-  void post(const Typed& t) {
-    type_entry(t);
-    o.type("y");
-    o.type(t.kind);
-  }
   bool run() {
     return o.play([&] { docket::M_DA(o.run); });
   }
@@ -87,7 +96,7 @@ TEST_F(AddScreen, TheQuestionsAreAskedInTheirBoxes) {
   o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
     for (int row = 13; row <= 20; ++row) captured.push_back(o.text(row, 21, 42));
   });
-  type_entry(Typed{});
+  type_entry(o, Typed{});
   o.key(keys::F10);  // at the confirmation
   o.type("y");
   o.key(keys::F10);  // at the kind
@@ -113,7 +122,7 @@ TEST_F(AddScreen, TimesAreStoredOnTheDaysClock) {
   for (const Case& c : cases) {
     Typed t;
     t.time = c.typed;
-    post(t);
+    post(o, t);
   }
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -130,14 +139,12 @@ TEST(AddScreenTime, ATimeOutsideTheWorkingDayIsAskedAgain) {
     t.open_docket();
     std::string shown;
     t.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = t.text(6, 29, 5); });
-    fill(t, "031088", 6);
-    fill(t, "100001", 6);
-    fill(t, refused, 4);
+    Typed entry;
+    entry.time = refused;
+    type_head(t, entry);
     t.key(keys::F10);
-    fill(t, "0930", 4);
-    fill(t, "", 2);
-    fill(t, "HEARING", 35);
-    fill(t, "", 35);
+    fill(t, "0930", 4);  // asked again
+    type_tail(t, entry);
     t.type("y1");
     t.key(keys::Esc);
     ASSERT_TRUE(t.play([&] { docket::M_DA(t.run); }));
@@ -189,7 +196,7 @@ TEST_F(AddScreen, ACriticalDeadlineBringsThreeReminders) {
   t.event1 = "FILE RESPONSE";
   t.event2 = "HEARING";
   t.kind = "3";
-  post(t);
+  post(o, t);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   EXPECT_EQ(records(o), (Lines{"03/10/88|10:00|100001|FILE RESPONSE|HEARING|3|1.5",
@@ -204,7 +211,7 @@ TEST_F(AddScreen, AReminderLineIsCutToTheField) {
   Typed t;
   t.event2 = std::string(30, 'X');
   t.kind = "3";
-  post(t);
+  post(o, t);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   Lines got = records(o);
@@ -253,7 +260,7 @@ TEST_F(AddScreen, ABlankCaseNameLeaves) {
 
 TEST_F(AddScreen, EscAtTheKindQuestion) {
   // At the first question the entry is not saved and the screen is left.
-  type_entry(Typed{});
+  type_entry(o, Typed{});
   o.type("y");
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -280,18 +287,17 @@ TEST_F(AddScreen, TheNextEntryOffersTheDateFileAndTime) {
   Typed t;
   t.length = "20";
   t.event2 = "SECOND LINE";
-  post(t);
-  fill(o, "", 6);  // Enter keeps each
-  fill(o, "", 6);
-  fill(o, "", 4);
+  post(o, t);
+  const Typed kept{"", "", ""};  // Enter keeps each
+  type_head(o, kept);
   o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
     captured = {o.text(4, 29, 8), o.text(4, 58, 6),  o.text(6, 29, 5),
                 o.text(6, 61, 4), o.text(8, 29, 35), o.text(9, 29, 35)};
   });
   o.key(keys::F10);  // at the length
-  fill(o, "", 2);
-  fill(o, "SECOND ENTRY", 35);
-  fill(o, "", 35);
+  Typed second = kept;
+  second.event1 = "SECOND ENTRY";
+  type_tail(o, second);
   o.type("y2");
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -323,13 +329,9 @@ TEST_F(AddScreen, ADateThatIsNoDayStartsTheEntryAgain) {
   for (auto [leap, year] : {std::pair{"022928", 2028}, std::pair{"022988", 1988}}) {
     support::TestOffice t;
     t.open_docket();
-    fill(t, leap, 6);
-    fill(t, "100001", 6);
-    fill(t, "r", 4);
-    fill(t, "", 2);
-    fill(t, "LEAP DAY", 35);
-    fill(t, "", 35);
-    t.type("y1");
+    Typed entry;
+    entry.date = leap;
+    post(t, entry);
     t.key(keys::Esc);
     ASSERT_TRUE(t.play([&] { docket::M_DA(t.run); }));
     ASSERT_EQ(records(t).size(), 1u);
@@ -349,13 +351,10 @@ TEST_F(AddScreen, NAtTheConfirmationAsksTheEntryAgain) {
   o.type("SMITH VS. JONES");
   o.key(keys::Enter);
   o.type("n");
-  fill(o, "", 6);
-  fill(o, "", 6);
-  fill(o, "", 4);
-  fill(o, "", 2);
-  fill(o, "STATUS CONFERENCE", 35);
-  fill(o, "", 35);
-  o.type("y2");
+  Typed again{"", "", ""};  // the date, file number and time offered again
+  again.event1 = "STATUS CONFERENCE";
+  again.kind = "2";
+  post(o, again);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   EXPECT_EQ(records(o), (Lines{"06/30/88|13:30|200002|STATUS CONFERENCE||2|0.0"}));
@@ -386,12 +385,12 @@ TEST_F(AddScreen, UntimedRemindersSortAfterTheDaysTimedEntries) {
   for (const char* time : {"r", "0430", "0800", "1200"}) {
     Typed t;
     t.time = time;
-    post(t);
+    post(o, t);
   }
   Typed other;
   other.date = "031188";
   other.time = "0700";
-  post(other);
+  post(o, other);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   // 08:00, 12:00, 16:30, REM on the 10th, then the 11th.
