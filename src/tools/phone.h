@@ -1,4 +1,5 @@
-// The phone directory's reading of its text file.
+// The phone directory's reading of its text file (base only, so that the
+// reader can be fuzzed on its own).
 #pragma once
 #include <string>
 #include <string_view>
