@@ -127,6 +127,10 @@ std::vector<std::string> expected_places() {
       {"M_DPD", 1, {"", "MDATE", "MMONTHS", "MAS"}},
       {"FILENMBR", 1, {"", "MFILE"}},
       {"M_DPC", 1, {""}},
+      {"M_DD", 2, {"", "M_DDMDATE"}},
+      {"M_DDD", 2, {"", "MDEL", "MUNDEL"}},
+      {"M_DCS", 3, {"", "MYES"}},
+      {"M_DPA", 3, {"", "MFILE_NMBR", "MJUDGEMENT", "MMOTION", "MTICKLERS"}},
       {"NAMEINFO", 30, {"M_NAME8", "M_STREE8", "M_STATE8", "M_PHONE8"}},
       {"PTR_PORT", 2, {""}},
   };
