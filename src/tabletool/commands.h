@@ -38,5 +38,9 @@ std::filesystem::path data_directory(const std::filesystem::path& dir);
 
 // The subcommands.
 int ical(const Args& args, std::ostream& out, std::ostream& err);
+int export_table(const Args& args, std::ostream& out, std::ostream& err);
+int import_table(const Args& args, std::ostream& out, std::ostream& err);
+int check(const Args& args, std::ostream& out, std::ostream& err);
+int reindex(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tabletool

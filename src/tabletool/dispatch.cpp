@@ -13,6 +13,12 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> kCommands = {
       {"ical", "[DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE.ics]",
        "the docket as an iCalendar file that calendar programs import", ical},
+      {"export", "TABLE [FILE.csv] [--deleted] [--office DIR]", "a table as a CSV file",
+       export_table},
+      {"import", "TABLE FILE.csv [--replace] [--office DIR]",
+       "records from a CSV file into a table", import_table},
+      {"check", "[DIR]", "every table, memo and index file of the office verified", check},
+      {"reindex", "[DIR]", "the index files and lookup arrays rebuilt from the tables", reindex},
   };
   return kCommands;
 }

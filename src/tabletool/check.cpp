@@ -1,0 +1,302 @@
+// lawdesk-table check [DIR]: every file of the office verified, one line
+// per file: each table (its header and every field of every record), its
+// memo file (every memo a record refers to), each of its index files (read
+// as the program reads it, and every entry against the record it names:
+// the key the record gives, every record once, the keys in order), and the
+// settings, firm, printer and array files of the program directory.
+// Exit code 1 when anything is wrong.
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "data/arrays.h"
+#include "data/memfile.h"
+#include "data/ntx.h"
+#include "data/schema.h"
+#include "data/workspace.h"
+#include "tabletool/commands.h"
+#include "tabletool/csvfile.h"
+#include "tabletool/office.h"
+#include "tabletool/options.h"
+#include "tabletool/values.h"
+
+namespace tabletool {
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: lawdesk-table check [DIR]\n";
+
+void check_help(std::ostream& os) {
+  os << kUsage
+     << "\nVerifies every file of the office in DIR (default: the current directory)\n"
+        "and writes one line for each: \"ok\" and what it holds, or what is wrong.\n"
+        "Tables: the header, and every field of every record readable as its type.\n"
+        "Memo files: every memo text a record refers to.  Index files: read as\n"
+        "lawdesk reads them, and every entry against its table (the key each\n"
+        "record gives, every record once, the keys in order).  The settings, firm,\n"
+        "printer and lookup array files of the program directory: readable.\n"
+        "Exit code 0 when all is well, 1 when anything is wrong; \"lawdesk-table\n"
+        "reindex\" rebuilds the index files and the lookup arrays.\n";
+}
+
+struct Report {
+  std::ostream& out;
+  int wrong = 0;
+  void ok(const std::string& file, const std::string& what) {
+    out << file << ": ok" << (what.empty() ? "" : ", " + what) << "\n";
+  }
+  void bad(const std::string& file, const std::string& why) {
+    out << file << ": WRONG: " << why << "\n";
+    ++wrong;
+  }
+};
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string shown(std::string_view key) {
+  return "\"" + to_utf8(base::rtrim(key)) + "\"";
+}
+
+// The first fault of a kind, and how many there were.
+struct Faults {
+  std::string first;
+  size_t count = 0;
+  void add(const std::string& f) {
+    if (count++ == 0) first = f;
+  }
+  std::string text() const {
+    return count > 1 ? first + " (and " + std::to_string(count - 1) + " more)" : first;
+  }
+};
+
+// An index file's entries against the table open in `area` (record order).
+std::string index_fault(data::Area& area, const data::IndexDef& ix, const data::NtxContents& c,
+                        bool all_records) {
+  if (!base::iequals(base::trim(c.key_text), ix.key))
+    return "its key is \"" + base::trim(c.key_text) + "\", not \"" + ix.key + "\"";
+  const data::KeyDef* key = data::find_key(ix.key);
+  if (!key) return "no key \"" + ix.key + "\" is known";
+  if (c.key_length != key->length)
+    return "its keys are " + std::to_string(c.key_length) + " characters long, not " +
+           std::to_string(key->length);
+  const uint32_t n = area.reccount();
+  std::vector<bool> seen(n + 1, false);
+  for (size_t i = 0; i < c.entries.size(); ++i) {
+    const data::IndexEntry& e = c.entries[i];
+    if (e.recno < 1 || e.recno > n)
+      return "it names record " + std::to_string(e.recno) + ", the table has " +
+             plural(n, "record", "records");
+    if (seen[e.recno]) return "record " + std::to_string(e.recno) + " is in it twice";
+    seen[e.recno] = true;
+    if (i > 0 && e.key < c.entries[i - 1].key)
+      return "its keys are out of order: " + shown(c.entries[i - 1].key) + " (record " +
+             std::to_string(c.entries[i - 1].recno) + ") before " + shown(e.key) + " (record " +
+             std::to_string(e.recno) + ")";
+    area.go_to(e.recno);
+    const std::string holds = base::pad(key->build(area), static_cast<size_t>(c.key_length));
+    if (holds != e.key)
+      return "record " + std::to_string(e.recno) + " is filed under " + shown(e.key) +
+             " but gives " + shown(holds);
+  }
+  if (all_records)
+    for (uint32_t r = 1; r <= n; ++r)
+      if (!seen[r]) return "record " + std::to_string(r) + " is not in it";
+  return "";
+}
+
+// An index read as the program reads it: opened with its table and walked
+// from the first key to the last.
+std::string walk_fault(data::Workspace& db, const std::string& table, const data::IndexDef& ix,
+                       size_t entries) {
+  db.use(table, {ix.file});
+  data::Area& a = db.current();
+  size_t walked = 0;
+  for (a.go_top(); !a.eof() && walked <= entries; a.skip()) ++walked;
+  db.close();
+  if (walked != entries)
+    return "a walk through it meets " + std::to_string(walked) + " keys of its " +
+           std::to_string(entries);
+  return "";
+}
+
+// Index files the program cannot do without; the others (the code array's,
+// the carried entries', the help table's) are made by their owners when
+// first needed.
+bool made_when_needed(const data::IndexDef& ix) {
+  return ix.file == "CODE1" || ix.file == "CODEFIVE" || ix.file == "INHELP";
+}
+
+void check_indexes(Report& r, data::Workspace& db, const std::string& table, bool table_sound) {
+  for (const data::IndexDef& ix : data::office_indexes()) {
+    if (ix.table != table) continue;
+    const std::string name = ix.file + ".NTX";
+    const auto path = base::find_file(db.directory(), name);
+    if (!path) {
+      if (!made_when_needed(ix)) r.bad(name, "missing; \"lawdesk-table reindex\" makes it");
+      continue;
+    }
+    if (!table_sound) {
+      r.bad(name, "not checked: its table " + table + ".DBF cannot be read");
+      continue;
+    }
+    try {
+      const data::NtxContents c = data::parse_ntx(base::read_file(*path), name);
+      db.use(table);
+      std::string fault = index_fault(db.current(), ix, c, ix.file != "CODE1");
+      db.close();
+      if (fault.empty()) fault = walk_fault(db, table, ix, c.entries.size());
+      if (fault.empty())
+        r.ok(name, plural(c.entries.size(), "key", "keys"));
+      else
+        r.bad(name, fault + "; \"lawdesk-table reindex\" rebuilds it");
+    } catch (const std::exception& e) {
+      db.close_all();
+      r.bad(name, std::string(e.what()) + "; \"lawdesk-table reindex\" rebuilds it");
+    }
+  }
+}
+
+// Whether an error of opening a table is its memo file's.
+bool memo_error(const std::exception& e, const std::string& table) {
+  if (const auto* f = dynamic_cast<const base::FileError*>(&e))
+    return base::iequals(std::filesystem::path(f->file()).extension().string(), ".DBT");
+  return base::upper(e.what()).find(table + ".DBT") != std::string::npos;
+}
+
+void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
+  const std::string name = def.name + ".DBF";
+  if (!base::find_file(db.directory(), name)) {
+    // The help table is made when help is first written; TEMP is transient.
+    if (def.name != "INHELP" && def.name != "TEMP") r.bad(name, "missing");
+    return;
+  }
+  try {
+    db.use(def.name);
+  } catch (const std::exception& e) {
+    db.close_all();
+    if (memo_error(e, def.name)) {
+      r.bad(name, "not checked: its memo file cannot be read");
+      r.bad(def.name + ".DBT", e.what());
+    } else {
+      r.bad(name, e.what());
+    }
+    check_indexes(r, db, def.name, false);
+    return;
+  }
+  data::Area& a = db.current();
+  Faults records, memos;
+  size_t memo_texts = 0;
+  bool has_memo = false;
+  const uint32_t n = a.reccount();
+  for (uint32_t rec = 1; rec <= n; ++rec) {
+    a.go_to(rec);
+    for (const data::FieldDef& f : a.fields()) {
+      const std::string at = "record " + std::to_string(rec) + " " + f.name + " ";
+      if (f.type == data::FieldType::Memo) {
+        has_memo = true;
+        try {
+          if (!a.str(f.name).empty()) ++memo_texts;
+        } catch (const std::exception& e) {
+          memos.add(at + e.what());
+        }
+        continue;
+      }
+      const std::string fault = stored_fault(a.str(f.name), f);
+      if (!fault.empty()) records.add(at + fault);
+    }
+  }
+  db.close();
+  if (records.count)
+    r.bad(name, records.text());
+  else
+    r.ok(name, plural(n, "record", "records"));
+  if (has_memo) {
+    if (memos.count)
+      r.bad(def.name + ".DBT", memos.text());
+    else
+      r.ok(def.name + ".DBT", plural(memo_texts, "memo text", "memo texts"));
+  }
+  check_indexes(r, db, def.name, true);
+}
+
+// The memory-variable and array files of the program directory, when there.
+void check_program_files(Report& r, const std::filesystem::path& prog) {
+  for (const char* mem : {"VARO.MEM", "PRINTER.SYS"}) {
+    const auto path = base::find_file(prog, mem);
+    if (!path) continue;
+    try {
+      const size_t n = data::restore_mem(*path).all().size();
+      r.ok(mem, plural(n, "value", "values"));
+    } catch (const std::exception& e) {
+      r.bad(mem, e.what());
+    }
+  }
+  for (const char* arr : {"NAME.ARR", "CODE1.ARR", "CODE2.ARR", "PRINTER.ARR"}) {
+    if (!base::find_file(prog, arr)) continue;
+    try {
+      std::vector<std::string> lines(static_cast<size_t>(data::DEC_ARRAY(prog, arr)));
+      data::RESTARRAY(prog, arr, lines);
+      r.ok(arr, plural(lines.size(), "line", "lines"));
+    } catch (const std::exception& e) {
+      r.bad(arr, std::string(e.what()) + "; \"lawdesk-table reindex\" makes it again");
+    }
+  }
+}
+
+}  // namespace
+
+int check(const Args& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  if (auto bad = read_options(args, {}, o)) {
+    err << "lawdesk-table check: " << *bad << "\n" << kUsage;
+    return kBadLine;
+  }
+  if (o.help) {
+    check_help(out);
+    return kDone;
+  }
+  if (o.positional.size() > 1) {
+    err << kUsage;
+    return kBadLine;
+  }
+  if (o.positional.size() == 1) o.office = o.positional[0];
+  Report r{out};
+  std::optional<Office> office;
+  try {
+    office.emplace(o.office);
+  } catch (const Refused& e) {
+    err << "lawdesk-table check: " << e.what() << "\n";
+    return kFailed;
+  } catch (const std::exception& e) {
+    // The settings of the office directory itself.
+    const char* file = base::file_exists(o.office, "SCREEN.SYS") &&
+                               std::string(e.what()).find("LAWDESK.CFG") == std::string::npos
+                           ? "SCREEN.SYS"
+                           : "LAWDESK.CFG";
+    r.bad(file, e.what());
+    return kFailed;
+  }
+  if (base::file_exists(o.office, "SCREEN.SYS")) r.ok("SCREEN.SYS", "");
+  try {
+    office->in_run([&] {
+      for (const data::TableDef& t : data::office_tables()) check_table(r, office->run().db, t);
+    });
+  } catch (const std::exception& e) {
+    r.bad("the office", e.what());
+  }
+  check_program_files(r, office->prog_dir());
+  if (r.wrong) {
+    out << plural(static_cast<size_t>(r.wrong), "file is", "files are") << " wrong\n";
+    return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace tabletool

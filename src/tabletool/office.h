@@ -1,0 +1,70 @@
+// The office a table subcommand works on: its data and program directories
+// found as lawdesk finds them (SCREEN.SYS and LAWDESK.CFG of the office
+// directory), and a run without a terminal for the program's own
+// procedures that the subcommands call (the reindex, the lookup rebuilds).
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "data/workspace.h"
+#include "run/drives.h"
+#include "run/run.h"
+#include "ui/keyboard.h"
+#include "ui/print_device.h"
+#include "ui/screen.h"
+#include "ui/terminal.h"
+
+namespace tabletool {
+
+// A failure a subcommand reports in one line and ends with exit code 1.
+class Refused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Office {
+ public:
+  // The office in `dir`.  std::runtime_error for a malformed LAWDESK.CFG
+  // or SCREEN.SYS, Refused when the data directory does not exist.
+  explicit Office(const std::filesystem::path& dir);
+  ~Office();
+  Office(const Office&) = delete;
+  Office& operator=(const Office&) = delete;
+
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const std::filesystem::path& prog_dir() const { return prog_dir_; }
+  run::Drives& drives() { return drives_; }
+
+  // The run over the office's tables: its default directory the data
+  // directory, no keys to read.  A step of the program that would ask the
+  // retry question (a file that cannot be opened or written) raises Refused
+  // with the failure line instead.
+  run::Run& run() { return *run_; }
+  void in_run(const std::function<void()>& step);
+
+  // "YYYYMMDD-HHMMSS" of the local time, for a dated backup.
+  static std::string stamp();
+
+ private:
+  std::filesystem::path data_dir_, prog_dir_;
+  run::Drives drives_;
+  base::SystemClock clock_;
+  ui::Screen screen_;
+  ui::ScriptedTerminal terminal_;
+  std::unique_ptr<ui::Keyboard> keys_;
+  std::unique_ptr<data::Workspace> db_;
+  ui::PrintDevice printer_;
+  std::unique_ptr<run::Run> run_;
+};
+
+// The office's table `name` (any case; without ".DBF"), as the office's
+// table definitions name it; Refused when it is not one of them.
+std::string office_table(std::string_view name);
+
+}  // namespace tabletool

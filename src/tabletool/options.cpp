@@ -1,0 +1,53 @@
+#include "tabletool/options.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace tabletool {
+
+std::optional<std::string> read_options(const Args& args, const std::set<std::string>& allowed,
+                                        Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--office") {
+      if (i + 1 >= args.size()) return "--office needs a directory";
+      o.office = args[++i];
+    } else if (a.rfind("--office=", 0) == 0) {
+      o.office = a.substr(9);
+    } else if (allowed.count(a)) {
+      o.flags.insert(a);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option " + a;
+    } else {
+      o.positional.push_back(a);
+    }
+  }
+  return std::nullopt;
+}
+
+void write_output(const std::string& target, const std::string& bytes, std::ostream& out) {
+  if (target.empty() || target == "-") {
+    out << bytes;
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write the standard output");
+    return;
+  }
+  std::filesystem::path temp = target;
+  temp += ".part";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    file.close();
+    if (!file) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      throw std::runtime_error("cannot write " + temp.string());
+    }
+  }
+  std::filesystem::rename(temp, target);
+}
+
+}  // namespace tabletool
