@@ -15,6 +15,7 @@ run_packages=(
   libical-dev
   libcairo2-dev
   fonts-dejavu-core
+  libcsv-dev
 )
 test_packages=(
   libgtest-dev
