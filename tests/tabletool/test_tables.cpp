@@ -1,0 +1,361 @@
+// lawdesk-table export, import, check and reindex on test offices: tables
+// out to CSV and back unchanged, a file with a fault changing nothing,
+// imported records reaching the indexes and lookup arrays, and damaged
+// files named by the check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "data/arrays.h"
+#include "data/schema.h"
+#include "data/workspace.h"
+#include "run/backup.h"
+#include "support/office.h"
+#include "tabletool/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int rc = 0;
+  std::string out, err;
+};
+
+Result tool(const tabletool::Args& args) {
+  std::ostringstream out, err;
+  Result r;
+  r.rc = tabletool::dispatch(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+void write(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// Every record of a table as its deletion flag and raw field values.
+std::vector<std::string> records(const fs::path& dir, const std::string& table) {
+  data::Workspace db(dir);
+  db.use(table);
+  data::Area& a = db.current();
+  std::vector<std::string> out;
+  for (uint32_t r = 1; r <= a.reccount(); ++r) {
+    a.go_to(r);
+    std::string rec = a.deleted() ? "*" : " ";
+    for (const auto& f : a.fields()) rec += "|" + a.str(f.name);
+    out.push_back(rec);
+  }
+  return out;
+}
+
+// A small office with something of every kind a field holds.
+class Tables : public ::testing::Test {
+ protected:
+  support::TestOffice o;
+  std::string dir() const { return o.dir.string(); }
+  void SetUp() override {
+    o.open_clients();
+    o.add_current("100001", "M\x9aLLER, ANNA",
+                  {{"REFERENCE", "  leading blanks"},
+                   {"OPA_MEMO", "Judge \"Roe\", room 2\r\nsecond line"},
+                   {"HOLD", "T"},
+                   {"BEGIN_BAL", "-12.50"}});
+    o.add_current("100002", "SMITH, JOHN", {{"PREV_BAL", "1234567.89"}});
+    o.add_current("100003", "GONE", {});
+    o.db["CURRENT"].delete_record();
+    o.add_two("10", "Conference with");
+    o.add_two(" 1", "leading blank code");
+    o.add_two("A1", "client, the");
+    o.add_service("100001", "12/01/26", "SER", "225.00",
+                  {{"HOURS", "1.50"}, {"HOURLYRATE", "150"}});
+    o.add_service("100002", "01/31/27", "PAY", "-10.00", {{"SECOND", "Payment"}});
+    o.add("REMCAL", {{"DAY", "12/24/26"},
+                     {"TIME", "REM  "},
+                     {"FILE_NMBR", "100001"},
+                     {"EVENT1", "CALL"},
+                     {"LENGTH", "1.5"}});
+    o.db.close_all();
+  }
+};
+
+TEST_F(Tables, ExportThenImportWithReplaceLeavesEveryTableAsItWas) {
+  for (const data::TableDef& t : data::office_tables()) {
+    if (!base::file_exists(o.dir, t.name + ".DBF")) continue;  // INHELP, TEMP
+    const auto before = records(o.dir, t.name);
+    const fs::path csv = o.dir / (t.name + ".csv");
+    ASSERT_EQ(tool({"export", t.name, csv.string(), "--deleted", "--office", dir()}).rc, 0);
+    const Result in = tool({"import", t.name, csv.string(), "--replace", "--office", dir()});
+    ASSERT_EQ(in.rc, 0) << t.name << in.err;
+    EXPECT_EQ(records(o.dir, t.name), before) << t.name;
+  }
+  const Result check = tool({"check", dir()});
+  EXPECT_EQ(check.rc, 0) << check.out;
+}
+
+TEST_F(Tables, ExportWritesFieldsAsASpreadsheetReadsThem) {
+  const Result two = tool({"export", "two", "--office", dir()});
+  ASSERT_EQ(two.rc, 0) << two.err;
+  EXPECT_EQ(two.out,
+            "CODE,DESCRIPT\r\n10,Conference with\r\n\" 1\",leading blank code\r\n"
+            "A1,\"client, the\"\r\n");
+
+  const Result current = tool({"export", "CURRENT", "-", "--office", dir()});
+  ASSERT_EQ(current.rc, 0) << current.err;
+  // The deleted casefile is left out; UTF-8 text, the memo whole and quoted.
+  EXPECT_EQ(current.out.find("GONE"), std::string::npos);
+  EXPECT_NE(current.out.find("\r\n100001,\"MÜLLER, ANNA\","), std::string::npos) << current.out;
+  EXPECT_NE(
+      current.out.find(",\"  leading blanks\",,\"Judge \"\"Roe\"\", room 2\r\nsecond line\",T,1,"
+                       "-12.50,"),
+      std::string::npos)
+      << current.out;
+
+  const Result service = tool({"export", "SERVICE", "--office", dir()});
+  EXPECT_NE(service.out.find("100001,2026-12-01,SER,,150,1.50,225.00\r\n"), std::string::npos)
+      << service.out;
+  EXPECT_NE(service.out.find("100002,2027-01-31,PAY,Payment,,,-10.00\r\n"), std::string::npos)
+      << service.out;
+
+  const Result with_deleted = tool({"export", "CURRENT", "--deleted", "--office", dir()});
+  EXPECT_EQ(with_deleted.out.substr(0, 18), "DELETED,FILE_NMBR,");
+  EXPECT_NE(with_deleted.out.find("\r\n*,100003,GONE,"), std::string::npos);
+}
+
+TEST_F(Tables, AFileWithAFaultImportsNothingAndNamesLineAndColumn) {
+  const std::string header = "FILE_NMBR,DATE,KIND,SECOND,HOURLYRATE,HOURS,AMOUNT\n";
+  std::string good;
+  for (int i = 1; i <= 5; ++i)
+    good += "100001,2026-12-0" + std::to_string(i) + ",SER,x,150,1,150\n";
+  struct Case {
+    std::string table, csv, fault;
+  } cases[] = {
+      {"SERVICE", header + good + "100001,2026-02-30,SER,x,150,1,150\n",
+       "line 7, column 2 (DATE): \"2026-02-30\" is not a date"},
+      {"SERVICE", header + good + "100001,12/07/26,SER,x,150,1,150\n", "line 7, column 2 (DATE)"},
+      {"SERVICE", header + good + "100001,,SER,x,150,1.255,150\n",
+       "line 7, column 6 (HOURS): 1.255 has more than the field's 2 decimals"},
+      {"SERVICE", header + good + "100001,,SER,x,1500,1,150\n",
+       "line 7, column 5 (HOURLYRATE): 1500 does not fit the field's width of 3"},
+      {"SERVICE", header + good + "100001,,SER,x,150,1,1e3\n",
+       "line 7, column 7 (AMOUNT): \"1e3\" is not a number"},
+      {"SERVICE", header + good + "100001,,SER\n", "line 7: 3 columns, the header has 7"},
+      {"SERVICE",
+       header + "100001,,SER,\"two\nlines\",150,1,150\n" + good + "1000011,,SER,x,150,1,150\n",
+       "line 9, column 1 (FILE_NMBR): \"1000011\" is longer than the field's 6 characters"},
+      {"TWO", "CODE,DESCRIPTION\n", "line 1, column 2: \"DESCRIPTION\" is not a field"},
+      {"TWO", "CODE,DESCRIPT\n50,\"open quote\n", "line 2: a quoted field is not closed"},
+      {"TWO", "CODE,DESCRIPT\n50,costs \xE2\x82\xAC\n", "which code page 437 has no byte for"},
+      {"TWO", "CODE,DESCRIPT\n50,\xC3\n",
+       "line 2, column 2 (DESCRIPT): holds a byte that is not UTF-8"},
+      {"CURRENT", "FILE_NMBR,HOLD\n100009,maybe\n", "\"maybe\" is not a logical"},
+      {"CURRENT", "DELETED,FILE_NMBR\nx,100009\n", "\"x\" is not a deletion mark"},
+  };
+  for (const Case& c : cases) {
+    const std::string dbf = base::read_file(o.dir / (c.table + ".DBF"));
+    write(o.dir / "in.csv", c.csv);
+    const Result r = tool({"import", c.table, (o.dir / "in.csv").string(), "--office", dir()});
+    EXPECT_EQ(r.rc, 1) << c.fault;
+    EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing imported"), std::string::npos) << r.err;
+    EXPECT_EQ(base::read_file(o.dir / (c.table + ".DBF")), dbf) << c.fault;
+  }
+  EXPECT_TRUE(run::list_backups(o.dir).empty());
+}
+
+TEST_F(Tables, ImportedCodesReachTheIndexAndTheCodeArraysAfterABackup) {
+  const std::string before = base::read_file(o.dir / "TWO.DBF");
+  write(o.dir / "codes.csv", "code,descript\r\n77,Reviewed file\r\nZZ,opposing counsel\r\n");
+  const Result r = tool({"import", "TWO", (o.dir / "codes.csv").string(), "--office", dir()});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("2 records appended to TWO (5 now)"), std::string::npos) << r.out;
+
+  const auto backups = run::list_backups(o.dir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(base::read_file(backups[0] / "TWO.DBF"), before);
+
+  data::Workspace db(o.dir);
+  db.use("TWO", {"CODE"});
+  EXPECT_TRUE(db.current().seek("77"));
+  EXPECT_EQ(db.current().str("DESCRIPT"), "Reviewed file       ");
+  db.close_all();
+  std::vector<std::string> first(static_cast<size_t>(data::DEC_ARRAY(o.dir, "CODE1")));
+  data::RESTARRAY(o.dir, "CODE1", first);
+  EXPECT_EQ(first, (std::vector<std::string>{"Conference with      - 10  ",
+                                             "Reviewed file        - 77  "}));
+  std::vector<std::string> second(static_cast<size_t>(data::DEC_ARRAY(o.dir, "CODE2")));
+  data::RESTARRAY(o.dir, "CODE2", second);
+  EXPECT_EQ(second.size(), 3u);
+  EXPECT_EQ(tool({"check", dir()}).rc, 0);
+}
+
+TEST_F(Tables, ImportedCasefilesReachTheClientArrayAndReplaceKeepsDeletionMarks) {
+  write(o.dir / "cases.csv", "DELETED,FILE_NMBR,CLIENTNAME\n,200001,AARON\n*,200002,ZED\n");
+  ASSERT_EQ(
+      tool({"import", "CURRENT", (o.dir / "cases.csv").string(), "--replace", "--office", dir()})
+          .rc,
+      0);
+  const auto recs = records(o.dir, "CURRENT");
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].substr(0, 9), " |200001|");
+  EXPECT_EQ(recs[1].substr(0, 9), "*|200002|");
+  std::vector<std::string> a1(static_cast<size_t>(data::DEC_ARRAY(o.dir, "NAME")));
+  data::RESTARRAY(o.dir, "NAME", a1);
+  EXPECT_EQ(a1, (std::vector<std::string>{"AARON      -            200001",
+                                          "ZED        -            200002"}));
+}
+
+// Damage done to a file of the office, and the file the check must name.
+struct Damage {
+  const char* file;
+  std::function<void(support::TestOffice&)> harm;
+};
+
+void patch(const fs::path& file, size_t at, const std::string& bytes) {
+  std::string b = base::read_file(file);
+  b.replace(at, bytes.size(), bytes);
+  write(file, b);
+}
+
+TEST_F(Tables, CheckNamesEachDamagedFileAndReindexMendsTheIndexes) {
+  const Damage damages[] = {
+      // Two item offsets of the name index's page swapped: keys out of order.
+      {"CURRNAME.NTX",
+       [](support::TestOffice& t) {
+         const std::string b = base::read_file(t.dir / "CURRNAME.NTX");
+         patch(t.dir / "CURRNAME.NTX", 1026, b.substr(1028, 2) + b.substr(1026, 2));
+       }},
+      // A casefile renamed by a program that left the indexes behind.
+      {"CURRNAME.NTX",
+       [](support::TestOffice& t) {
+         data::Workspace db(t.dir);
+         db.use("CURRENT");
+         db.current().go_to(2);
+         db.current().replace("CLIENTNAME", "ZZTOP");
+       }},
+      // A code appended the same way.
+      {"CODE.NTX",
+       [](support::TestOffice& t) {
+         data::Workspace db(t.dir);
+         db.use("TWO");
+         db.current().append_blank();
+         db.current().replace("CODE", "99");
+       }},
+      {"SERVICE.DBF",
+       [](support::TestOffice& t) {
+         // The first record's AMOUNT (the last 8 bytes of the record).
+         const std::string b = base::read_file(t.dir / "SERVICE.DBF");
+         const size_t header = static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9])
+                                                                      << 8;
+         const size_t rec = static_cast<unsigned char>(b[10]) | static_cast<unsigned char>(b[11])
+                                                                    << 8;
+         patch(t.dir / "SERVICE.DBF", header + rec - 8, "  12x.00");
+       }},
+      {"CURRENT.DBT", [](support::TestOffice& t) { fs::resize_file(t.dir / "CURRENT.DBT", 516); }},
+      {"TWO.DBF", [](support::TestOffice& t) { fs::resize_file(t.dir / "TWO.DBF", 40); }},
+      {"REMCAL.NTX", [](support::TestOffice& t) { fs::resize_file(t.dir / "REMCAL.NTX", 1500); }},
+      {"FILENMBR.NTX", [](support::TestOffice& t) { fs::remove(t.dir / "FILENMBR.NTX"); }},
+      {"VARO.MEM", [](support::TestOffice& t) { fs::resize_file(t.dir / "VARO.MEM", 20); }},
+  };
+  for (const Damage& d : damages) {
+    support::TestOffice t;
+    t.add_current("100001", "ADAMS");
+    t.add_current("100002", "BAKER", {{"OPA_MEMO", "a memo"}});
+    t.add_current("100003", "CLARK");
+    t.add_two("10", "Conference with");
+    t.add_service("100001", "12/01/26", "EXP", "5.00");
+    t.add("REMCAL", {{"DAY", "12/24/26"}, {"TIME", "REM  "}, {"EVENT1", "CALL"}});
+    t.db.close_all();
+    ASSERT_EQ(tool({"check", t.dir.string()}).rc, 0);
+    d.harm(t);
+    const Result r = tool({"check", t.dir.string()});
+    EXPECT_EQ(r.rc, 1) << d.file << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string(d.file) + ": WRONG: "), std::string::npos) << d.file << "\n"
+                                                                                << r.out;
+    EXPECT_NE(r.out.find("wrong\n"), std::string::npos);
+    if (fs::path(d.file).extension() == ".NTX") {
+      ASSERT_EQ(tool({"reindex", t.dir.string()}).rc, 0);
+      const Result again = tool({"check", t.dir.string()});
+      EXPECT_EQ(again.rc, 0) << d.file << "\n" << again.out;
+    }
+  }
+}
+
+TEST_F(Tables, ReindexMakesTheLookupArraysOfACodeAddedElsewhere) {
+  {
+    data::Workspace db(o.dir);
+    db.use("TWO");
+    db.current().append_blank();
+    db.current().replace("CODE", "55");
+    db.current().replace("DESCRIPT", "Added elsewhere");
+  }
+  ASSERT_EQ(tool({"reindex", dir()}).rc, 0);
+  std::vector<std::string> first(static_cast<size_t>(data::DEC_ARRAY(o.dir, "CODE1")));
+  data::RESTARRAY(o.dir, "CODE1", first);
+  EXPECT_EQ(first.front(), "Added elsewhere      - 55  ");
+  data::Workspace db(o.dir);
+  db.use("TWO", {"CODE"});
+  EXPECT_TRUE(db.current().seek("55"));
+}
+
+TEST(TableCommands, BadCommandLinesAndUnknownTables) {
+  EXPECT_EQ(tool({"export"}).rc, 2);
+  EXPECT_EQ(tool({"import", "TWO"}).rc, 2);
+  EXPECT_EQ(tool({"check", "--bogus"}).rc, 2);
+  const Result r = tool({"export", "NOSUCH", "--office", "/nonexistent"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("no table NOSUCH"), std::string::npos) << r.err;
+  EXPECT_EQ(tool({"check", "/nonexistent/office"}).rc, 1);
+}
+
+// The damaged files of the fuzz targets' corpus (the files named
+// "damaged_<file>_<what>"), each put into an office in place of its file.
+TEST(TableCheck, EveryDamagedFileOfTheFuzzCorpusIsWrong) {
+  int seen = 0;
+  for (const char* kind : {"dbf", "ntx", "arr", "mem"}) {
+    const fs::path folder = fs::path(LAWDESK_SOURCE_DIR) / "fuzz" / "corpus" / kind;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("damaged_", 0) != 0) continue;
+      ++seen;
+      std::string stem = name.substr(8, name.find('_', 8) - 8);
+      for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      support::TestOffice t;
+      t.db.close_all();
+      const std::string bytes = base::read_file(entry.path());
+      std::string file;
+      if (std::string(kind) == "dbf") {
+        // The table file's length (4 bytes, low byte first), the table, the memo file.
+        size_t cut = 0;
+        for (int i = 3; i >= 0; --i) cut = cut << 8 | static_cast<unsigned char>(bytes[i]);
+        cut = std::min(cut, bytes.size() - 4);
+        write(t.dir / (stem + ".DBF"), bytes.substr(4, cut));
+        if (bytes.size() > 4 + cut) write(t.dir / (stem + ".DBT"), bytes.substr(4 + cut));
+        file = stem + ".D";
+      } else {
+        file = stem + "." +
+               (std::string(kind) == "ntx"   ? "NTX"
+                : std::string(kind) == "arr" ? "ARR"
+                                             : "MEM");
+        write(t.dir / file, bytes);
+      }
+      const Result r = tool({"check", t.dir.string()});
+      EXPECT_EQ(r.rc, 1) << name << "\n" << r.out;
+      std::istringstream lines(r.out);
+      bool named = false;
+      for (std::string line; std::getline(lines, line);)
+        named = named || (line.rfind(file, 0) == 0 && line.find(": WRONG: ") != std::string::npos);
+      EXPECT_TRUE(named) << name << "\n" << r.out;
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+}  // namespace
