@@ -67,6 +67,8 @@ void reopen_docket(run::Run& run, int area) {
 void removal_steps(run::Run& run, int area) {
   run::Proc proc(run, "REMOVAL");
   proc.line(1);
+  // The backup holds the docket as the user left it, marks included.
+  run.db.commit_all();
   run::take_backup(run, "DOCKET", {"REMCAL"});
   pack_docket(run);
   rebuild_docket_indexes(run);

@@ -152,7 +152,18 @@ TEST_F(Clear, AllRemovesEveryPastEntryButTheSelfImposedDeadlines) {
   EXPECT_EQ(docket_test::in_order(o, 2), (std::vector<uint32_t>{1, 2, 3, 4}));
   EXPECT_EQ(docket_test::in_order(o, 3), (std::vector<uint32_t>{4, 1, 2, 3}));
   EXPECT_EQ(o.screen.save().cells, support::TestOffice().screen.save().cells);  // the box is gone
-  ASSERT_EQ(run::list_backups(o.dir).size(), 1u);
+
+  // The backup holds the docket as it stood, the removed entries marked.
+  auto backups = run::list_backups(o.dir);
+  ASSERT_EQ(backups.size(), 1u);
+  data::Workspace kept(backups[0]);
+  kept.use("REMCAL");
+  std::vector<uint32_t> marked;
+  for (uint32_t r = 1; r <= kept.current().reccount(); ++r) {
+    kept.current().go_to(r);
+    if (kept.current().deleted()) marked.push_back(r);
+  }
+  EXPECT_EQ(marked, (std::vector<uint32_t>{3, 4, 7}));
 }
 
 TEST(ClearAll, OnlyPastSelfImposedDeadlinesRemovesNothingButRebuildsTheIndexes) {
