@@ -3,10 +3,12 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/error.h"
 
@@ -27,34 +29,44 @@ struct FontFaceDone {
 };
 using FontFace = std::unique_ptr<cairo_font_face_t, FontFaceDone>;
 
-struct PatternDone {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDone>;
+// Where Debian's fonts-dejavu-core puts the family, and where other systems
+// do.
+constexpr const char* kFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+                                     "/usr/share/fonts/dejavu",
+                                     "/usr/share/fonts/dejavu-sans-mono-fonts"};
 
-// The face of the family at a weight, found by fontconfig; the family must
-// be the one asked for, not a stand-in without the box-drawing glyphs.
+FT_Library freetype() {
+  static FT_Library library = nullptr;  // kept for the whole run
+  if (library == nullptr && FT_Init_FreeType(&library) != 0) library = nullptr;
+  return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+// The face of the family at a weight, from its font file.  The file is
+// looked for in the known places rather than matched by name, so that no
+// other family (without the box-drawing glyphs) stands in for it and every
+// machine makes the same document.
 FontFace find_face(bool bold) {
-  Pattern want(FcPatternCreate());
-  FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(want.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(want.get(), FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, want.get(), FcMatchPattern);
-  FcDefaultSubstitute(want.get());
-  FcResult result = FcResultNoMatch;
-  Pattern got(FcFontMatch(nullptr, want.get(), &result));
-  FcChar8* family = nullptr;
-  int weight = 0;
   const std::string what = std::string(kFamily) + (bold ? " Bold" : "");
-  if (!got || FcPatternGetString(got.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
-      std::string(reinterpret_cast<const char*>(family)) != kFamily ||
-      FcPatternGetInteger(got.get(), FC_WEIGHT, 0, &weight) != FcResultMatch ||
-      (weight >= FC_WEIGHT_BOLD) != bold)
-    throw base::PrinterError("PDF: the font " + what + " is not installed (fonts-dejavu-core)");
-  FontFace face(cairo_ft_font_face_create_for_pattern(got.get()));
-  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS)
-    throw base::PrinterError("PDF: the font " + what + " cannot be loaded");
-  return face;
+  const std::string file = bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
+  FT_Library library = freetype();
+  for (const char* dir : kFontDirs) {
+    const std::string path = std::string(dir) + "/" + file;
+    FT_Face ft = nullptr;
+    if (library == nullptr || FT_New_Face(library, path.c_str(), 0, &ft) != 0) continue;
+    FontFace face(cairo_ft_font_face_create_for_ft_face(ft, 0));
+    // The FreeType face goes when cairo lets its font face go.
+    if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(face.get(), &kFaceKey, ft, [](void* f) {
+          FT_Done_Face(static_cast<FT_Face>(f));
+        }) != CAIRO_STATUS_SUCCESS) {
+      FT_Done_Face(ft);
+      throw base::PrinterError("PDF: the font " + what + " cannot be loaded (" + path + ")");
+    }
+    return face;
+  }
+  throw base::PrinterError("PDF: the font " + what + " is not installed (fonts-dejavu-core)");
 }
 
 struct Fonts {
