@@ -47,6 +47,10 @@ PdfInfo info_of(const PdfJob& job) {
   return info;
 }
 
+[[noreturn]] void not_ready(const std::string& port, const std::string& what, int err) {
+  throw base::PrinterError(port + ": " + what + ": " + std::strerror(err));
+}
+
 // A temporary file in the folder, removed unless it was given its name.
 class TempFile {
  public:
@@ -74,10 +78,6 @@ class TempFile {
     return ::close(fd) == 0;
   }
 
-  [[noreturn]] static void not_ready(const std::string& port, const std::string& what, int err) {
-    throw base::PrinterError(port + ": " + what + ": " + std::strerror(err));
-  }
-
  private:
   std::string path_;
   int fd_ = -1;
@@ -96,9 +96,9 @@ fs::path claim_name(const TempFile& tmp, const fs::path& folder, const std::stri
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
     if (::rename(tmp.path().c_str(), target.c_str()) == 0) return target;
-    TempFile::not_ready(port, target.string(), err);
+    not_ready(port, target.string(), err);
   }
-  TempFile::not_ready(port, (folder / stem).string() + "*.PDF", EEXIST);
+  not_ready(port, (folder / stem).string() + "*.PDF", EEXIST);
 }
 
 void sync_folder(const fs::path& folder) {
@@ -210,8 +210,7 @@ PdfPort::~PdfPort() {
 void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  if (!fs::is_directory(folder_))
-    TempFile::not_ready(name(), folder_.string(), ec ? ec.value() : ENOTDIR);
+  if (!fs::is_directory(folder_)) not_ready(name(), folder_.string(), ec ? ec.value() : ENOTDIR);
 
   // The document is written under a temporary name and named when whole.
   TempFile tmp(folder_, name());
@@ -230,8 +229,8 @@ void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
     return pending.size() < kWriteSize || flush();
   });
   written = written && flush();
-  if (!written) TempFile::not_ready(name(), tmp.path(), err != 0 ? err : EIO);
-  if (::fsync(tmp.fd()) != 0 || !tmp.close()) TempFile::not_ready(name(), tmp.path(), errno);
+  if (!written) not_ready(name(), tmp.path(), err != 0 ? err : EIO);
+  if (::fsync(tmp.fd()) != 0 || !tmp.close()) not_ready(name(), tmp.path(), errno);
   last_file_ = claim_name(tmp, folder_, pdf_name(info), name());
   sync_folder(folder_);
 }
