@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/cp437.h"
 #include "base/error.h"
 
 namespace printer {
@@ -55,6 +56,15 @@ FontFace find_face(bool bold) {
     const std::string path = std::string(dir) + "/" + file;
     FT_Face ft = nullptr;
     if (library == nullptr || FT_New_Face(library, path.c_str(), 0, &ft) != 0) continue;
+    // Every character of the code page must be drawn as itself.
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      if (b == 0x7F) continue;
+      if (FT_Get_Char_Index(ft, base::cp437_to_unicode(static_cast<uint8_t>(b))) == 0) {
+        FT_Done_Face(ft);
+        throw base::PrinterError("PDF: the font " + what + " lacks code page 437 character " +
+                                 std::to_string(b) + " (" + path + ")");
+      }
+    }
     FontFace face(cairo_ft_font_face_create_for_ft_face(ft, 0));
     // The FreeType face goes when cairo lets its font face go.
     if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS ||

@@ -251,9 +251,9 @@ TEST_F(PdfPortTest, BoldRunsAreSetInTheBoldFont) {
   // Each text with the font resource it is set in.
   const std::string xml = output_of("pdftohtml -xml -i -stdout -q " + quoted(pdf));
   std::map<std::string, std::string> font_of_id;
-  static const std::regex spec(R"re(<fontspec id="(\d+)"[^>]* family="([A-Z]{6})\+)re");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), spec); it != std::sregex_iterator();
-       ++it)
+  static const std::regex fontspec(R"re(<fontspec id="(\d+)"[^>]* family="([A-Z]{6})\+)re");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), fontspec);
+       it != std::sregex_iterator(); ++it)
     font_of_id[(*it)[1]] = fonts[(*it)[2]];
   std::map<std::string, std::string> font_of_text;
   static const std::regex text(R"re(<text [^>]*font="(\d+)">(?:<b>)?([^<]*))re");
