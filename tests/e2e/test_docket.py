@@ -139,6 +139,10 @@ def appeals(t):
     t.wait_for("CAN'T FIND THE CLIENT - ENTER CORRECT FILE NUMBER")
     t.wait_gone("CAN'T FIND THE CLIENT")
     t.send(CASEFILE)
+    t.send("023088")  # no such day: the file number is asked again
+    t.wait_for("INCORRECT DATE - HIT ANY KEY")
+    t.wait_gone("INCORRECT DATE")
+    t.send_key("Enter")  # the file number kept
     t.send("010488")
     t.send("y")
     t.wait_for("Position printer and hit return")
