@@ -424,9 +424,8 @@ bool is_string_cap(const char* s) {
 TermCaps check_terminal() {
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
-    throw TerminalRefused("the terminal type " + term_name() +
-                          " is not known; set TERM to the type of the terminal (such as "
-                          "xterm-256color)");
+    throw TerminalRefused("TERM=" + term_name() +
+                          " is not a terminal type known here; set TERM to the terminal's type");
   const char* cup = tigetstr("cup");
   std::string ansi_cup;
   if (is_string_cap(cup)) {
@@ -435,9 +434,8 @@ TermCaps check_terminal() {
   }
   const bool hardcopy = tigetflag("hc") > 0;
   if (ansi_cup != "\x1b[1;1H" || hardcopy)
-    throw TerminalRefused("the terminal type " + term_name() +
-                          " cannot place the cursor on the screen; run lawdesk in a terminal "
-                          "such as xterm, or set TERM to its type");
+    throw TerminalRefused("TERM=" + term_name() +
+                          " cannot place the cursor; set TERM to the terminal's type");
   TermCaps caps;
   caps.hpa = is_string_cap(tigetstr("hpa"));
   const int colors = tigetnum("colors");
@@ -480,9 +478,7 @@ CursesTerminal::CursesTerminal() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 &&
       std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
-    throw TerminalRefused(
-        "lawdesk needs a UTF-8 character set and this system has none by the name C.UTF-8; "
-        "set LANG to a UTF-8 locale (such as en_US.UTF-8)");
+    throw TerminalRefused("no UTF-8 locale; set LANG to one (such as C.UTF-8)");
 
   g_safe.have_modes = ::tcgetattr(STDIN_FILENO, &g_safe.modes) == 0;
   SCREEN* scr = newterm(nullptr, stdout, stdin);

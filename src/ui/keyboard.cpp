@@ -32,12 +32,14 @@ bool Keyboard::key_pending() const {
                      [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
 }
 
-std::optional<int> Keyboard::take_key(int64_t timeout_ms) {
+std::optional<int> Keyboard::take_key(int64_t timeout_ms, bool click_ends) {
   terminal_.present(screen_);
   const int64_t deadline = clock_.now_ms() + std::max<int64_t>(timeout_ms, 0);
   for (;;) {
-    while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mouse)
+    while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mouse) {
       pending_.pop_front();
+      if (click_ends) return 0;
+    }
     if (!pending_.empty()) {
       last_ = pending_.front().key;
       pending_.pop_front();
@@ -50,8 +52,9 @@ std::optional<int> Keyboard::take_key(int64_t timeout_ms) {
 
 int Keyboard::inkey(double seconds) {
   if (seconds < 0) return inkey_now();
-  const int64_t ms = seconds == 0 ? -1 : std::llround(seconds * 1000.0);
-  return take_key(ms).value_or(0);
+  if (seconds == 0) return *take_key(-1);
+  // A timed wait ends at a click too, which it takes as it would a key.
+  return take_key(std::llround(seconds * 1000.0), true).value_or(0);
 }
 
 int Keyboard::inkey_now() {
@@ -156,6 +159,11 @@ void Keyboard::pause_steps(int steps) {
   const int64_t deadline = clock_.now_ms() + static_cast<int64_t>(std::max(steps, 0)) * kStepMs;
   for (;;) {
     if (key_pending()) return;
+    // A click ends the pause as a key would; it is taken, a key stays.
+    if (!pending_.empty()) {
+      pending_.clear();
+      return;
+    }
     const int64_t left = deadline - clock_.now_ms();
     if (left <= 0) return;
     if (!read_event(clamp_ms(left))) return;

@@ -38,9 +38,11 @@ class Keyboard {
 
   // INKEY(seconds): the next key, waiting up to `seconds` (0 = for ever,
   // below 0 not at all); 0 when none came (the last key stays as it was).
-  // Keys and clicks are kept in the order they came: a key wait passes over
-  // (and drops) the clicks before its key, as a released button is gone by
-  // then; a click wait ends at a key that came first and leaves it waiting.
+  // Keys and clicks are kept in the order they came: a wait for ever passes
+  // over (and drops) the clicks before its key, as a released button is
+  // gone by then; a timed wait ends at a click as at a key (the click is
+  // taken, 0 given); a click wait ends at a key that came first and leaves
+  // it waiting.
   int inkey(double seconds);
   int inkey_now();  // no wait at all: 0 when no key is waiting
   int wait_key();   // waits for ever
@@ -80,7 +82,7 @@ class Keyboard {
   void write_stdout(std::string_view s) { terminal_.write_stdout(s); }
 
   // Idle steps: a pause of `steps` hundredths of a second (through the
-  // clock) that a key ends early (the key stays waiting).
+  // clock) that a key ends early (the key stays waiting), or a click (taken).
   void pause_steps(int steps);
 
   Screen& screen() { return screen_; }
@@ -99,7 +101,7 @@ class Keyboard {
   bool read_event(int timeout_ms);
   // Takes the first pending key, reading up to timeout_ms (-1 for ever);
   // nullopt when none came in time.
-  std::optional<int> take_key(int64_t timeout_ms);
+  std::optional<int> take_key(int64_t timeout_ms, bool click_ends = false);
   bool key_pending() const;
   Terminal& terminal_;
   Screen& screen_;

@@ -172,4 +172,20 @@ TEST(KeyboardTest, ClickWaitsAndKeyWaitsKeepTheOrderOfEvents) {
   EXPECT_THROW(r.keys.wait_click_or_key(), ui::ScriptEnded);
 }
 
+TEST(KeyboardTest, AClickEndsATimedWaitAndIsTaken) {
+  // The logo's second, the sign-off's five and the entry hint's three
+  // seconds end at a click as at a key; the click is not left for later.
+  Rig r;
+  r.terminal.click(5, 5);
+  r.terminal.type("x");
+  EXPECT_EQ(r.keys.inkey(5), 0);
+  EXPECT_EQ(r.clock.now_ms(), 0);
+  EXPECT_EQ(r.keys.wait_key(), 'x');
+  r.terminal.click(1, 1);
+  r.keys.pause_steps(300);
+  EXPECT_EQ(r.clock.now_ms(), 0);
+  EXPECT_EQ(r.keys.inkey_now(), 0);
+  EXPECT_THROW(r.keys.wait_click_or_key(), ui::ScriptEnded);  // nothing left
+}
+
 }  // namespace
