@@ -12,9 +12,12 @@ namespace run {
 // A procedure that begins or moves on (other than in the clean-up of a
 // failure on its way out) means any earlier failure was dealt with; the
 // first procedure left by a failure notes where it was raised.
-Proc::Proc(Run& run, std::string name) : run_(run), unwinding_(std::uncaught_exceptions()) {
+// A line the procedure has not set itself is kept negative: the place of
+// its start, or of the with_retry call under way.
+Proc::Proc(Run& run, std::string name, std::source_location at)
+    : run_(run), unwinding_(std::uncaught_exceptions()) {
   if (unwinding_ == 0) run_.failed_at.clear();
-  run_.procs.emplace_back(std::move(name), 0);
+  run_.procs.emplace_back(std::move(name), -static_cast<int>(at.line()));
 }
 
 Proc::~Proc() {
@@ -33,7 +36,7 @@ void Proc::line(int n) {
 std::string where(const Run& run) {
   if (run.procs.empty()) return "Proc MAIN line 0";
   const auto& [name, line] = run.procs.back();
-  return "Proc " + name + " line " + std::to_string(line);
+  return "Proc " + name + " line " + std::to_string(line < 0 ? -line : line);
 }
 
 std::string where_failed(const Run& run) {
@@ -75,10 +78,25 @@ bool ask_retry(Run& run, const std::string& text) {
 
 }  // namespace
 
-void with_retry(Run& run, const std::function<void()>& op) {
+void with_retry(Run& run, const std::function<void()>& op, std::source_location at) {
   // Whatever was drawn before the work ("Standby....", a progress box) is
   // on the terminal before the work starts.
   run.keys.present();
+  // A procedure that set no line of its own is named by this place.
+  struct Place {
+    Run& run;
+    size_t depth;
+    int old = 0;
+    Place(Run& r, int line) : run(r), depth(r.procs.size()) {
+      if (depth == 0 || run.procs.back().second > 0) return;
+      old = run.procs.back().second;
+      run.procs.back().second = -line;
+    }
+    ~Place() {
+      if (old != 0 && run.procs.size() == depth && run.procs.back().second < 0)
+        run.procs.back().second = old;
+    }
+  } place(run, static_cast<int>(at.line()));
   for (;;) {
     std::string text;
     try {

@@ -5,6 +5,7 @@
 // N ends the program.  The line is a stable number of ours for each place.
 #pragma once
 #include <functional>
+#include <source_location>
 #include <string>
 
 namespace run {
@@ -23,10 +24,13 @@ constexpr int kExitRetryRefused = 1;
 constexpr int kExitFailure = 3;
 
 // Names the procedure running, for the failure line; set the line number
-// as the procedure moves through its steps.
+// as the procedure moves through its steps.  Until it sets one, a failure
+// names the place in our source where the procedure began, or, inside
+// with_retry, the place of that call: every place has a number of its own,
+// never 0.
 class Proc {
  public:
-  Proc(Run& run, std::string name);
+  Proc(Run& run, std::string name, std::source_location at = std::source_location::current());
   ~Proc();
   void line(int n);
   Proc(const Proc&) = delete;
@@ -48,7 +52,8 @@ std::string where_failed(const Run& run);
 // base::FileError or base::PrinterError shows the retry question, Y runs it
 // again, N ends the program (ProgramExit with code 1, every table closed
 // first).
-void with_retry(Run& run, const std::function<void()>& op);
+void with_retry(Run& run, const std::function<void()>& op,
+                std::source_location at = std::source_location::current());
 
 // Reports any other failure on row 0 and ends the program (exit code 3).
 [[noreturn]] void fail(Run& run, const std::string& description);

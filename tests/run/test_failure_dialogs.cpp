@@ -54,6 +54,29 @@ TEST(Failure, RowZeroNamesProcedureLineFileAndErrno) {
   EXPECT_EQ(row.substr(65, 12), "Retry? (Y/N)");
 }
 
+TEST(Failure, APlaceWithoutANumberOfItsOwnIsNamedByItsSourceLine) {
+  // Never "line 0": a procedure that set no line is named by where it
+  // began, and inside with_retry by the place of that call.
+  support::TestOffice office(bare());
+  auto& run = office.run;
+  const int began = __LINE__ + 1;
+  run::Proc proc(run, "EDITC");
+  EXPECT_EQ(run::where(run), "Proc EDITC line " + std::to_string(began));
+  office.type("yn");
+  int retried_at = 0;
+  try {
+    retried_at = __LINE__ + 1;
+    run::with_retry(run, [&] { throw base::FileError("/office/CURRENT.DBF", 2, "cannot open"); });
+    FAIL() << "no exit";
+  } catch (const run::ProgramExit& e) {
+    EXPECT_EQ(e.message,
+              "Proc EDITC line " + std::to_string(retried_at) + ", open error CURRENT.DBF (2)");
+  }
+  EXPECT_EQ(run::where(run), "Proc EDITC line " + std::to_string(began));
+  proc.line(40);  // a number of its own wins
+  EXPECT_EQ(run::where(run), "Proc EDITC line 40");
+}
+
 TEST(Failure, PrinterNotReadyHasTheSameRetry) {
   support::TestOffice office(bare());
   auto& run = office.run;
