@@ -404,7 +404,12 @@ TEST(Ports, PrinterNotReadyAnsweredNoEndsTheProgramWithTablesClosed) {
   });
   ASSERT_TRUE(ended);
   EXPECT_EQ(exit.code, run::kExitRetryRefused);
-  EXPECT_EQ(office.text(0, 0, 35), "Proc BILL line 0, printer not ready");
+  // A procedure that set no line of its own is named by a place of ours,
+  // never by line 0.
+  const std::string row = office.row(0);
+  EXPECT_EQ(row.substr(0, 15), "Proc BILL line ");
+  EXPECT_NE(row.substr(15, 2), "0,");
+  EXPECT_NE(row.find(", printer not ready"), std::string::npos) << row;
   EXPECT_EQ(office.text(0, 65, 12), "Retry? (Y/N)");
   for (int area = 1; area <= 4; ++area) EXPECT_FALSE(office.db.area(area).used()) << area;
 }
