@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "data/memfile.h"
 #include "data/workspace.h"
 #include "run/drives.h"
+#include "run/lock.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"
@@ -119,6 +121,10 @@ struct Run {
   bool TCODE2 = false;
   std::string MAPD;
   bool MGO = false;
+
+  // The lock on the office, held from start-up to the end of the run
+  // (run/lock.h); none in a run that did not start up.
+  std::unique_ptr<OfficeLock> lock;
 
   // The procedures running, innermost last, with their line numbers (run/failure.h).
   std::vector<std::pair<std::string, int>> procs;
