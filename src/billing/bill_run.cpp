@@ -12,6 +12,7 @@
 #include "entry/pick_lists.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/guards.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -187,12 +188,16 @@ Pass one_casefile(run::Run& run, bool M_REVIEW) {
 // 4.3 Every casefile of the client array, in client name order.
 void print_all(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
-  for (size_t i = 0; i < run.A1.size(); ++i) {
-    const std::string line = run.A1[i];
-    message_frame(run);
-    run.screen.say(17, 10, printing_text(line));
-    std::string number = line_number(line);
-    if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+  {
+    // Every bill of the run is delivered as one job.
+    run::PrintBatch one_job(run);
+    for (size_t i = 0; i < run.A1.size(); ++i) {
+      const std::string line = run.A1[i];
+      message_frame(run);
+      run.screen.say(17, 10, printing_text(line));
+      std::string number = line_number(line);
+      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+    }
   }
   report_skipped(run, skipped);
 }
@@ -259,6 +264,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   {
     ConsoleOff echo(run.printer);
+    run::PrintBatch one_job(run);
     // 4.8 From the beginning casefile in number order to the ending one.
     // Printing moves CURRENT's record pointer (the bill seeks its casefile),
     // so the run goes back to its own record before it skips on.
@@ -316,12 +322,15 @@ class UntickGuard {
 // trailing blanks keeps them, so it is still found.
 void print_ticked(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
-  for (size_t i = 0; i < run.A1.size(); ++i) {
-    const std::string line = run.A1[i];
-    if (line.size() <= kTickColumn || line[kTickColumn] != kTicked) continue;
-    std::string number = line_number(line);
-    run.screen.say(23, 0, printing_text(line));
-    if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+  {
+    run::PrintBatch one_job(run);
+    for (size_t i = 0; i < run.A1.size(); ++i) {
+      const std::string line = run.A1[i];
+      if (line.size() <= kTickColumn || line[kTickColumn] != kTicked) continue;
+      std::string number = line_number(line);
+      run.screen.say(23, 0, printing_text(line));
+      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+    }
   }
   report_skipped(run, skipped);
 }

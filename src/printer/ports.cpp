@@ -10,9 +10,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "printer/pdf_port.h"
 
@@ -159,6 +163,17 @@ void BufferedPort::end_job() {
   send_job(job);
 }
 
+void BufferedPort::begin_batch() {
+  in_batch_ = true;
+}
+
+void BufferedPort::end_batch() {
+  if (!in_batch_) return;
+  if (in_job_) end_job();
+  in_batch_ = false;
+  run_retried([this] { batch_ended(); });
+}
+
 void BufferedPort::send_job(const std::string& job) {
   if (job.empty()) return;
   run_retried([&] { deliver(job); });
@@ -175,32 +190,163 @@ void BufferedPort::deliver_abandoned() noexcept {
   job_.clear();
 }
 
+// ---- The print-job record
+
+// PRINTJOB.JNL: "FILE path", "START length" and, for each job written, "JOB
+// from to" (where it begins and where it ends).  The first lines are
+// written whole and synced before the file is touched; the job lines are
+// appended before each job's bytes.
+namespace {
+
+class JobRecord {
+ public:
+  explicit JobRecord(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // A single job is recorded whole at once (its end is known).
+  void begin(const std::string& port_file, off_t start, std::optional<off_t> end = {}) {
+    if (file_.empty()) return;
+    std::string text = "FILE " + port_file + "\nSTART " + std::to_string(start) + "\n";
+    if (end) text += "JOB " + std::to_string(start) + " " + std::to_string(*end) + "\n";
+    base::write_file_atomic(file_, text);
+  }
+  void job(off_t from, off_t to) {
+    if (file_.empty()) return;
+    const std::string line = "JOB " + std::to_string(from) + " " + std::to_string(to) + "\n";
+    Fd fd(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (fd.get() < 0 || !write_all(fd.get(), line))
+      throw base::PrinterError("cannot write " + file_.string());
+  }
+  void end() {
+    if (!file_.empty()) ::unlink(file_.c_str());
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace
+
+std::optional<std::string> recover_print_job(const std::filesystem::path& record) {
+  std::ifstream in(record);
+  if (!in) return std::nullopt;
+  std::string key, port_file;
+  off_t cut = -1;
+  std::vector<std::pair<off_t, off_t>> jobs;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    words >> key;
+    if (key == "FILE") {
+      port_file = line.substr(5);
+    } else if (key == "START") {
+      words >> cut;
+    } else if (key == "JOB") {
+      off_t from = 0, to = 0;
+      if (words >> from >> to) jobs.emplace_back(from, to);
+    }
+  }
+  in.close();
+  std::optional<std::string> said;
+  struct stat st {};
+  if (!port_file.empty() && cut >= 0 && ::stat(port_file.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
+    // The jobs that reached the file whole stay; a job cut short, and
+    // anything after it, goes.
+    for (const auto& [from, to] : jobs) {
+      if (from != cut || to > st.st_size) break;
+      cut = to;
+    }
+    if (st.st_size > cut) {
+      if (::truncate(port_file.c_str(), cut) != 0)
+        throw base::PrinterError("cannot cut back " + port_file + ": " + reason(errno));
+      said = std::filesystem::path(port_file).filename().string() +
+             ": the print job cut short was taken out (" + std::to_string(st.st_size - cut) +
+             " bytes)";
+    }
+  }
+  ::unlink(record.c_str());
+  return said;
+}
+
 // ---- FilePort
 
-FilePort::FilePort(std::string name, std::string path, RetryHook retry)
-    : BufferedPort(std::move(name), std::move(retry)), path_(std::move(path)) {}
+FilePort::FilePort(std::string name, std::string path, RetryHook retry,
+                   std::filesystem::path job_record)
+    : BufferedPort(std::move(name), std::move(retry)),
+      path_(std::move(path)),
+      record_(std::move(job_record)) {}
 
 FilePort::~FilePort() {
   deliver_abandoned();
+  close_batch();
 }
 
 void FilePort::deliver(std::string_view job) {
+  if (in_batch())
+    deliver_in_batch(job);
+  else
+    deliver_alone(job);
+}
+
+void FilePort::deliver_alone(std::string_view job) {
   Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) not_ready(name(), path_, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) not_ready(name(), path_, errno);
+  const bool regular = S_ISREG(st.st_mode);
+  JobRecord record(regular ? record_ : std::filesystem::path());
+  record.begin(path_, st.st_size, st.st_size + static_cast<off_t>(job.size()));
   // A job that did not go in whole is taken out again, so the file holds
   // whole jobs only and a retry does not print half a job twice.
   // Only a regular file is synced: a device file (/dev/null) or a pipe cannot
   // be, and would otherwise never take a job.
-  if (!write_all(fd.get(), job) || (S_ISREG(st.st_mode) && ::fsync(fd.get()) != 0)) {
+  if (!write_all(fd.get(), job) || (regular && ::fsync(fd.get()) != 0)) {
     const int err = errno;
-    if (S_ISREG(st.st_mode)) {
+    if (regular) {
       [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
     }
+    record.end();
     not_ready(name(), path_, err);
   }
   if (::close(fd.release()) != 0) not_ready(name(), path_, errno);
+  record.end();
+}
+
+// In a batch the file stays open; each job is written as it ends, without
+// a sync, after its place in the file is recorded.
+void FilePort::deliver_in_batch(std::string_view job) {
+  if (batch_fd_ < 0) {
+    Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0) not_ready(name(), path_, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) not_ready(name(), path_, errno);
+    batch_regular_ = S_ISREG(st.st_mode);
+    if (batch_regular_) JobRecord(record_).begin(path_, st.st_size);
+    batch_fd_ = fd.release();
+  }
+  const off_t from = batch_regular_ ? ::lseek(batch_fd_, 0, SEEK_END) : 0;
+  if (batch_regular_) JobRecord(record_).job(from, from + static_cast<off_t>(job.size()));
+  if (!write_all(batch_fd_, job)) {
+    const int err = errno;
+    if (batch_regular_) {
+      [[maybe_unused]] int ignored = ::ftruncate(batch_fd_, from);
+    }
+    not_ready(name(), path_, err);
+  }
+}
+
+void FilePort::batch_ended() {
+  if (batch_fd_ < 0) return;
+  if (batch_regular_ && ::fsync(batch_fd_) != 0) not_ready(name(), path_, errno);
+  close_batch();
+}
+
+void FilePort::close_batch() noexcept {
+  if (batch_fd_ < 0) return;
+  ::close(batch_fd_);
+  batch_fd_ = -1;
+  // Every job of the batch is whole in the file (a sync failed or not, a
+  // kill now would leave them whole too).
+  if (batch_regular_) JobRecord(record_).end();
 }
 
 // ---- DevicePort
@@ -230,6 +376,10 @@ void DevicePort::job_started() {
 }
 
 void DevicePort::job_ended() {
+  if (!in_batch()) close_device();
+}
+
+void DevicePort::batch_ended() {
   close_device();
 }
 
@@ -249,27 +399,52 @@ QueuePort::QueuePort(std::string name, std::string queue, RetryHook retry)
 
 QueuePort::~QueuePort() {
   deliver_abandoned();
+  if (spool_fd_ >= 0) ::close(spool_fd_);
 }
 
 void QueuePort::deliver(std::string_view job) {
-  send_to_lp(name(), queue_, {"-o", "raw"}, job);
+  if (!in_batch()) {
+    send_to_lp(name(), queue_, {"-o", "raw"}, job);
+    return;
+  }
+  // The batch is spooled to a temporary file without a name (nothing is
+  // left behind however the program ends) and handed to lp at its end.
+  if (spool_fd_ < 0) {
+    spool_fd_ = ::open(std::filesystem::temp_directory_path().c_str(),
+                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spool_fd_ < 0) not_ready(name(), "spool file", errno);
+  }
+  const off_t from = ::lseek(spool_fd_, 0, SEEK_END);
+  if (!write_all(spool_fd_, job)) {
+    const int err = errno;
+    [[maybe_unused]] int ignored = ::ftruncate(spool_fd_, from);
+    not_ready(name(), "spool file", err);
+  }
+}
+
+void QueuePort::batch_ended() {
+  if (spool_fd_ < 0) return;
+  if (::lseek(spool_fd_, 0, SEEK_SET) != 0) not_ready(name(), "spool file", errno);
+  send_to_lp(name(), queue_, {"-o", "raw"}, {}, spool_fd_);
+  ::close(spool_fd_);
+  spool_fd_ = -1;
 }
 
 // ---- lp
 
 void send_to_lp(const std::string& port, const std::string& queue,
-                const std::vector<std::string>& options, std::string_view document) {
+                const std::vector<std::string>& options, std::string_view document, int input_fd) {
   if (!valid_queue(queue)) throw base::PrinterError(port + ": bad queue name \"" + queue + "\"");
   SigpipeIgnored no_sigpipe;
 
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) not_ready(port, "lp", errno);
+  int p[2] = {-1, -1};
+  if (input_fd < 0 && ::pipe2(p, O_CLOEXEC) != 0) not_ready(port, "lp", errno);
   Fd read_end(p[0]);
   Fd write_end(p[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, read_end.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, input_fd >= 0 ? input_fd : read_end.get(), 0);
   // lp's own messages ("request id is ...") would land on the screen.
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -294,7 +469,7 @@ void send_to_lp(const std::string& port, const std::string& queue,
   read_end.reset();
   if (rc != 0) not_ready(port, what, rc);
 
-  const bool written = write_all(write_end.get(), document);
+  const bool written = input_fd >= 0 || write_all(write_end.get(), document);
   const int write_err = errno;
   write_end.reset();
   int status = 0;
@@ -314,7 +489,7 @@ void send_to_lp(const std::string& port, const std::string& queue,
 
 std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
                                            const run::PortDestination& dest, RetryHook retry,
-                                           PdfSetup pdf) {
+                                           PdfSetup pdf, const std::filesystem::path& job_record) {
   using Kind = run::PortDestination::Kind;
   switch (dest.kind) {
     case Kind::Device:
@@ -330,7 +505,7 @@ std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
     case Kind::File:
       break;
   }
-  return std::make_unique<FilePort>(name, dest.target, std::move(retry));
+  return std::make_unique<FilePort>(name, dest.target, std::move(retry), job_record);
 }
 
 }  // namespace printer

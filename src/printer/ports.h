@@ -18,9 +18,23 @@
 // their own.  A destination that cannot be opened or written raises
 // base::PrinterError; the retry hook, when one is given, wraps every
 // delivery, so answering "Retry" sends the whole job again.
+//
+// A batch (the bill run's bills) is delivered as one: a file port writes
+// each job of it as it ends and syncs once at the end of the batch, a
+// device stays open for the whole batch, and a queue gets the whole batch
+// as one lp job (spooled to an unnamed temporary file first).
+//
+// A job in a file is whole or absent, even after a kill or a power
+// failure: before a job (or a batch) the port writes the file's length to
+// the print-job record PRINTJOB.JNL in the data directory, and each job of
+// a batch where it begins and ends; the record goes when the job (or the
+// batch) is synced.  The next start cuts the file back to its last whole
+// job (recover_print_job).
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,14 +57,21 @@ class BufferedPort : public ui::PrinterPort {
   void begin_job() override;
   void write(std::string_view bytes) override;
   void end_job() override;
+  void begin_batch() override;
+  // Ends a job still open, then the batch (retried like a delivery).
+  void end_batch() override;
   std::string name() const override { return name_; }
   bool in_job() const { return in_job_; }
+  bool in_batch() const { return in_batch_; }
 
  protected:
-  // Sends one whole job; throws base::PrinterError when it cannot.
+  // Sends one whole job (in a batch: one job of it); throws
+  // base::PrinterError when it cannot.
   virtual void deliver(std::string_view job) = 0;
   virtual void job_started() {}
   virtual void job_ended() {}
+  // The batch over: what its jobs were written to made durable or handed on.
+  virtual void batch_ended() {}
   void run_retried(const std::function<void()>& op);
   // A job still open when the port goes away is delivered once, without
   // asking; every port's destructor calls this.
@@ -61,24 +82,35 @@ class BufferedPort : public ui::PrinterPort {
   std::string name_;
   RetryHook retry_;
   bool in_job_ = false;
+  bool in_batch_ = false;
   std::string job_;
 };
 
-// Appends each job to a file.
+// Appends each job to a file.  `job_record`: the print-job record to keep
+// while a job is written (none: the job is not recorded).
 class FilePort : public BufferedPort {
  public:
-  FilePort(std::string name, std::string path, RetryHook retry = {});
+  FilePort(std::string name, std::string path, RetryHook retry = {},
+           std::filesystem::path job_record = {});
   ~FilePort() override;
   const std::string& path() const { return path_; }
 
  protected:
   void deliver(std::string_view job) override;
+  void batch_ended() override;
 
  private:
+  void deliver_alone(std::string_view job);
+  void deliver_in_batch(std::string_view job);
+  void close_batch() noexcept;
   std::string path_;
+  std::filesystem::path record_;
+  int batch_fd_ = -1;
+  bool batch_regular_ = false;
 };
 
-// Writes each job to a device, opened at the start of the job.
+// Writes each job to a device, opened at the start of the job (of the
+// batch) and closed at its end.
 class DevicePort : public BufferedPort {
  public:
   DevicePort(std::string name, std::string path, RetryHook retry = {});
@@ -88,6 +120,7 @@ class DevicePort : public BufferedPort {
   void deliver(std::string_view job) override;
   void job_started() override;
   void job_ended() override;
+  void batch_ended() override;
 
  private:
   void open_device();
@@ -96,7 +129,7 @@ class DevicePort : public BufferedPort {
   int fd_ = -1;
 };
 
-// Hands each job to the lp command for a print queue.
+// Hands each job to the lp command for a print queue; a batch is one lp job.
 class QueuePort : public BufferedPort {
  public:
   QueuePort(std::string name, std::string queue, RetryHook retry = {});
@@ -104,16 +137,26 @@ class QueuePort : public BufferedPort {
 
  protected:
   void deliver(std::string_view job) override;
+  void batch_ended() override;
 
  private:
   std::string queue_;
+  int spool_fd_ = -1;  // the batch so far, in an unnamed temporary file
 };
 
 // The port for a destination; the PDF destinations reach the run through
-// `pdf`.
+// `pdf`, and a file port keeps its jobs in `job_record`.
 std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
                                            const run::PortDestination& dest, RetryHook retry = {},
-                                           PdfSetup pdf = {});
+                                           PdfSetup pdf = {},
+                                           const std::filesystem::path& job_record = {});
+
+inline constexpr const char* kJobRecordFile = "PRINTJOB.JNL";
+
+// After a kill or a power failure: the file of the print-job record cut
+// back to its last whole job and the record removed.  Gives the line that
+// says what was taken out, none when the file was whole.
+std::optional<std::string> recover_print_job(const std::filesystem::path& job_record);
 
 // True for the five port names the program knows ("LPT1" ... "COM2").
 bool known_port(std::string_view name);
@@ -127,7 +170,10 @@ bool write_all(int fd, std::string_view bytes);
 // could be taken for an option (it is letters, digits, "_", "." and "-",
 // never "-" first), an lp that cannot be started or that stops reading, or
 // lp failing.
+// With `input_fd` lp reads the document from that descriptor instead (from
+// where it stands) and `document` is not used.
 void send_to_lp(const std::string& port, const std::string& queue,
-                const std::vector<std::string>& options, std::string_view document);
+                const std::vector<std::string>& options, std::string_view document,
+                int input_fd = -1);
 
 }  // namespace printer

@@ -14,6 +14,7 @@
 #include "printer/ports.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/journal.h"
 #include "ui/keys.h"
 #include "ui/lightbar.h"
 #include "ui/screen.h"
@@ -203,7 +204,8 @@ void open_port(run::Run& run) {
   if (!known_port(name)) name = "LPT1";
   run.pr.PR_PORT = name;
   RetryHook retry = [&run](const std::function<void()>& deliver) { run::with_retry(run, deliver); };
-  run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry), pdf_setup(run)));
+  run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry), pdf_setup(run),
+                                 run::journal_dir(run) / kJobRecordFile));
 }
 
 void close_port(run::Run& run) {

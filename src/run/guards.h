@@ -108,4 +108,32 @@ class PrintJob {
   int unwinding_;
 };
 
+// A run of documents delivered as one batch by the port (the bill run):
+// begun for the scope and ended with it, when the port makes the batch
+// durable or hands it on.  A failure there goes to the caller, unless the
+// scope is already being left by another error.
+class PrintBatch {
+ public:
+  explicit PrintBatch(Run& run) : printer_(run.printer), unwinding_(std::uncaught_exceptions()) {
+    if (printer_.port() != nullptr) printer_.port()->begin_batch();
+  }
+  ~PrintBatch() noexcept(false) {
+    if (printer_.port() == nullptr) return;
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        printer_.port()->end_batch();
+      } catch (...) {  // the error already leaving the scope is reported
+      }
+      return;
+    }
+    printer_.port()->end_batch();
+  }
+  PrintBatch(const PrintBatch&) = delete;
+  PrintBatch& operator=(const PrintBatch&) = delete;
+
+ private:
+  ui::PrintDevice& printer_;
+  int unwinding_;
+};
+
 }  // namespace run

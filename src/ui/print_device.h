@@ -19,6 +19,12 @@ class PrinterPort {
   virtual void write(std::string_view bytes) = 0;
   virtual void end_job() = 0;
   virtual std::string name() const = 0;  // "LPT1"
+  // A run of jobs delivered as one (the bill run's bills): between these the
+  // port may keep its destination open and write each job as it ends,
+  // making it durable once at the end.  A port that does not care takes
+  // each job on its own.
+  virtual void begin_batch() {}
+  virtual void end_batch() {}
 };
 
 // The captured port of the tests: every job's bytes, in order.

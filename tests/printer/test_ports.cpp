@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,81 @@ TEST(PdfPort, ARetryAfterTheFolderIsMendedWritesTheJobOnce) {
   EXPECT_EQ(slurp(text), "page one\n\n\fpage two\n\n\f");
 }
 
+// A batch: each job reaches the file as it ends, the job record says where
+// every job begins and ends while the batch lasts, and goes at its end.
+TEST(FilePort, ABatchWritesEachJobAsItEndsAndKeepsItsRecordUntilTheEnd) {
+  TempDir t;
+  const fs::path file = t.path / "LPT1.PRN", record = t.path / printer::kJobRecordFile;
+  spit(file, "old\f");
+  printer::FilePort port("LPT1", file.string(), {}, record);
+  port.begin_batch();
+  print_job(port, {"bill one\f"});
+  port.begin_job();
+  port.write("bill two\f");
+  EXPECT_EQ(slurp(file), "old\fbill one\f");
+  port.end_job();
+  EXPECT_EQ(slurp(record), "FILE " + file.string() + "\nSTART 4\nJOB 4 13\nJOB 13 22\n");
+  port.end_batch();
+  EXPECT_EQ(slurp(file), "old\fbill one\fbill two\f");
+  EXPECT_FALSE(fs::exists(record));
+  print_job(port, {"alone\f"});  // a job alone keeps no record afterwards either
+  EXPECT_EQ(slurp(file), "old\fbill one\fbill two\falone\f");
+  EXPECT_FALSE(fs::exists(record));
+}
+
+// What a kill leaves, and what the next start keeps of it.
+struct Leftover {
+  const char* what;
+  std::string record;  // "%" stands for the port file's path
+  std::string file;
+  std::string kept;
+  bool said;
+};
+void PrintTo(const Leftover& l, std::ostream* os) {
+  *os << l.what;
+}
+
+class JobRecordLeftover : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(JobRecordLeftover, TheFileIsCutBackToItsLastWholeJob) {
+  TempDir t;
+  const fs::path file = t.path / "LPT1.PRN", record = t.path / printer::kJobRecordFile;
+  std::string text = GetParam().record;
+  for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, file.string());
+  spit(record, text);
+  spit(file, GetParam().file);
+  const auto said = printer::recover_print_job(record);
+  EXPECT_EQ(slurp(file), GetParam().kept);
+  EXPECT_EQ(said.has_value(), GetParam().said);
+  if (said)
+    EXPECT_EQ(*said, "LPT1.PRN: the print job cut short was taken out (" +
+                         std::to_string(GetParam().file.size() - GetParam().kept.size()) +
+                         " bytes)");
+  EXPECT_FALSE(fs::exists(record));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, JobRecordLeftover,
+    ::testing::Values(Leftover{"a job alone cut short", "FILE %\nSTART 4\nJOB 4 14\n",
+                               "old\fhalf a", "old\f", true},
+                      Leftover{"a job alone written whole", "FILE %\nSTART 4\nJOB 4 9\n",
+                               "old\fjob\f\f", "old\fjob\f\f", false},
+                      Leftover{"a batch with its third job cut short",
+                               "FILE %\nSTART 0\nJOB 0 4\nJOB 4 8\nJOB 8 12\n", "one\ftwo\fth",
+                               "one\ftwo\f", true},
+                      Leftover{"a batch whose job line was written but none of its bytes",
+                               "FILE %\nSTART 0\nJOB 0 4\nJOB 4 8\n", "one\f", "one\f", false},
+                      Leftover{"a batch begun, nothing recorded but its start", "FILE %\nSTART 4\n",
+                               "old\fpart", "old\f", true},
+                      Leftover{"a record cut short by a crash", "FILE %\nSTA", "old\f", "old\f",
+                               false}),
+    [](const auto& info) {
+      std::string n;
+      for (char c : std::string(info.param.what))
+        n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
+
 TEST(DevicePort, OpensAtTheStartOfTheJob) {
   TempDir t;
   printer::DevicePort missing("LPT1", (t.path / "no-such-device").string());
@@ -204,6 +280,17 @@ TEST_F(Queue, EachJobGoesToLpRawWithoutAShell) {
   EXPECT_EQ(slurp(log / "args.1"), "-d\noffice-laser\n-o\nraw\n");
   EXPECT_EQ(slurp(log / "job.1"), "page one\fpage two\f");
   EXPECT_EQ(slurp(log / "job.2"), "\x1b@");
+}
+
+TEST_F(Queue, ABatchIsOneLpJob) {
+  printer::QueuePort port("COM1", "office-laser");
+  port.begin_batch();
+  print_job(port, {"bill one\f"});
+  print_job(port, {"bill two\f"});
+  EXPECT_EQ(calls(), 0);
+  port.end_batch();
+  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(slurp(log / "job.1"), "bill one\fbill two\f");
 }
 
 TEST_F(Queue, LpFailingIsAPrinterNotReadyAndARetrySendsTheJobAgain) {
