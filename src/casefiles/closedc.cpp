@@ -15,6 +15,7 @@
 #include "run/backup.h"
 #include "run/failure.h"
 #include "run/guards.h"
+#include "run/journal.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
 #include "ui/form.h"
@@ -384,13 +385,16 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     s.clear(7, 0, 23, 79);
   }
 
-  // 4. The marked casefiles move together.
+  // 4. The marked casefiles move together.  The move is a journaled step:
+  // a start after an interruption finishes it (run/journal.h).
   if (count >= 1) {
     proc.line(6);
     run.db.select("CURRENT");
     s.say(1, 0, "closing cases - please standby");
     s.say(2, 0, "number of cases we are closing is" + base::pad_left(std::to_string(count), 10));
+    run::Step step(run, closing::kMoveStep, {{"order", first}, {"second", second}});
     closing::finish_move(run, closing::copy_marked(run));
+    step.finish();
   } else {
     s.say(1, 1, "no cases closed - hit any key");
     run.keys.wait_key_bound();
