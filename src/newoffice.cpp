@@ -21,6 +21,7 @@
 #include "base/text.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "run/lock.h"
 #include "tools/help_texts.h"
 
 extern const char* const kStarterCodesCsv;
@@ -332,10 +333,13 @@ int main(int argc, char** argv) {
                 << "\n";
       return 1;
     }
+    // One program at a time on an office, this one as well.
+    run::OfficeLock lock(dir, "lawdesk-newoffice", true);
     data::create_office(dir);
     add_codes(dir, codes);
     tools::write_help_texts(dir);
     if (sample) add_sample(dir, codes, base::SystemClock().today());
+    lock.end_cleanly();
   } catch (const std::exception& e) {
     std::cerr << "lawdesk-newoffice: " << e.what() << "\n";
     return 1;

@@ -19,6 +19,7 @@
 #include "base/date.h"
 #include "base/text.h"
 #include "data/workspace.h"
+#include "run/lock.h"
 #include "tabletool/commands.h"
 
 namespace tabletool {
@@ -177,7 +178,11 @@ std::optional<std::string> write_calendar(const Options& o, std::ostream& os) {
       icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
 
   std::optional<std::string> refused;
-  data::Workspace db(data_directory(o.dir));
+  // One program at a time on the office: the docket is read while no copy
+  // of lawdesk can change it.
+  const std::filesystem::path data_dir = data_directory(o.dir);
+  run::OfficeLock lock(data_dir, "lawdesk-table", false);
+  data::Workspace db(data_dir);
   docket::calendar_events(db, o.from, o.to, [&](const docket::CalendarEvent& e) {
     if (refused) return;
     icalcomponent* ev = vevent(e, stamp);
