@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/nameinfo.h"
+#include "app/recovery.h"
 #include "base/date.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -10,6 +11,8 @@
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/journal.h"
+#include "run/lock.h"
 #include "run/lookup.h"
 #include "run/rindex.h"
 #include "tools/hotkeys.h"
@@ -47,6 +50,29 @@ void clear_row12(run::Run& run) {
 
 char first(const std::string& s) {
   return s.empty() ? ' ' : s[0];
+}
+
+// The lock on the office in the data directory, held for the whole run.  A
+// second copy says who holds it and ends (exit code 1) without touching a
+// file.  True when the last run that changed the tables ended uncleanly.
+bool take_office(run::Run& run) {
+  try {
+    run.lock = std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", true);
+  } catch (const run::OfficeInUse& e) {
+    throw run::ProgramExit{run::kExitRetryRefused, std::string("lawdesk: ") + e.what()};
+  } catch (const base::FileError& e) {
+    run::fail(run, run::open_error(e.file(), e.sys_errno()));
+  }
+  return run.lock->unclean_before();
+}
+
+// What the start did for an interrupted run, one line each under the
+// loading notice, left standing for three seconds (a key goes on at once).
+void tell(run::Run& run, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  int row = 15;
+  for (const std::string& line : lines) run.screen.say(row++, 2, base::substr(line, 1, 76));
+  run.keys.inkey(3);
 }
 
 }  // namespace
@@ -106,6 +132,12 @@ void load_printer(run::Run& run, const char* proc_name) {
 }
 
 void MAIN(run::Run& run) {
+  start_up(run);
+  run.use_data_dir();
+  START(run);
+}
+
+void start_up(run::Run& run) {
   run::Proc proc(run, "MAIN");
   proc.line(10);
   // The colour strings follow the display from the start, so that the
@@ -141,7 +173,17 @@ void MAIN(run::Run& run) {
 
   proc.line(40);
   run.use_data_dir();
-  if (!run.db.file_exists("CURRNAME.NTX")) run::RINDEX(run);
+  const bool unclean = take_office(run);
+  // After an unclean end the indexes, which such an end can leave out of
+  // step with their tables, are rebuilt first; then whatever the last run
+  // left under way is finished (and the indexes rebuilt again over what
+  // that changed), before anything else reads the tables.
+  if (unclean) rebuild_every_index(run);
+  std::vector<std::string> said = finish_interrupted(run);
+  if (!said.empty()) rebuild_every_index(run);
+  if (unclean) said.push_back("The last run did not end cleanly: every index has been rebuilt");
+  if (!unclean && said.empty() && !run.db.file_exists("CURRNAME.NTX")) run::RINDEX(run);
+  tell(run, said);
 
   proc.line(50);
   run.use_prog_dir();
@@ -153,7 +195,7 @@ void MAIN(run::Run& run) {
   }
 
   proc.line(60);
-  run::load_arrays(run);
+  run::load_arrays(run, unclean);
 
   proc.line(70);
   run.use_prog_dir();
@@ -178,7 +220,6 @@ void MAIN(run::Run& run) {
 
   proc.line(80);
   run.use_data_dir();
-  START(run);
 }
 
 void LOGO(run::Run& run) {
@@ -243,6 +284,9 @@ Outcome run_program(run::Run& run) {
     }
   } catch (const run::ProgramExit& e) {
     run.db.close_all();
+    // Only the Quit menu and "[Exit]" are a clean end; any other end leaves
+    // the office marked, and the next start rebuilds its indexes.
+    if (e.code == 0 && run.lock) run.lock->end_cleanly();
     return Outcome{e.code, e.message};
   }
   return Outcome{};

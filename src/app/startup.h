@@ -14,6 +14,11 @@ inline constexpr const char* kPrinterFile = "PRINTER.SYS";
 // The whole program: never returns normally; the Quit menu and "[Exit]"
 // end it by throwing run::ProgramExit.
 void MAIN(run::Run& run);
+// MAIN up to the main screen: the loading notice, the settings, the lock on
+// the office with what an interrupted run left (run/lock.h, app/recovery.h),
+// the indexes, the firm, the lookup arrays and the printer.  Leaves the
+// data directory the default.
+void start_up(run::Run& run);
 // The hot keys (when SCRHELP is true); true.
 bool SETUP(run::Run& run);
 // Builds the main screen and runs the main menu for ever.

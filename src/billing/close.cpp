@@ -2,6 +2,8 @@
 // (CODEFIVE) and their restore for a bill (ADDCODEF).
 #include "billing/close.h"
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "run/backup.h"
 #include "run/failure.h"
 #include "run/guards.h"
+#include "run/journal.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -119,6 +122,86 @@ void empty_service(run::Run& run) {
   run.db.close_all();
 }
 
+// The entries of `from` that a step moves, in record order.
+using Matches = std::function<bool(const data::Area&)>;
+
+// Appends to `to` the records of `from` that match, from the (k+1)-th on,
+// where `before` is the record count `to` had when the step began and k
+// the number appended since.  The k-th record appended is written again
+// first: a kill can leave the last record appended without all its fields.
+void finish_append(data::Area& to, uint32_t before, data::Area& from, const Matches& match) {
+  const uint32_t appended = to.reccount() - before;
+  uint32_t seen = 0;
+  run::OrderGuard record_order(from, 0);
+  for (from.go_top(); !from.eof(); from.skip()) {
+    if (!match(from)) continue;
+    ++seen;
+    if (seen < appended) continue;
+    if (seen == appended) {
+      to.go_to(before + appended);
+    } else {
+      to.append_blank();
+    }
+    run::copy_record(to, from);
+  }
+}
+
+// Opens a table alone in the next free area, without index files.
+data::Area& open_alone(run::Run& run, std::string_view table) {
+  run.db.select(run.db.next_free_area());
+  use(run, table);
+  return run.db.current();
+}
+
+bool of_casefile(const data::Area& a, const std::string& number) {
+  return base::pad(a.str("FILE_NMBR"), 6) == number;
+}
+
+// The restore of a casefile's carried entries as a journaled step: the
+// entries appended to SERVICE, then taken out of CODEFIVE (marked, packed),
+// then, for a bill of the whole history, PREV_BAL set to BEGIN_BAL.
+constexpr const char* kRestoreStep = "RESTORE";
+// The close: balances brought forward, carried entries into CODEFIVE,
+// SERVICE emptied.
+constexpr const char* kCloseStep = "CLOSE";
+
+void restore_carried(run::Run& run, bool whole_history) {
+  run::Proc proc(run, "ADDCODEF");
+  run::SelectOnExit on_exit(run, "CURRENT");
+  // The casefile number is compared at its full width, so a blank or short
+  // number never takes another casefile's entries.
+  const std::string number = base::pad(run.MFILE_NMBR, 6);
+  auto of_this = [&](const data::Area& a) { return of_casefile(a, number); };
+
+  data::Area& service = run.db["SERVICE"];
+  run::Step step(run, kRestoreStep,
+                 {{"casefile", number},
+                  {"service", std::to_string(service.reccount())},
+                  {"balance", whole_history ? "BEGIN_BAL" : "kept"}});
+
+  proc.line(1);
+  run.db.select("SERVICE");
+  service.append_from("CODEFIVE", of_this);
+  service.flush();
+  step.done("appended");
+
+  proc.line(2);
+  data::Area& codefive = open_alone(run, "CODEFIVE");
+  codefive.delete_where(of_this);
+  codefive.pack();
+  run.db.close();
+  step.done("packed");
+
+  if (whole_history) {
+    data::Area& current = run.db["CURRENT"];
+    run::OrderGuard by_number(current, 1);
+    if (current.seek(number)) current.replace("PREV_BAL", current.num("BEGIN_BAL"));
+    current.flush();
+    step.done("balance");
+  }
+  step.finish();
+}
+
 }  // namespace
 
 bool is_carried(std::string_view file_nmbr) {
@@ -126,43 +209,20 @@ bool is_carried(std::string_view file_nmbr) {
 }
 
 void ADDCODEF(run::Run& run) {
-  run::Proc proc(run, "ADDCODEF");
-  run::SelectOnExit on_exit(run, "CURRENT");
-  // The casefile number is compared at its full width, so a blank or short
-  // number never takes another casefile's entries.
-  const std::string number = base::pad(run.MFILE_NMBR, 6);
-  auto of_casefile = [&](const data::Area& a) {
-    return base::pad(a.str("FILE_NMBR"), 6) == number;
-  };
-
-  proc.line(1);
-  run.db.select("SERVICE");
-  run.db.current().append_from("CODEFIVE", of_casefile);
-
-  proc.line(2);
-  run.db.select(run.db.next_free_area());
-  use(run, "CODEFIVE");
-  data::Area& codefive = run.db.current();
-  codefive.delete_where(of_casefile);
-  codefive.pack();
-  run.db.close();
+  restore_carried(run, false);
 }
 
 void restore_whole_history(run::Run& run) {
-  ADDCODEF(run);
-  data::Area& current = run.db["CURRENT"];
-  run.db.select("CURRENT");
-  run::OrderGuard by_number(current, 1);
-  if (current.seek(run.MFILE_NMBR)) current.replace("PREV_BAL", current.num("BEGIN_BAL"));
+  restore_carried(run, true);
 }
 
 void CODEFIVE(run::Run& run) {
   run::Proc proc(run, "CODEFIVE");
   run::SelectGuard keep(run);
-  run.db.select(run.db.next_free_area());
-  use(run, "CODEFIVE");
-  run.db.current().append_from("SERVICE",
-                               [](const data::Area& a) { return is_carried(a.str("FILE_NMBR")); });
+  data::Area& codefive = open_alone(run, "CODEFIVE");
+  codefive.append_from("SERVICE",
+                       [](const data::Area& a) { return is_carried(a.str("FILE_NMBR")); });
+  codefive.flush();
   run.db.close();
 }
 
@@ -204,19 +264,112 @@ void ZB1(run::Run& run) {
   }
   run::take_backup(run, "CLOSE", {"CURRENT", "SERVICE", "CODEFIVE"});
 
+  // What the next start needs to finish the close if it is interrupted.
+  run::JournalLines intent;
+  {
+    data::Area& codefive = open_alone(run, "CODEFIVE");
+    intent.emplace_back("codefive", std::to_string(codefive.reccount()));
+    run.db.close();
+  }
+  for (const RolledBalance& b : balances)
+    intent.emplace_back("balance", std::to_string(b.recno) + " " + b.value.to_string());
+  run::Step step(run, kCloseStep, intent);
+
   proc.line(4);
   roll_balances(run, balances);
+  run.db["CURRENT"].flush();
+  step.done("balances");
 
   proc.line(5);
   run.db.close_all();
   CODEFIVE(run);
+  step.done("carried");
 
   proc.line(6);
   empty_service(run);
+  step.done("emptied");
+  step.finish();
 
   proc.line(7);
   open_casefile_areas(run);
   run.screen.restore(run.SCR_LOGO);
+}
+
+std::string finish_close(run::Run& run, const run::Journal& journal) {
+  run::Proc proc(run, "ZB1");
+  const std::filesystem::path dir = run::journal_dir(run);
+  run.db.close_all();
+  if (!journal.done("balances")) {
+    proc.line(4);
+    data::Area& current = open_alone(run, "CURRENT");
+    for (const std::string& line : journal.values("balance")) {
+      const size_t space = line.find(' ');
+      current.go_to(static_cast<uint32_t>(std::stoul(line.substr(0, space))));
+      const base::Decimal value = *base::Decimal::parse(line.substr(space + 1));
+      current.replace("PREV_BAL", value);
+      current.replace("TPREV_BAL", value);
+    }
+    current.flush();
+    run.db.close_all();
+    run::Step::mark(dir, "balances");
+  }
+  if (!journal.done("carried")) {
+    proc.line(5);
+    data::Area& codefive = open_alone(run, "CODEFIVE");
+    data::Area& service = open_alone(run, "SERVICE");
+    finish_append(codefive, static_cast<uint32_t>(std::stoul(journal.value("codefive"))), service,
+                  [](const data::Area& a) { return is_carried(a.str("FILE_NMBR")); });
+    codefive.flush();
+    run.db.close_all();
+    run::Step::mark(dir, "carried");
+  }
+  if (!journal.done("emptied")) {
+    proc.line(6);
+    empty_service(run);
+    run::Step::mark(dir, "emptied");
+  }
+  run::Step::remove(dir);
+  return "The month-end close that was interrupted has been finished";
+}
+
+std::string finish_restore(run::Run& run, const run::Journal& journal) {
+  run::Proc proc(run, "ADDCODEF");
+  const std::filesystem::path dir = run::journal_dir(run);
+  const std::string number = journal.value("casefile");
+  auto of_this = [&](const data::Area& a) { return of_casefile(a, number); };
+  run.db.close_all();
+  if (!journal.done("appended")) {
+    proc.line(1);
+    data::Area& service = open_alone(run, "SERVICE");
+    data::Area& codefive = open_alone(run, "CODEFIVE");
+    finish_append(service, static_cast<uint32_t>(std::stoul(journal.value("service"))), codefive,
+                  of_this);
+    service.flush();
+    run.db.close_all();
+    run::Step::mark(dir, "appended");
+  }
+  if (!journal.done("packed")) {
+    proc.line(2);
+    data::Area& codefive = open_alone(run, "CODEFIVE");
+    codefive.delete_where(of_this);
+    codefive.pack();
+    run.db.close_all();
+    run::Step::mark(dir, "packed");
+  }
+  if (journal.value("balance") == "BEGIN_BAL" && !journal.done("balance")) {
+    data::Area& current = open_alone(run, "CURRENT");
+    for (current.go_top(); !current.eof(); current.skip()) {
+      if (!of_this(current)) continue;
+      current.replace("PREV_BAL", current.num("BEGIN_BAL"));
+      break;  // the casefile the bill run found: the first of its number
+    }
+    current.flush();
+    run.db.close_all();
+    run::Step::mark(dir, "balance");
+  }
+  run::Step::remove(dir);
+  return "The carried entries of casefile " + base::rtrim(number) +
+         " that were being restored have been restored";
 }
 
 }  // namespace billing

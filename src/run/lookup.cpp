@@ -174,7 +174,7 @@ void MAKE_2CODE(Run& run) {
   make_code(run, false, run.A3, "Code2");
 }
 
-void load_arrays(Run& run) {
+void load_arrays(Run& run, bool rebuild_all) {
   Proc proc(run, "MAIN");
   struct Load {
     const char* file;
@@ -188,7 +188,7 @@ void load_arrays(Run& run) {
   for (auto& l : loads) {
     proc.line(++line);
     run.use_prog_dir();
-    bool rebuild = !run.db.file_exists(l.file);
+    bool rebuild = rebuild_all || !run.db.file_exists(l.file);
     if (!rebuild) {
       try {
         with_retry(run, [&] {

@@ -26,9 +26,10 @@ void MAKE_2CODE(Run& run);
 
 // Start-up: each array from its file when the file is there, otherwise
 // rebuilt.  A file that cannot be read back (short, malformed) is rebuilt
-// as well, with one line on row 0 saying so.  Leaves the program directory
-// the default.
-void load_arrays(Run& run);
+// as well, with one line on row 0 saying so; with `rebuild` (after an
+// unclean end, when a file may be older than its table) every one is.
+// Leaves the program directory the default.
+void load_arrays(Run& run, bool rebuild = false);
 
 // The line of A1 for CURRENT's record: name (10), " - ", reference (10),
 // blank, file number.

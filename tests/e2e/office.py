@@ -12,6 +12,23 @@ import tempfile
 
 MEM_TEXT, MEM_NUMBER, MEM_DATE, MEM_LOGICAL = 0xC3, 0xCE, 0xC4, 0xCC
 
+# index file: (table, key text, key builder over the raw field bytes)
+INDEXES = {
+    "CURRNMBR": ("CURRENT", "file_nmbr", lambda r: r["FILE_NMBR"]),
+    "CURRNAME": ("CURRENT", "clientname", lambda r: r["CLIENTNAME"]),
+    "CLOSNMBR": ("CLOSED", "file_nmbr", lambda r: r["FILE_NMBR"]),
+    "CLOSNAME": ("CLOSED", "SUBSTR(clientname,1,10)", lambda r: r["CLIENTNAME"][:10]),
+    "SFILE_NMBR": ("SERVICE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
+    "CODE": ("TWO", "code", lambda r: r["CODE"]),
+    "CODE1": ("TWO", "UPPER(descript)", lambda r: r["DESCRIPT"].upper()),
+    "CODEFIVE": ("CODEFIVE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
+    "REMCAL": ("REMCAL", "DTOS(DAY)+TIME", lambda r: r["DAY"] + r["TIME"]),
+    "CRITICAL": ("REMCAL", "critical+DTOS(DAY)+TIME",
+                 lambda r: r["CRITICAL"] + r["DAY"] + r["TIME"]),
+    "FILENMBR": ("REMCAL", "file_nmbr+DTOS(DAY)+TIME",
+                 lambda r: r["FILE_NMBR"] + r["DAY"] + r["TIME"]),
+}
+
 
 def newoffice_beside(binary):
     """The lawdesk-newoffice program beside the lawdesk binary."""
@@ -246,3 +263,33 @@ class Office:
         t.wait_for('Enter "S", "R" or "ESC"', timeout=30)
         t.send_key("Escape")
         t.wait_for("Return Bills Preview Entries Summary", row=0)
+
+
+def raw_records(path, end_mark=True):
+    """(deleted flag, {field: raw bytes}) per record, in record order, read
+    from the dBASE III layout directly."""
+    with open(path, "rb") as f:
+        data = f.read()
+    version, count, hlen, reclen = data[0], *struct.unpack_from("<IHH", data, 4)
+    assert version in (0x03, 0x83), "%s: version byte %#x" % (path, version)
+    assert data[hlen - 1] == 0x0D, "%s: no 0x0D after the fields" % path
+    # end_mark False: bytes past the records counted in the header (an append
+    # a kill cut short before it counted the record) are let pass.
+    assert len(data) >= hlen + count * reclen, "%s: shorter than its records" % path
+    if end_mark:
+        assert data[hlen + count * reclen] == 0x1A, "%s: no end mark" % path
+    fields = []
+    at = 32
+    while data[at] != 0x0D:
+        name = data[at:at + 11].split(b"\0", 1)[0].decode()
+        fields.append((name, data[at + 16]))
+        at += 32
+    out = []
+    for i in range(count):
+        rec = data[hlen + i * reclen:hlen + (i + 1) * reclen]
+        vals, pos = {}, 1
+        for name, width in fields:
+            vals[name] = rec[pos:pos + width]
+            pos += width
+        out.append((rec[0:1] == b"*", vals))
+    return out

@@ -14,24 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ntxwalk  # noqa: E402
-from office import dbf, new_office, newoffice_beside  # noqa: E402
-
-# index file: (table, key text, key builder over the raw field bytes)
-INDEXES = {
-    "CURRNMBR": ("CURRENT", "file_nmbr", lambda r: r["FILE_NMBR"]),
-    "CURRNAME": ("CURRENT", "clientname", lambda r: r["CLIENTNAME"]),
-    "CLOSNMBR": ("CLOSED", "file_nmbr", lambda r: r["FILE_NMBR"]),
-    "CLOSNAME": ("CLOSED", "SUBSTR(clientname,1,10)", lambda r: r["CLIENTNAME"][:10]),
-    "SFILE_NMBR": ("SERVICE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
-    "CODE": ("TWO", "code", lambda r: r["CODE"]),
-    "CODE1": ("TWO", "UPPER(descript)", lambda r: r["DESCRIPT"].upper()),
-    "CODEFIVE": ("CODEFIVE", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
-    "REMCAL": ("REMCAL", "DTOS(DAY)+TIME", lambda r: r["DAY"] + r["TIME"]),
-    "CRITICAL": ("REMCAL", "critical+DTOS(DAY)+TIME",
-                 lambda r: r["CRITICAL"] + r["DAY"] + r["TIME"]),
-    "FILENMBR": ("REMCAL", "file_nmbr+DTOS(DAY)+TIME",
-                 lambda r: r["FILE_NMBR"] + r["DAY"] + r["TIME"]),
-}
+from office import INDEXES, dbf, new_office, newoffice_beside, raw_records  # noqa: E402
 
 EXPECTED_COUNTS = {"CURRENT": 10, "CLOSED": 2, "SERVICE": 36, "CODEFIVE": 3, "TWO": 53,
                    "REMCAL": 10, "DBPRINT": 3}
@@ -44,32 +27,6 @@ class Failure(Exception):
 def check(cond, message):
     if not cond:
         raise Failure(message)
-
-
-def raw_records(path):
-    """(deleted flag, {field: raw bytes}) per record, in record order, read
-    from the dBASE III layout directly."""
-    with open(path, "rb") as f:
-        data = f.read()
-    version, count, hlen, reclen = data[0], *struct.unpack_from("<IHH", data, 4)
-    check(version in (0x03, 0x83), "%s: version byte %#x" % (path, version))
-    check(data[hlen - 1] == 0x0D, "%s: no 0x0D after the fields" % path)
-    check(data[hlen + count * reclen] == 0x1A, "%s: no end mark" % path)
-    fields = []
-    at = 32
-    while data[at] != 0x0D:
-        name = data[at:at + 11].split(b"\0", 1)[0].decode()
-        fields.append((name, data[at + 16]))
-        at += 32
-    out = []
-    for i in range(count):
-        rec = data[hlen + i * reclen:hlen + (i + 1) * reclen]
-        vals, pos = {}, 1
-        for name, width in fields:
-            vals[name] = rec[pos:pos + width]
-            pos += width
-        out.append((rec[0:1] == b"*", vals))
-    return out
 
 
 def check_table(d, table):

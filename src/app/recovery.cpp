@@ -1,0 +1,95 @@
+#include "app/recovery.h"
+
+#include "base/error.h"
+#include "billing/close.h"
+#include "casefiles/closedc.h"
+#include "printer/ports.h"
+#include "run/failure.h"
+#include "run/journal.h"
+#include "run/rindex.h"
+
+namespace app {
+
+namespace {
+
+// A move of closed casefiles: from its progress file when it got that far,
+// otherwise from the casefiles still marked in CURRENT.
+std::string finish_closing(run::Run& run, const run::Journal& journal) {
+  namespace closing = casefiles::closing;
+  if (!closing::finish_interrupted_move(run)) {
+    run.db.close_all();
+    run.db.select(1);
+    run::with_retry(run, [&] {
+      run.db.use("CURRENT", {journal.value("order"), journal.value("second")});
+    });
+    run.db.current().go_top();
+    closing::finish_move(run, closing::copy_marked(run));
+  }
+  run.db.close_all();
+  run::Step::remove(run::journal_dir(run));
+  return "The closing of casefiles that was interrupted has been finished";
+}
+
+// The steps the journal can hold, each with what finishes it.
+struct Finisher {
+  const char* step;
+  std::string (*finish)(run::Run&, const run::Journal&);
+};
+constexpr Finisher kFinishers[] = {
+    {"CLOSE", billing::finish_close},
+    {"RESTORE", billing::finish_restore},
+    {casefiles::closing::kMoveStep, finish_closing},
+};
+
+}  // namespace
+
+std::vector<std::string> finish_interrupted(run::Run& run) {
+  run::Proc proc(run, "MAIN");
+  proc.line(41);
+  std::vector<std::string> said;
+  const std::filesystem::path dir = run::journal_dir(run);
+  run.db.close_all();
+
+  if (const std::optional<run::Journal> journal = run::Journal::read(dir)) {
+    const Finisher* f = nullptr;
+    for (const Finisher& k : kFinishers)
+      if (journal->step() == k.step) f = &k;
+    if (f == nullptr)
+      throw base::DataError(std::string(run::kJournalFile) + " holds a step this program cannot " +
+                            "finish: " + journal->step());
+    said.push_back(f->finish(run, *journal));
+  }
+
+  // Closing casefiles keeps its own record of a move under way.
+  proc.line(42);
+  if (casefiles::closing::finish_interrupted_move(run))
+    said.push_back("The closing of casefiles that was interrupted has been finished");
+
+  proc.line(43);
+  if (std::optional<std::string> cut = printer::recover_print_job(dir / printer::kJobRecordFile))
+    said.push_back(*cut);
+
+  run.db.close_all();
+  return said;
+}
+
+void rebuild_every_index(run::Run& run) {
+  run::RINDEX(run);
+  run::Proc proc(run, "MAIN");
+  proc.line(44);
+  struct Owned {
+    const char* table;
+    const char* file;
+    const char* key;
+  } const owned[] = {{"TWO", "CODE1", "UPPER(descript)"},
+                     {"CODEFIVE", "CODEFIVE", "file_nmbr+DTOS(DATE)"}};
+  for (const Owned& o : owned) {
+    run::with_retry(run, [&] {
+      run.db.use(o.table);
+      run.db.current().create_index(o.file, o.key);
+    });
+    run.db.close_all();
+  }
+}
+
+}  // namespace app

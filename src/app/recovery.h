@@ -1,0 +1,24 @@
+// What a start does, before anything reads the tables, for an office whose
+// last run was cut short (killed, the power gone, a failure): the step that
+// was under way is finished, a print job cut short is taken out of its
+// file, and after an unclean end every index and the client array are made
+// again from the tables.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+
+namespace app {
+
+// Finishes what an interrupted run left under way: the step of the journal
+// (the month-end close, a restore of carried entries, the docket removal),
+// a move of closed casefiles, a print job cut short.  Every table is closed
+// afterwards.  Gives one line for each thing done.
+std::vector<std::string> finish_interrupted(run::Run& run);
+
+// Every index file rebuilt (the reindex box), with the index files the
+// reindex leaves to their owners (CODE1, CODEFIVE) as well.
+void rebuild_every_index(run::Run& run);
+
+}  // namespace app

@@ -1,0 +1,82 @@
+// Start-up and the end of a run on an office: one copy at a time, and what
+// a start does after a run that did not end cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/startup.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "run/failure.h"
+#include "run/lock.h"
+#include "support/office.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+support::TestOfficeOptions bare() {
+  support::TestOfficeOptions o;
+  o.main_screen = false;
+  return o;
+}
+
+// Every file of the office with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().filename().string()] = base::read_file(e.path());
+  return out;
+}
+
+TEST(OfficeLock, ASecondCopySaysWhoHoldsTheOfficeAndTouchesNothing) {
+  support::TestOffice office(bare());
+  office.write_printer_sys();
+  run::OfficeLock first(office.dir, "lawdesk", true);
+  const auto before = files_of(office.dir);
+  const app::Outcome out = app::run_program(office.run);
+  EXPECT_EQ(out.code, 1);
+  EXPECT_EQ(
+      out.message.rfind(
+          "lawdesk: the office in " + office.dir.string() + " is in use by lawdesk on host ", 0),
+      0u)
+      << out.message;
+  EXPECT_EQ(files_of(office.dir), before);
+}
+
+// After a run that ended without Quit, the start rebuilds every index
+// before anything reads the tables and says so; Quit is a clean end, after
+// which the next start rebuilds nothing.
+TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
+  support::TestOffice office(bare());
+  office.write_printer_sys();
+  { run::OfficeLock killed(office.dir, "lawdesk", true); }  // a run that was killed
+  // A casefile its indexes never heard of, as a kill in the middle of an
+  // append can leave it.
+  office.db.use("CURRENT");
+  office.db.current().append_blank();
+  office.db.current().replace("FILE_NMBR", "100001");
+  office.db.current().replace("CLIENTNAME", "SMITH JOHN");
+  office.db.close_all();
+
+  ASSERT_TRUE(office.play([&] { app::start_up(office.run); }));
+  EXPECT_EQ(base::rtrim(office.text(15, 2, 76)),
+            "The last run did not end cleanly: every index has been rebuilt");
+  office.db.use("CURRENT", {"CURRNAME"});
+  EXPECT_TRUE(office.db.current().seek("SMITH"));
+  office.db.close_all();
+  EXPECT_EQ(office.run.A1, (std::vector<std::string>{"SMITH JOHN -            100001"}));
+
+  // That start was not ended either, so the next one rebuilds again (a key
+  // ends its message, a key the logo takes); its Quit ends the run cleanly.
+  office.run.lock.reset();
+  office.type("  QY");
+  EXPECT_EQ(app::run_program(office.run).code, 0);
+  office.run.lock.reset();
+  run::OfficeLock next(office.dir, "lawdesk", true);
+  EXPECT_FALSE(next.unclean_before());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+"""The kill tests: a month of an office killed at its write calls.
+
+crash-month (tests/crash/crash_month.cpp) runs a scripted month on a small
+office through the real screens: entries, a carried casefile billed with its
+whole history, the bills of every casefile, an entry after them, the
+month-end close, an entry of the next month, a casefile closed, a docket
+entry.  The preloaded kill_shim counts the calls that change files and kills
+the process at a chosen one.  After each kill:
+
+1. the next start (crash-month recover) finishes what was under way; then
+   every table opens, every index equals a rebuild of it (walked by
+   ntxwalk.py against the records as read from the table file), no journal
+   or print-job record is left, and the port file holds whole jobs only;
+2. the month goes on from the step that was under way (crash-month run DIR
+   STEP); at its end every casefile record equals that of the run without a
+   kill, and every entry, carried entry, closed casefile and docket entry of
+   that run is there exactly once (a record a kill left half written inside
+   an entry that was then made again is counted, not failed).
+
+usage: crash_test.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
+"""
+import argparse
+import collections
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+
+import ntxwalk
+from office import INDEXES, raw_records
+
+TABLES = ["CURRENT", "CLOSED", "SERVICE", "CODEFIVE", "TWO", "REMCAL", "DBPRINT"]
+LEFT_BEHIND = ["LAWDESK.JNL", "PRINTJOB.JNL", "CLOSING.MEM", "TEMP.DBF"]
+
+
+class Failed(Exception):
+    pass
+
+
+def field_types(path):
+    """{field: type letter} from the table's header."""
+    with open(path, "rb") as f:
+        data = f.read(32 * 130)
+    out, at = {}, 32
+    while data[at] != 0x0D:
+        out[data[at:at + 11].split(b"\0", 1)[0].decode()] = chr(data[at + 11])
+        at += 32
+    return out
+
+
+def records(office, table):
+    """The table's records as comparable tuples: deletion mark and each
+    field by its type (numbers as decimals, a blank number as 0; texts
+    without trailing blanks; memo references left out)."""
+    path = os.path.join(office, table + ".DBF")
+    types = field_types(path)
+    out = []
+    for deleted, vals in raw_records(path, end_mark=False):
+        rec = [deleted]
+        for name, raw in vals.items():
+            t = types[name]
+            text = raw.decode("latin-1").strip()
+            if t == "M":
+                continue
+            if t == "N":
+                rec.append((name, Decimal(text or "0")))
+            else:
+                rec.append((name, text))
+        out.append(tuple(rec))
+    return out
+
+
+def check_consistent(office):
+    """Every table opens, every index equals a rebuild of it, nothing of an
+    interrupted step is left, the port file holds whole jobs."""
+    raw = {t: raw_records(os.path.join(office, t + ".DBF"), end_mark=False) for t in TABLES}
+    for name, (table, _text, key) in INDEXES.items():
+        path = os.path.join(office, name + ".NTX")
+        if not os.path.exists(path):
+            raise Failed("%s.NTX is missing" % name)
+        with open(path, "rb") as f:
+            got = ntxwalk.walk(f.read())
+        want = sorted((key(vals), i + 1) for i, (_, vals) in enumerate(raw[table]))
+        if got != want:
+            raise Failed("%s.NTX does not match %s: %d entries, %d records" %
+                         (name, table, len(got), len(want)))
+    for f in LEFT_BEHIND:
+        if os.path.exists(os.path.join(office, f)):
+            raise Failed("%s is left behind" % f)
+    port = os.path.join(office, "LPT1.PRN")
+    if os.path.exists(port):
+        with open(port, "rb") as f:
+            printed = f.read()
+        if printed and not printed.endswith(b"\f"):
+            raise Failed("LPT1.PRN ends inside a job")
+        if printed.count(b"File number - ") != printed.count(b"AMOUNT DUE"):
+            raise Failed("LPT1.PRN holds a statement cut short")
+
+
+def snapshot(office):
+    return {t: records(office, t) for t in TABLES}
+
+
+def compare(reference, got):
+    """Failures, and the number of half-written records left over."""
+    if sorted(reference["CURRENT"]) != sorted(got["CURRENT"]):
+        want = {r for r in reference["CURRENT"]}
+        diff = [r for r in got["CURRENT"] if r not in want]
+        raise Failed("CURRENT differs from the run without a kill, e.g. %r" % (diff[:1],))
+    extra = 0
+    for table in ["CLOSED", "SERVICE", "CODEFIVE", "REMCAL"]:
+        want = collections.Counter(reference[table])
+        have = collections.Counter(got[table])
+        for rec, n in want.items():
+            if have[rec] != n:
+                raise Failed("%s holds %d of a record the run without a kill holds %d times: %r"
+                             % (table, have[rec], n, rec))
+        extra += sum(n for rec, n in have.items() if rec not in want)
+    return extra
+
+
+def run(cmd, env=None, progress=False, timeout=120):
+    """Runs crash-month; gives the exit code and the steps it finished."""
+    read_end = write_end = None
+    if progress:
+        read_end, write_end = os.pipe()
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    kwargs = {}
+    if progress:
+        full_env["LAWDESK_PROGRESS_FD"] = str(write_end)
+        kwargs["pass_fds"] = (write_end,)
+    try:
+        p = subprocess.run(cmd, env=full_env, capture_output=True, text=True, timeout=timeout,
+                           **kwargs)
+    finally:
+        if progress:
+            os.close(write_end)
+    done = 0
+    if progress:
+        with os.fdopen(read_end) as f:
+            for line in f:
+                if line.startswith("done "):
+                    done = int(line.split()[1])
+    return p.returncode, done, p.stderr.strip()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("crash_month")
+    ap.add_argument("shim")
+    ap.add_argument("--sample", type=int)
+    ap.add_argument("--all", action="store_true")
+    ap.add_argument("--points")
+    ap.add_argument("--keep", action="store_true", help="keep the office of a failure")
+    a = ap.parse_args()
+    month, shim = os.path.abspath(a.crash_month), os.path.abspath(a.shim)
+    root = tempfile.mkdtemp(prefix="lawdesk-crash-")
+    failures = []
+    try:
+        pristine = os.path.join(root, "pristine")
+        code, _, err = run([month, "setup", pristine])
+        if code != 0:
+            raise Failed("setup: exit %d: %s" % (code, err))
+        reference = os.path.join(root, "reference")
+        shutil.copytree(pristine, reference)
+        count_file = os.path.join(root, "count")
+        code, done, err = run([month, "run", reference], progress=True,
+                              env={"LD_PRELOAD": shim, "LAWDESK_COUNT_TO": count_file})
+        if code != 0:
+            raise Failed("the run without a kill: exit %d: %s" % (code, err))
+        steps = done
+        total = int(open(count_file).read())
+        check_consistent(reference)
+        want = snapshot(reference)
+
+        if a.points:
+            points = [int(p) for p in a.points.split(",")]
+        elif a.all:
+            points = list(range(1, total + 1))
+        else:
+            n = min(a.sample or 40, total)
+            points = sorted({1 + (i * (total - 1)) // max(n - 1, 1) for i in range(n)})
+
+        survived, half_written = 0, 0
+        for k in points:
+            office = os.path.join(root, "kill-%d" % k)
+            shutil.copytree(pristine, office)
+            try:
+                code, done, err = run([month, "run", office], progress=True,
+                                      env={"LD_PRELOAD": shim, "LAWDESK_KILL_AT": str(k)})
+                if code != -9:
+                    raise Failed("not killed (exit %d): %s" % (code, err))
+                code, _, err = run([month, "recover", office])
+                if code != 0:
+                    raise Failed("the next start: exit %d: %s" % (code, err))
+                check_consistent(office)
+                if done < steps:
+                    code, _, err = run([month, "run", office, str(done + 1)], progress=True)
+                    if code != 0:
+                        raise Failed("the rest of the month: exit %d: %s" % (code, err))
+                check_consistent(office)
+                half_written += compare(want, snapshot(office))
+                survived += 1
+                if not a.keep:
+                    shutil.rmtree(office)
+            except (Failed, subprocess.TimeoutExpired, OSError, AssertionError) as e:
+                failures.append("kill at write call %d (after step %d): %s" % (k, done, e))
+        print("write points: %d in the month, %d killed at, %d survived with nothing lost or "
+              "doubled; %d half-written records left by kills inside an entry made again"
+              % (total, len(points), survived, half_written))
+        for f in failures:
+            print("FAILED", f)
+    except Failed as e:
+        failures.append(str(e))
+        print("FAILED", e)
+    finally:
+        if not failures or not a.keep:
+            shutil.rmtree(root, ignore_errors=True)
+        else:
+            print("offices kept in", root)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
