@@ -180,10 +180,11 @@ TEST_P(JobRecordLeftover, TheFileIsCutBackToItsLastWholeJob) {
   const auto said = printer::recover_print_job(record);
   EXPECT_EQ(slurp(file), GetParam().kept);
   EXPECT_EQ(said.has_value(), GetParam().said);
-  if (said)
+  if (said) {
     EXPECT_EQ(*said, "LPT1.PRN: the print job cut short was taken out (" +
                          std::to_string(GetParam().file.size() - GetParam().kept.size()) +
                          " bytes)");
+  }
   EXPECT_FALSE(fs::exists(record));
 }
 
