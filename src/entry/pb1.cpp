@@ -415,7 +415,13 @@ void EntryScreen::next_entry() {
   show_date();
   if (kind_ == Kind::Service) show_rate();
   show_file();
-  if (kind_ != Kind::Payment) show_codes();
+  if (kind_ != Kind::Payment) {
+    show_codes();
+    // The cleared descriptions too: the first code's at column 26, both on
+    // the second code's row over their 41 columns.
+    run_.screen.say(first_row(), 26, ONE1);
+    run_.screen.say(second_row(), 26, std::string(41, ' '));
+  }
 }
 
 void EntryScreen::run() {

@@ -178,6 +178,9 @@ TEST_F(EntryScreen, AfterAnEntryTheCodeFieldsAreEmpty) {
   EXPECT_EQ(office.text(9, 69, 3), "   ");
   EXPECT_EQ(office.text(10, 21, 4), "    ");
   EXPECT_EQ(office.text(10, 69, 4), "    ");
+  // Nor are the descriptions left beside them.
+  EXPECT_EQ(office.text(9, 26, 41), std::string(41, ' '));
+  EXPECT_EQ(office.text(10, 26, 41), std::string(41, ' '));
   EXPECT_EQ(office.text(11, 69, 5), " 1.00");
   EXPECT_EQ(office.text(8, 69, 6), "100001");
 }
