@@ -121,6 +121,9 @@ void first_run(run::Run& run) {
   run::with_retry(run, [&] {
     data::save_mem(base::path_for_write(run.default_dir(), kSettingsFile), s.write());
   });
+  // The questions go, so that the messages of the start-up that follow
+  // (the array rebuilds on row 12) stand on an empty row.
+  run.screen.clear(10, 0, 14, 79);
 }
 
 void load_printer(run::Run& run, const char* proc_name) {

@@ -60,6 +60,22 @@ TEST(Startup, FirstRunAsksTheDrivesAndWritesScreenSys) {
   EXPECT_EQ(office.db.directory(), office.dir);
 }
 
+TEST(Startup, TheArrayMessagesAfterTheFirstRunStandOnAnEmptyRow) {
+  support::TestOffice office(first_run_office());
+  std::string row12;
+  office.terminal.on_present = [&](const ui::Screen& s) {
+    if (row12.empty() && s.row_text(12).find("Making client") != std::string::npos)
+      row12 = s.row_text(12);
+  };
+  office.type("Y");
+  office.key(Enter);
+  office.key(Enter);
+  office.key(Esc);
+  office.type("N");
+  start(office);
+  EXPECT_EQ(base::rtrim(row12), std::string(12, ' ') + "Making client lookup array");
+}
+
 TEST(Startup, TheNextRunAsksNothing) {
   support::TestOffice office(first_run_office());
   office.type("Y");
@@ -107,11 +123,16 @@ TEST(Startup, FloppyDrivesMustDiffer) {
   for (const auto& c : cases) {
     support::TestOffice office(first_run_office());
     for (int k : c.keys) office.key(k);
+    std::string notice;  // as the questions showed it; the dialogue clears it at its end
+    office.terminal.on_present = [&](const ui::Screen& s) {
+      if (!base::trim(s.text(14, 10, 60)).empty()) notice = base::trim(s.text(14, 10, 60));
+    };
     office.play([&] { app::first_run(office.run); });
     auto vars = settings_file(office);
     EXPECT_EQ(vars.text("SCRPROG"), c.prog) << c.name;
     EXPECT_EQ(vars.text("SCRDATA"), c.data) << c.name;
-    EXPECT_EQ(base::trim(office.text(14, 10, 60)), c.notice) << c.name;
+    EXPECT_EQ(notice, c.notice) << c.name;
+    EXPECT_EQ(base::trim(office.text(14, 10, 60)), "") << c.name;
     EXPECT_EQ(office.terminal.pending(), 0u) << c.name;
   }
 }
