@@ -270,8 +270,11 @@ int check(const Args& args, std::ostream& out, std::ostream& err) {
   Report r{out};
   std::optional<Office> office;
   try {
-    office.emplace(o.office);
+    office.emplace(o.office, false);
   } catch (const Refused& e) {
+    err << "lawdesk-table check: " << e.what() << "\n";
+    return kFailed;
+  } catch (const run::OfficeInUse& e) {
     err << "lawdesk-table check: " << e.what() << "\n";
     return kFailed;
   } catch (const std::exception& e) {

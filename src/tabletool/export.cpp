@@ -52,7 +52,7 @@ int export_table(const Args& args, std::ostream& out, std::ostream& err) {
   }
   try {
     const std::string table = office_table(o.positional[0]);
-    Office office(o.office);
+    Office office(o.office, false);
     std::string csv;
     office.in_run([&] {
       auto& db = office.run().db;

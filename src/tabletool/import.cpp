@@ -174,7 +174,7 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
   try {
     const std::string table = office_table(o.positional[0]);
     const std::string text = base::read_file(o.positional[1]);
-    Office office(o.office);
+    Office office(o.office, true);
     auto& db = office.run().db;
     std::vector<data::FieldDef> fields;
     office.in_run([&] {
@@ -214,11 +214,13 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
     } catch (const std::exception& e) {
       db.close_all();
       run::restore_backup(office.data_dir(), backup, Office::stamp());
+      office.done();
       err << "lawdesk-table import: " << e.what() << "\n"
           << "lawdesk-table import: " << table << " is put back as it was (from " << backup.string()
           << ")\n";
       return kFailed;
     }
+    office.done();
     out << plan.records << (plan.records == 1 ? " record " : " records ")
         << (replace ? "put in place of the records of " : "appended to ") << table << " (" << now
         << " now); the table before is in " << backup.string() << "\n";

@@ -11,7 +11,7 @@
 
 namespace tabletool {
 
-Office::Office(const std::filesystem::path& dir) : drives_(dir) {
+Office::Office(const std::filesystem::path& dir, bool writes) : drives_(dir) {
   drives_.load_config();
   run::Settings settings;
   if (const auto screen_sys = base::find_file(dir, "SCREEN.SYS"))
@@ -22,6 +22,7 @@ Office::Office(const std::filesystem::path& dir) : drives_(dir) {
   if (!std::filesystem::is_directory(data_dir_, ec))
     throw Refused("no office in " + dir.string() + ": its data directory " + data_dir_.string() +
                   " is not there");
+  lock_ = std::make_unique<run::OfficeLock>(data_dir_, "lawdesk-table", writes);
   keys_ = std::make_unique<ui::Keyboard>(terminal_, screen_, clock_);
   db_ = std::make_unique<data::Workspace>(data_dir_);
   run_ = std::make_unique<run::Run>(screen_, *keys_, *db_, printer_, clock_, drives_);

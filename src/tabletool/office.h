@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "data/workspace.h"
 #include "run/drives.h"
+#include "run/lock.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"
@@ -30,9 +31,13 @@ class Refused : public std::runtime_error {
 
 class Office {
  public:
-  // The office in `dir`.  std::runtime_error for a malformed LAWDESK.CFG
-  // or SCREEN.SYS, Refused when the data directory does not exist.
-  explicit Office(const std::filesystem::path& dir);
+  // The office in `dir`, held against every other program of the office
+  // for the subcommand's run (the lock lawdesk takes; `writes`: the
+  // subcommand changes tables, and the office counts as in use until
+  // done()).  std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS,
+  // run::OfficeInUse (saying who holds it) while lawdesk or another
+  // subcommand has the office, Refused when the data directory is not there.
+  Office(const std::filesystem::path& dir, bool writes);
   ~Office();
   Office(const Office&) = delete;
   Office& operator=(const Office&) = delete;
@@ -48,12 +53,18 @@ class Office {
   run::Run& run() { return *run_; }
   void in_run(const std::function<void()>& step);
 
+  // The tables are as the subcommand leaves them: the office is no longer
+  // in use (a subcommand cut short leaves it marked, and the next start of
+  // lawdesk rebuilds what such an end can leave stale).
+  void done() { lock_->end_cleanly(); }
+
   // "YYYYMMDD-HHMMSS" of the local time, for a dated backup.
   static std::string stamp();
 
  private:
   std::filesystem::path data_dir_, prog_dir_;
   run::Drives drives_;
+  std::unique_ptr<run::OfficeLock> lock_;
   base::SystemClock clock_;
   ui::Screen screen_;
   ui::ScriptedTerminal terminal_;

@@ -71,8 +71,9 @@ int reindex(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (o.positional.size() == 1) o.office = o.positional[0];
   try {
-    Office office(o.office);
+    Office office(o.office, true);
     office.in_run([&] { rebuild_office(office); });
+    office.done();
     out << "index files and lookup arrays rebuilt in " << office.data_dir().string() << "\n";
     return kDone;
   } catch (const std::exception& e) {

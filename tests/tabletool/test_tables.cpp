@@ -16,6 +16,7 @@
 #include "data/schema.h"
 #include "data/workspace.h"
 #include "run/backup.h"
+#include "run/lock.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 
@@ -303,6 +304,21 @@ TEST_F(Tables, ReindexMakesTheLookupArraysOfACodeAddedElsewhere) {
   data::Workspace db(o.dir);
   db.use("TWO", {"CODE"});
   EXPECT_TRUE(db.current().seek("55"));
+}
+
+TEST_F(Tables, EveryCommandRefusesAnOfficeLawdeskHasOpen) {
+  write(o.dir / "codes.csv", "CODE,DESCRIPT\n77,Reviewed file\n");
+  const std::string two = base::read_file(o.dir / "TWO.DBF");
+  run::OfficeLock lawdesk(o.dir, "lawdesk", true);
+  for (const tabletool::Args& args :
+       {tabletool::Args{"import", "TWO", (o.dir / "codes.csv").string(), "--office", dir()},
+        tabletool::Args{"export", "TWO", "--office", dir()}, tabletool::Args{"check", dir()},
+        tabletool::Args{"reindex", dir()}}) {
+    const Result r = tool(args);
+    EXPECT_EQ(r.rc, 1) << args[0];
+    EXPECT_NE(r.err.find("in use by lawdesk"), std::string::npos) << args[0] << ": " << r.err;
+  }
+  EXPECT_EQ(base::read_file(o.dir / "TWO.DBF"), two);
 }
 
 TEST(TableCommands, BadCommandLinesAndUnknownTables) {
