@@ -31,6 +31,7 @@ test_packages=(
   sqlite3
   libsqlite3-dev
   poppler-utils
+  libdbd-xbase-perl
 )
 
 install_missing() {
