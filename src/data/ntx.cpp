@@ -1058,6 +1058,13 @@ void NtxFile::end_batch() {
   if (batch_ > 0 && --batch_ == 0) write_out();
 }
 
+void NtxFile::cancel_batch() {
+  if (batch_ > 0 && --batch_ == 0) {
+    tree_->drop_writes();
+    ++generation_;
+  }
+}
+
 void NtxFile::sync() {
   source_->file().sync();
 }

@@ -228,6 +228,9 @@ class NtxFile {
   bool remove(std::string_view key, uint32_t recno);
   void begin_batch();
   void end_batch();
+  // A batch given up after a failure: its changes not yet written are
+  // forgotten, the file as it was.
+  void cancel_batch();
   void sync();
 
  private:

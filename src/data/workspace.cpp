@@ -253,11 +253,20 @@ void sync_indexes(Area& area, Impl& a) {
     OpenIndex& ix = a.indexes[i];
     std::string want = key_of(area, a, ix, a.rec.data());
     if (a.held[i] && *a.held[i] == want) continue;
-    if (a.held[i]) {
-      remove_anywhere(ix, *a.held[i], a.recno);
-      a.held[i].reset();
+    // The old entry and the new one are written together: one write when
+    // they share a page.
+    ix.file.begin_batch();
+    try {
+      if (a.held[i]) {
+        remove_anywhere(ix, *a.held[i], a.recno);
+        a.held[i].reset();
+      }
+      ix.file.insert(want, a.recno);
+      ix.file.end_batch();
+    } catch (...) {
+      ix.file.cancel_batch();
+      throw;
     }
-    ix.file.insert(want, a.recno);
     a.held[i] = want;
   }
 }
@@ -749,7 +758,8 @@ void Area::append_blank() {
   a.bof = false;
   a.found = false;
   a.forget_place();
-  sync_indexes(*this, a);
+  // Its index entries are made by the first change of a key field, or at
+  // its commit, whichever comes first.
 }
 
 void Area::delete_record() {
