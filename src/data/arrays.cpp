@@ -99,7 +99,14 @@ void SAVEARRAY(const std::filesystem::path& dir, std::string_view name,
 int DEC_ARRAY(const std::filesystem::path& dir, std::string_view name) {
   auto p = base::find_file(dir, file_name(name));
   if (!p) return 0;
-  return array_count(base::read_file(*p));
+  std::string bytes = base::read_file(*p);
+  int n = array_count(bytes);
+  // Every element takes bytes of the file: a count the file cannot hold is
+  // damage, and no array is sized by it.
+  if (static_cast<uint64_t>(n) > bytes.size())
+    throw base::DataError(p->filename().string() + ": element count " + std::to_string(n) +
+                          " is more than the file holds");
+  return n;
 }
 
 void RESTARRAY(const std::filesystem::path& dir, std::string_view name,

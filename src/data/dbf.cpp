@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -147,6 +148,13 @@ void DbfTable::load_header(bool find_memo) {
     bad(n, "file is shorter than a table header");
   uint8_t version = static_cast<uint8_t>(head_[0]);
   if (version != 0x03 && version != 0x83) bad(n, "not a dBASE III table (version byte)");
+  auto cp = code_page_of_mark(static_cast<uint8_t>(head_[29]));
+  if (!cp) {
+    char mark[8];
+    std::snprintf(mark, sizeof mark, "0x%02X", static_cast<uint8_t>(head_[29]));
+    bad(n, std::string("code page mark ") + mark + " is not one this program can read");
+  }
+  code_page_ = *cp;
   uint32_t count = get32(head_, 4);
   size_t hlen = get16(head_, 8);
   size_t reclen = get16(head_, 10);

@@ -21,6 +21,7 @@
 #include "base/date.h"
 #include "data/bytes.h"
 #include "data/cache.h"
+#include "data/codepage.h"
 #include "data/table_def.h"
 
 namespace data {
@@ -58,6 +59,7 @@ class DbfTable {
   bool has_memo() const { return memo_path_.has_value(); }
   uint32_t count() const { return count_; }
   uint8_t code_page_mark() const { return static_cast<uint8_t>(head_[29]); }
+  CodePage code_page() const { return code_page_; }
   // The field of that name (any case), found through a table of the names
   // made when the table was opened; -1 when there is none.
   int field_index(std::string_view field) const;
@@ -111,6 +113,7 @@ class DbfTable {
   size_t header_len_ = 0;
   size_t record_len_ = 0;
   bool dated_ = false;  // the header carries today's date and this program's mark
+  CodePage code_page_ = CodePage::Dos437;
 
   std::optional<std::filesystem::path> memo_path_;
   std::optional<bytes::OpenFile> memo_file_;

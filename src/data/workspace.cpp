@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/cache.h"
+#include "data/codepage.h"
 #include "data/dbf.h"
 #include "data/engine.h"
 #include "data/keys.h"
@@ -592,7 +593,8 @@ bool Area::seek(std::string_view key) {
   a.direction = 0;
   // A text longer than the key is sought by as much of it as a key holds
   // (a full name in the index of the first ten characters of names).
-  key = key.substr(0, ix->key_len);
+  std::string sought = from_437(key.substr(0, ix->key_len), a.t().code_page());
+  key = sought;
   auto& tree = ix->file.tree();
   uint32_t last = 0;
   for (bool more = tree.lower_bound(key, a.path); more; more = tree.next(a.path)) {
@@ -635,7 +637,8 @@ std::string Area::str(std::string_view field) const {
                                      : std::string(static_cast<size_t>(d.width), ' ');
   const std::string& rec = record(a);
   std::string_view raw(rec.data() + a.t().offset(f), static_cast<size_t>(d.width));
-  if (d.type == FieldType::Memo) return a.t().memo(raw);
+  if (d.type == FieldType::Memo) return to_437(a.t().memo(raw), a.t().code_page());
+  if (d.type == FieldType::Character) return to_437(raw, a.t().code_page());
   return std::string(raw);
 }
 
@@ -679,13 +682,14 @@ void Area::replace(std::string_view field, std::string_view text) {
       std::string_view ref(record(a).data() + a.t().offset(f), w);
       // Unchanged: no new blocks.  A reference that cannot be read is
       // written over with the new text.
+      std::string stored = from_437(text, a.t().code_page());
       bool same = false;
       try {
-        same = a.t().memo(ref) == text;
+        same = a.t().memo(ref) == stored;
       } catch (const base::DataError&) {
       }
       if (same) return;
-      std::string r = a.t().write_memo(text);
+      std::string r = a.t().write_memo(stored);
       set_field(*this, a, f, r);
       return;
     }
@@ -703,7 +707,7 @@ void Area::replace(std::string_view field, std::string_view text) {
               !text.empty() && std::string_view("TtYy").find(text[0]) != std::string_view::npos);
       return;
     case FieldType::Character:
-      set_field(*this, a, f, base::pad(text, w));
+      set_field(*this, a, f, from_437(base::pad(text, w), a.t().code_page()));
       return;
   }
 }
