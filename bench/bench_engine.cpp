@@ -53,6 +53,7 @@
 #include "data/workspace.h"
 #include "printer/ports.h"
 #include "run/drives.h"
+#include "run/lookup.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -157,9 +158,17 @@ Measured measure(const std::vector<std::string>& args) {
     throw std::runtime_error("measuring process failed: " + out);
   Measured m;
   std::istringstream in(out);
-  in >> m.seconds >> m.written >> m.extra;
-  m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  in >> m.seconds >> m.written >> m.extra >> m.peak_mib;
   return m;
+}
+
+// The measuring process's own peak resident memory (VmHWM: since its exec).
+double peak_mib() {
+  std::ifstream st("/proc/self/status");
+  std::string line;
+  while (std::getline(st, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
 }
 
 uint64_t bytes_written_so_far() {
@@ -444,7 +453,8 @@ double print_all(const fs::path& dir) {
   Program p(dir);
   p.run.use_data_dir();
   app::build_main_screen(p.run);
-  p.run.A1.clear();
+  run::load_arrays(p.run);
+  p.run.use_data_dir();
   p.open_clients();
   p.terminal.type("R");
   p.terminal.key(ui::keys::Enter);
@@ -522,8 +532,8 @@ int measured_main(int argc, char** argv) {
     std::vector<std::string> files(a.begin() + 3, a.end());
     s = floor_of(dir, files, std::stoull(a.at(2)));
   }
-  std::printf("%.9f %llu %.9f\n", s, static_cast<unsigned long long>(bytes_written_so_far() - w0),
-              extra);
+  std::printf("%.9f %llu %.9f %.3f\n", s,
+              static_cast<unsigned long long>(bytes_written_so_far() - w0), extra, peak_mib());
   return 0;
 }
 

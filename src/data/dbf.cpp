@@ -223,8 +223,17 @@ void DbfTable::load_memo() {
 int DbfTable::field_index(std::string_view field) const {
   uint64_t h = name_hash(field);
   auto it = std::lower_bound(by_name_.begin(), by_name_.end(), std::make_pair(h, -1));
-  for (; it != by_name_.end() && it->first == h; ++it)
-    if (base::iequals(fields_[static_cast<size_t>(it->second)].name, field)) return it->second;
+  for (; it != by_name_.end() && it->first == h; ++it) {
+    const std::string& name = fields_[static_cast<size_t>(it->second)].name;  // upper case
+    if (name.size() != field.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      char c = field[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      same = c == name[i];
+    }
+    if (same) return it->second;
+  }
   return -1;
 }
 
