@@ -204,18 +204,28 @@ const std::vector<NineIndex>& nine() {
 
 // The limit of a reindex: each table read once in large pieces, each
 // index's keys taken from the record bytes and sorted in memory (the first
-// eight bytes of a key as a number, the rest beside it, as fast as a sort
-// of fixed-width keys goes).
+// sixteen bytes of a key as two numbers, the rest beside them, as fast as a
+// sort of fixed-width keys goes).
 double reindex_limit(const fs::path& dir) {
   auto t0 = Clock::now();
   data::BlockCache cache(4096, 16);
   size_t sorted = 0;
+  auto word = [](const std::string& key, size_t from) {
+    uint64_t h = 0;
+    for (size_t i = from; i < from + 8; ++i)
+      h = (h << 8) | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+    return h;
+  };
+  struct Item {
+    uint64_t head, head2;
+    uint32_t recno;
+  };
   for (const char* table : {"CURRENT", "CLOSED", "SERVICE", "TWO", "REMCAL"}) {
     data::DbfTable t = data::DbfTable::open_records(dir / (std::string(table) + ".DBF"), cache);
     struct Key {
       size_t len;
       std::vector<std::pair<size_t, size_t>> parts;  // offset, length
-      std::vector<std::pair<uint64_t, uint32_t>> items;
+      std::vector<Item> items;
       std::string tails;
     };
     std::vector<Key> keys;
@@ -237,21 +247,19 @@ double reindex_limit(const fs::path& dir) {
         key.clear();
         for (auto [at, len] : k.parts) key.append(rec + at, len);
         key.resize(k.len, ' ');
-        uint64_t head = 0;
-        for (size_t i = 0; i < 8; ++i)
-          head = (head << 8) | (i < k.len ? static_cast<uint8_t>(key[i]) : 0u);
-        k.items.emplace_back(head, r);
-        if (k.len > 8) k.tails.append(key, 8, k.len - 8);
+        k.items.push_back({word(key, 0), word(key, 8), r});
+        if (k.len > 16) k.tails.append(key, 16, k.len - 16);
       }
     });
     for (auto& k : keys) {
-      size_t rest = k.len > 8 ? k.len - 8 : 0;
-      std::sort(k.items.begin(), k.items.end(), [&](const auto& x, const auto& y) {
-        if (x.first != y.first) return x.first < y.first;
-        int c = rest ? std::memcmp(k.tails.data() + (x.second - 1) * rest,
-                                   k.tails.data() + (y.second - 1) * rest, rest)
+      size_t rest = k.len > 16 ? k.len - 16 : 0;
+      std::sort(k.items.begin(), k.items.end(), [&](const Item& x, const Item& y) {
+        if (x.head != y.head) return x.head < y.head;
+        if (x.head2 != y.head2) return x.head2 < y.head2;
+        int c = rest ? std::memcmp(k.tails.data() + (x.recno - 1) * rest,
+                                   k.tails.data() + (y.recno - 1) * rest, rest)
                      : 0;
-        return c != 0 ? c < 0 : x.second < y.second;
+        return c != 0 ? c < 0 : x.recno < y.recno;
       });
       sorted += k.items.size();
     }

@@ -2,16 +2,19 @@
 // work-area interface.
 #pragma once
 #include <filesystem>
-#include <string_view>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/workspace.h"
 
 namespace data {
 
-// An index file built over every record of the area's table beside the
-// file it will replace (NAME.NTX.tmp), which it gives; the caller renames
-// it into place (bytes::rename_synced) when it chooses.
-std::filesystem::path build_index_beside(Area& area, std::string_view file,
-                                         std::string_view key_text);
+// Index files built over every record of the area's table, the table read
+// once for all of them, each beside the file it will replace
+// (NAME.NTX.tmp), which it gives; the caller renames them into place
+// (bytes::rename_synced) when it chooses.
+std::vector<std::filesystem::path> build_indexes_beside(
+    Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys);
 
 }  // namespace data

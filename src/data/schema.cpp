@@ -165,6 +165,12 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   };
   say("Rebuilding indexes ... standby");
   db.close_all();
+  // A file built beside the one it replaces (NAME.NTX.tmp) renamed over it.
+  auto replace_by = [](const std::filesystem::path& built) {
+    std::filesystem::path target = built;
+    target.replace_extension();
+    bytes::rename_synced(built, target);
+  };
 
   // Each index is written beside the one it replaces and renamed over it,
   // so that no index is gone before its new file is whole.  CURRNAME.NTX,
@@ -172,16 +178,20 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   // an interrupted rebuild is done again at the next start.
   say("Rebuilding Current indexes ...");
   db.use("CURRENT");
-  db.current().create_index("CURRNMBR", "file_nmbr");
+  auto current =
+      build_indexes_beside(db.current(), {{"CURRNMBR", "file_nmbr"}, {"CURRNAME", "clientname"}});
+  replace_by(current[0]);
   say("currnmbr index ready...");
-  std::filesystem::path currname = build_index_beside(db.current(), "CURRNAME", "clientname");
+  std::filesystem::path currname = current[1];
   say("currname index ready ...");
 
   say("Rebuilding Closed indexes ...");
   db.use("CLOSED");
-  db.current().create_index("CLOSNMBR", "file_nmbr");
+  auto closed = build_indexes_beside(
+      db.current(), {{"CLOSNMBR", "file_nmbr"}, {"CLOSNAME", "SUBSTR(clientname,1,10)"}});
+  replace_by(closed[0]);
   say("closnmbr index ready ...");
-  db.current().create_index("CLOSNAME", "SUBSTR(clientname,1,10)");
+  replace_by(closed[1]);
   say("closname index ready ...");
 
   say("Rebuilding Service indexes ...");
@@ -202,14 +212,14 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
 
   db.use("REMCAL");
   say("Rebuilding indexes");
-  db.current().create_index("REMCAL", "DTOS(DAY)+TIME");
-  db.current().create_index("CRITICAL", "critical+DTOS(DAY)+TIME");
-  db.current().create_index("FILENMBR", "file_nmbr+DTOS(DAY)+TIME");
+  for (const auto& f :
+       build_indexes_beside(db.current(), {{"REMCAL", "DTOS(DAY)+TIME"},
+                                           {"CRITICAL", "critical+DTOS(DAY)+TIME"},
+                                           {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}}))
+    replace_by(f);
   db.close_all();
 
-  std::filesystem::path target = currname;
-  target.replace_extension();  // CURRNAME.NTX
-  bytes::rename_synced(currname, target);
+  replace_by(currname);
 }
 
 void create_office(const std::filesystem::path& dir) {

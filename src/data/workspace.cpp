@@ -811,51 +811,100 @@ OpenIndex resolve_key(const DbfTable& t, const KeyDef& def, const std::string& f
   return ix;
 }
 
-// Sorting keys without a string each: the first eight bytes of a key as a
-// number, the rest in one block beside it, the record number last.
+// Sorting keys without a string each: the first sixteen bytes of a key as
+// two numbers, any rest in one block beside them, the record number last.
 struct SortItem {
   uint64_t head;
+  uint64_t head2;
   uint32_t recno;
 };
 
-uint64_t head_of(const char* key, size_t len) {
+uint64_t word_of(const char* key, size_t len, size_t from) {
   uint64_t h = 0;
-  for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
+  for (size_t i = from; i < from + 8; ++i)
+    h = (h << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
   return h;
 }
+
+// The keys of one index of a table as they are gathered and sorted.
+struct KeyRun {
+  OpenIndex* ix;
+  fs::path to;
+  size_t len;
+  size_t rest;
+  std::vector<SortItem> items;
+  std::string tails;
+
+  void take(uint32_t r, const char* k) {
+    items[r - 1] = {word_of(k, len, 0), word_of(k, len, 8), r};
+    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 16, rest);
+  }
+  void sort_and_write() {
+    std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
+      if (x.head != y.head) return x.head < y.head;
+      if (x.head2 != y.head2) return x.head2 < y.head2;
+      if (rest) {
+        int c = std::memcmp(tails.data() + static_cast<size_t>(x.recno - 1) * rest,
+                            tails.data() + static_cast<size_t>(y.recno - 1) * rest, rest);
+        if (c != 0) return c < 0;
+      }
+      return x.recno < y.recno;
+    });
+    size_t i = 0;
+    NtxFile::write_new(
+        to, ix->def.text, static_cast<int>(len), items.size(), [&](char* k, uint32_t& recno) {
+          const SortItem& it = items[i++];
+          for (size_t b = 0; b < std::min<size_t>(16, len); ++b) {
+            uint64_t w = b < 8 ? it.head : it.head2;
+            k[b] = static_cast<char>((w >> (8 * (7 - b % 8))) & 0xFF);
+          }
+          if (rest)
+            std::memcpy(k + 16, tails.data() + static_cast<size_t>(it.recno - 1) * rest, rest);
+          recno = it.recno;
+        });
+    items = {};
+    tails = {};
+  }
+};
 
 // How often long work tells its progress, in records.
 constexpr uint32_t kProgressEvery = 4096;
 
-// A new index file over every record of the table (deleted ones too) at
-// `to`, never read back.
-void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
-  const size_t len = ix.key_len;
-  const size_t rest = len > 8 ? len - 8 : 0;
+// New index files over every record of the table (deleted ones too), each
+// at its path, the table read once for all of them; never read back.
+void build_index_files(Area& area, Impl& a, const DbfTable& t,
+                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs) {
   const uint32_t n = t.count();
-  std::vector<SortItem> items(n);
-  std::string tails(static_cast<size_t>(n) * rest, '\0');
-  std::string key(len, ' ');
+  std::vector<KeyRun> runs;
+  for (const auto& [ix, to] : jobs) {
+    size_t rest = ix->key_len > 16 ? ix->key_len - 16 : 0;
+    runs.push_back({ix, to, ix->key_len, rest, std::vector<SortItem>(n),
+                    std::string(static_cast<size_t>(n) * rest, '\0')});
+  }
+  std::string key;
   const Workspace::Progress& progress = a.ws->progress;
-  auto take = [&](uint32_t r, const char* k) {
-    items[r - 1] = {head_of(k, len), r};
-    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 8, rest);
-    if (progress && r % kProgressEvery == 0) progress(a.alias, r, n);
-  };
-  if (ix.native) {
+  bool any_native =
+      std::any_of(runs.begin(), runs.end(), [](const KeyRun& k) { return k.ix->native; });
+  if (any_native) {
     t.scan([&](uint32_t r, const char* rec) {
-      size_t at = 0;
-      for (const auto& p : ix.pieces) {
-        size_t take_len = std::min(p.len, len - at);
-        std::memcpy(key.data() + at, rec + p.at, take_len);
-        if (p.upper) to_upper(key.data() + at, take_len);
-        at += take_len;
-        if (at == len) break;
+      for (auto& run : runs) {
+        if (!run.ix->native) continue;
+        key.assign(run.len, ' ');
+        size_t at = 0;
+        for (const auto& p : run.ix->pieces) {
+          size_t take_len = std::min(p.len, run.len - at);
+          std::memcpy(key.data() + at, rec + p.at, take_len);
+          if (p.upper) to_upper(key.data() + at, take_len);
+          at += take_len;
+          if (at == run.len) break;
+        }
+        run.take(r, key.data());
       }
-      std::memset(key.data() + at, ' ', len - at);
-      take(r, key.data());
+      if (progress && r % kProgressEvery == 0) progress(a.alias, r, n);
     });
-  } else {
+  }
+  for (auto& run : runs) {
+    if (run.ix->native) continue;
     // A key registered with a builder is built through the area, record by
     // record.
     a.rec.resize(t.record_length());
@@ -864,30 +913,19 @@ void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, con
       a.rec_of = r;
       a.recno = r;
       a.eof = false;
-      std::string k = ix.def.build(area);
-      k.resize(len, ' ');
-      take(r, k.data());
+      std::string k = run.ix->def.build(area);
+      k.resize(run.len, ' ');
+      run.take(r, k.data());
+      if (progress && !any_native && r % kProgressEvery == 0) progress(a.alias, r, n);
     }
     a.rec_of = 0;
   }
   if (progress) progress(a.alias, n, n);
-  std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
-    if (x.head != y.head) return x.head < y.head;
-    if (rest) {
-      int c = std::memcmp(tails.data() + static_cast<size_t>(x.recno - 1) * rest,
-                          tails.data() + static_cast<size_t>(y.recno - 1) * rest, rest);
-      if (c != 0) return c < 0;
-    }
-    return x.recno < y.recno;
-  });
-  size_t i = 0;
-  NtxFile::write_new(to, ix.def.text, static_cast<int>(len), n, [&](char* k, uint32_t& recno) {
-    const SortItem& it = items[i++];
-    for (size_t b = 0; b < std::min<size_t>(8, len); ++b)
-      k[b] = static_cast<char>((it.head >> (8 * (7 - b))) & 0xFF);
-    if (rest) std::memcpy(k + 8, tails.data() + static_cast<size_t>(it.recno - 1) * rest, rest);
-    recno = it.recno;
-  });
+  for (auto& run : runs) run.sort_and_write();
+}
+
+void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
+  build_index_files(area, a, t, {{&ix, to}});
 }
 
 void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path) {
@@ -898,12 +936,14 @@ void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path) {
 // (new file, old file) pairs.
 std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t) {
   std::vector<std::pair<fs::path, fs::path>> out;
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
   for (auto& ix : a.indexes) {
     fs::path target = ix.file.path();
     fs::path tmp = bytes::temp_beside(target);
-    build_index_file(area, a, ix, t, tmp);
+    jobs.emplace_back(&ix, tmp);
     out.emplace_back(tmp, target);
   }
+  build_index_files(area, a, t, jobs);
   return out;
 }
 
@@ -925,13 +965,8 @@ void Area::reindex() {
   Impl& a = *impl_;
   a.t();
   commit();
-  for (auto& ix : a.indexes) {
-    fs::path target = ix.file.path();
-    fs::path tmp = bytes::temp_beside(target);
-    build_index_file(*this, a, ix, a.t(), tmp);
-    bytes::rename_synced(tmp, target);
-    open_index_file(a, ix, target);
-  }
+  for (const auto& [tmp, target] : build_beside(*this, a, a.t())) bytes::rename_synced(tmp, target);
+  for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
   a.rec_of = 0;
   go_top();
 }
@@ -1013,20 +1048,27 @@ void Area::create_index(std::string_view file, std::string_view key_text) {
   go_top();
 }
 
-std::filesystem::path build_index_beside(Area& area, std::string_view file,
-                                         std::string_view key_text) {
+std::vector<std::filesystem::path> build_indexes_beside(
+    Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys) {
   Impl& a = AreaAccess::of(area);
   a.t();
   area.commit();
-  const KeyDef* def = find_key(key_text);
-  if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
-  fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
-  OpenIndex ix = resolve_key(a.t(), *def, target.filename().string(), a.alias);
-  fs::path tmp = bytes::temp_beside(target);
-  build_index_file(area, a, ix, a.t(), tmp);
+  std::vector<OpenIndex> ixs;
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
+  std::vector<fs::path> out;
+  ixs.reserve(files_and_keys.size());
+  for (const auto& [file, key_text] : files_and_keys) {
+    const KeyDef* def = find_key(key_text);
+    if (!def) fail("unknown index key \"" + key_text + "\"");
+    fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
+    ixs.push_back(resolve_key(a.t(), *def, target.filename().string(), a.alias));
+    out.push_back(bytes::temp_beside(target));
+  }
+  for (size_t i = 0; i < ixs.size(); ++i) jobs.emplace_back(&ixs[i], out[i]);
+  build_index_files(area, a, a.t(), jobs);
   a.rec_of = 0;
   area.go_top();
-  return tmp;
+  return out;
 }
 
 // ---- conditions ----
