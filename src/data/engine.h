@@ -17,4 +17,20 @@ namespace data {
 std::vector<std::filesystem::path> build_indexes_beside(
     Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys);
 
+// While it lives, tables found changed by another program as they are
+// opened are only noted (their indexes are being rebuilt anyway); done()
+// then tells the workspace's handler of them, if it has one.
+class RebuildingAll {
+ public:
+  explicit RebuildingAll(Workspace& db);
+  ~RebuildingAll();
+  RebuildingAll(const RebuildingAll&) = delete;
+  RebuildingAll& operator=(const RebuildingAll&) = delete;
+  void done();
+
+ private:
+  Workspace& db_;
+  std::vector<std::string> changed_;
+};
+
 }  // namespace data

@@ -165,6 +165,7 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   };
   say("Rebuilding indexes ... standby");
   db.close_all();
+  RebuildingAll rebuilding(db);
   // A file built beside the one it replaces (NAME.NTX.tmp) renamed over it.
   auto replace_by = [](const std::filesystem::path& built) {
     std::filesystem::path target = built;
@@ -220,6 +221,7 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   db.close_all();
 
   replace_by(currname);
+  rebuilding.done();
 }
 
 void create_office(const std::filesystem::path& dir) {

@@ -80,6 +80,9 @@ struct Shared {
   Workspace::OutsideChange on_change;
   Workspace::Progress progress;
   Workspace* workspace = nullptr;
+  // While every index is rebuilt, the tables found changed elsewhere are
+  // noted here instead of being seen to at once.
+  std::vector<std::string>* changed_during_rebuild = nullptr;
   int changing = 0;  // areas with a change of their record under way
 
   // The first touch of a directory: a replacement a kill interrupted is
@@ -920,8 +923,11 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
     }
     a.rec_of = 0;
   }
-  if (progress) progress(a.alias, n, n);
-  for (auto& run : runs) run.sort_and_write();
+  // Each index's build ends: the table's records all read for it.
+  for (auto& run : runs) {
+    if (progress) progress(a.alias, n, n);
+    run.sort_and_write();
+  }
 }
 
 void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
@@ -1069,6 +1075,23 @@ std::vector<std::filesystem::path> build_indexes_beside(
   a.rec_of = 0;
   area.go_top();
   return out;
+}
+
+RebuildingAll::RebuildingAll(Workspace& db) : db_(db) {
+  AreaAccess::of(db.area(1)).ws->changed_during_rebuild = &changed_;
+}
+
+RebuildingAll::~RebuildingAll() {
+  AreaAccess::of(db_.area(1)).ws->changed_during_rebuild = nullptr;
+}
+
+void RebuildingAll::done() {
+  Shared& sh = *AreaAccess::of(db_.area(1)).ws;
+  sh.changed_during_rebuild = nullptr;
+  if (!sh.on_change) return;
+  std::vector<std::string> changed;
+  changed.swap(changed_);
+  for (const auto& t : changed) sh.on_change(db_, t);
 }
 
 // ---- conditions ----
@@ -1437,7 +1460,9 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
   Stamp now = stamp_of(path), was;
   if (stamps.find(key, was) && !(was == now)) {
     stamps.set(key, now);  // noticed once
-    if (sh.on_change)
+    if (sh.changed_during_rebuild)
+      sh.changed_during_rebuild->push_back(alias);
+    else if (sh.on_change)
       sh.on_change(*this, alias);
     else
       rebuild_office_indexes(*this, alias);
