@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "billing/close.h"
 #include "casefiles/closedc.h"
+#include "docket/removal.h"
 #include "printer/ports.h"
 #include "run/failure.h"
 #include "run/journal.h"
@@ -39,6 +40,7 @@ constexpr Finisher kFinishers[] = {
     {"CLOSE", billing::finish_close},
     {"RESTORE", billing::finish_restore},
     {casefiles::closing::kMoveStep, finish_closing},
+    {docket::kRemovalStep, docket::finish_removal},
 };
 
 }  // namespace

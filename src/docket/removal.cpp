@@ -5,6 +5,7 @@
 #include "run/backup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/journal.h"
 
 namespace docket {
 
@@ -70,9 +71,25 @@ void removal_steps(run::Run& run, int area) {
   // The backup holds the docket as the user left it, marks included.
   run.db.commit_all();
   run::take_backup(run, "DOCKET", {"REMCAL"});
+  // The pack and the index files are a journaled step: a start after an
+  // interruption finishes them (run/journal.h).
+  run::Step step(run, kRemovalStep, {});
   pack_docket(run);
+  step.done("packed");
   rebuild_docket_indexes(run);
+  step.done("indexed");
+  step.finish();
   reopen_docket(run, area);
+}
+
+std::string finish_removal(run::Run& run, const run::Journal& journal) {
+  if (!journal.done("packed")) {
+    pack_docket(run);
+    run::Step::mark(run::journal_dir(run), "packed");
+  }
+  if (!journal.done("indexed")) rebuild_docket_indexes(run);
+  run::Step::remove(run::journal_dir(run));
+  return "The removal of docket entries that was interrupted has been finished";
 }
 
 bool confirm_removal(run::Run& run, int col) {

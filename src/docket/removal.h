@@ -3,8 +3,10 @@
 // the Docket menu opens it.  Each stage can be run again by itself after an
 // interruption and leaves the same files.
 #pragma once
+#include <string>
 #include <string_view>
 
+#include "run/journal.h"
 #include "run/run.h"
 
 namespace docket {
@@ -18,6 +20,12 @@ void remove_marked(run::Run& run, std::string_view message);
 // box.  Every table is closed first; REMCAL is open afterwards in `area`
 // with its indexes in the Docket menu's order, on its first record.
 void removal_steps(run::Run& run, int area);
+
+// The pack and the index rebuild are a journaled step (run/journal.h) of
+// this name; finish_removal finishes one that was interrupted, from the
+// first stage not done, and gives the line that says so.
+inline constexpr const char* kRemovalStep = "DOCKET";
+std::string finish_removal(run::Run& run, const run::Journal& journal);
 
 // Stage 1: REMCAL opened alone, without index files, and packed: every
 // marked record is removed and the others close up.  All tables closed

@@ -35,6 +35,7 @@
 #include "data/memfile.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "docket/clear.h"
 #include "docket/m_da.h"
 #include "entry/pb1.h"
 #include "run/drives.h"
@@ -186,6 +187,11 @@ void setup(const fs::path& dir) {
                        {"FILE_NMBR", "100001"},
                        {"EVENT1", "HEARING"},
                        {"CRITICAL", "3"}});
+    add(db.current(), {{"DAY", "20261201"},
+                       {"TIME", "REM  "},
+                       {"FILE_NMBR", "120002"},
+                       {"EVENT1", "OLD REMINDER"},
+                       {"CRITICAL", "1"}});
     db.close_all();
   }
   data::save_mem(dir / "SCREEN.SYS", run::Settings{}.write());
@@ -301,6 +307,13 @@ std::vector<Step> month() {
          o.type("y1");
          o.key(keys::Esc);
          o.play([&] { docket::M_DA(o.run); });
+       }},
+      {"the past docket entries cleared", never,
+       [](Office& o) {
+         o.db.close_all();
+         o.db.use("REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"});
+         o.db.current().go_top();
+         o.play([&] { docket::M_DCA(o.run); });
        }},
   };
 }

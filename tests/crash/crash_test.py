@@ -4,7 +4,7 @@ crash-month (tests/crash/crash_month.cpp) runs a scripted month on a small
 office through the real screens: entries, a carried casefile billed with its
 whole history, the bills of every casefile, an entry after them, the
 month-end close, an entry of the next month, a casefile closed, a docket
-entry.  The preloaded kill_shim counts the calls that change files and kills
+entry, the past docket entries cleared.  The preloaded kill_shim counts the calls that change files and kills
 the process at a chosen one.  After each kill:
 
 1. the next start (crash-month recover) finishes what was under way; then
@@ -118,6 +118,10 @@ def compare(reference, got):
                 raise Failed("%s holds %d of a record the run without a kill holds %d times: %r"
                              % (table, have[rec], n, rec))
         extra += sum(n for rec, n in have.items() if rec not in want)
+        if os.environ.get("CRASH_VERBOSE"):
+            for rec, n in have.items():
+                if rec not in want:
+                    print("  extra in", table, rec)
     return extra
 
 
