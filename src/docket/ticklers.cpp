@@ -156,8 +156,8 @@ void M_DPC(run::Run& run) {
   }
   s.say(13, 17, "Printing...");
 
-  // 4, 5: the list, from the deadline found on (those before it are the
-  // ones dated before today).
+  // 4, 5: every critical deadline from the first on, those dated before
+  // today passed over.
   proc.line(4);
   {
     run::PrintJob job(run);
@@ -165,6 +165,7 @@ void M_DPC(run::Run& run) {
     p.say(4, 18, "Critical Ticklers from today's date forward", p.bold());
     p.bold_off();
     int prow = 6;
+    remcal.seek("3");
     for (; critical(); remcal.skip()) {
       if (remcal.date("DAY") >= today) short_list_entry(p, remcal, prow, 3);
     }
