@@ -14,6 +14,7 @@
 #include "run/journal.h"
 #include "run/lock.h"
 #include "run/lookup.h"
+#include "run/outside.h"
 #include "run/rindex.h"
 #include "tools/hotkeys.h"
 #include "ui/form.h"
@@ -142,6 +143,7 @@ void MAIN(run::Run& run) {
 
 void start_up(run::Run& run) {
   run::Proc proc(run, "MAIN");
+  run::watch_outside_changes(run);
   proc.line(10);
   // The colour strings follow the display from the start, so that the
   // first-run questions and the firm screen use them too; the loading
