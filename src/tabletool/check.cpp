@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "data/arrays.h"
 #include "data/memfile.h"
 #include "data/ntx.h"
+#include "data/recovery.h"
 #include "data/schema.h"
 #include "data/workspace.h"
 #include "tabletool/commands.h"
@@ -47,8 +49,12 @@ void check_help(std::ostream& os) {
 struct Report {
   std::ostream& out;
   int wrong = 0;
+  const std::set<std::string>* changed = nullptr;  // tables another program changed
   void ok(const std::string& file, const std::string& what) {
     out << file << ": ok" << (what.empty() ? "" : ", " + what) << "\n";
+  }
+  bool changed_elsewhere(const std::string& table) const {
+    return changed && changed->count(table) > 0;
   }
   void bad(const std::string& file, const std::string& why) {
     out << file << ": WRONG: " << why << "\n";
@@ -125,6 +131,32 @@ std::string walk_fault(data::Workspace& db, const std::string& table, const data
            std::to_string(entries);
   return "";
 }
+
+// A file put back as it was when the scope ends (or removed, when it was
+// not there).
+class KeepFile {
+ public:
+  explicit KeepFile(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code ec;
+    if (std::filesystem::exists(file_, ec)) bytes_ = base::read_file(file_);
+  }
+  ~KeepFile() {
+    try {
+      if (bytes_)
+        base::write_file_atomic(file_, *bytes_, false);
+      else
+        std::filesystem::remove(file_, ec_);
+    } catch (const std::exception&) {  // the check's answer stands
+    }
+  }
+  KeepFile(const KeepFile&) = delete;
+  KeepFile& operator=(const KeepFile&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  std::optional<std::string> bytes_;
+  std::error_code ec_;
+};
 
 // Index files the program cannot do without; the others (the code array's,
 // the carried entries', the help table's) are made by their owners when
@@ -213,10 +245,15 @@ void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
     }
   }
   db.close();
+  const std::string elsewhere =
+      r.changed_elsewhere(def.name)
+          ? "; changed by another program since lawdesk last wrote it (lawdesk rebuilds its "
+            "indexes and lookup arrays when it next opens it)"
+          : "";
   if (records.count)
-    r.bad(name, records.text());
+    r.bad(name, records.text() + elsewhere);
   else
-    r.ok(name, plural(n, "record", "records"));
+    r.ok(name, plural(n, "record", "records") + elsewhere);
   if (has_memo) {
     if (memos.count)
       r.bad(def.name + ".DBT", memos.text());
@@ -287,12 +324,23 @@ int check(const Args& args, std::ostream& out, std::ostream& err) {
     return kFailed;
   }
   if (base::file_exists(o.office, "SCREEN.SYS")) r.ok("SCREEN.SYS", "");
-  try {
-    office->in_run([&] {
-      for (const data::TableDef& t : data::office_tables()) check_table(r, office->run().db, t);
-    });
-  } catch (const std::exception& e) {
-    r.bad("the office", e.what());
+  {
+    // The check changes nothing: a table another program changed is told,
+    // and lawdesk still sees the change when it next opens the table.
+    KeepFile stamps(office->data_dir() / data::kStampFile);
+    std::set<std::string> changed;
+    office->run().db.on_outside_change(
+        [&](data::Workspace&, const std::string& table) { changed.insert(table); });
+    r.changed = &changed;
+    try {
+      office->in_run([&] {
+        for (const data::TableDef& t : data::office_tables()) check_table(r, office->run().db, t);
+      });
+    } catch (const std::exception& e) {
+      r.bad("the office", e.what());
+    }
+    office->run().db.close_all();
+    r.changed = nullptr;
   }
   check_program_files(r, office->prog_dir());
   if (r.wrong) {

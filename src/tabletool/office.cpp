@@ -8,6 +8,7 @@
 #include "data/memfile.h"
 #include "data/schema.h"
 #include "run/failure.h"
+#include "run/outside.h"
 
 namespace tabletool {
 
@@ -28,6 +29,8 @@ Office::Office(const std::filesystem::path& dir, bool writes) : drives_(dir) {
   run_ = std::make_unique<run::Run>(screen_, *keys_, *db_, printer_, clock_, drives_);
   run_->settings = settings;
   run_->use_data_dir();
+  // A table another program changed is seen to as lawdesk sees to it.
+  run::watch_outside_changes(*run_);
 }
 
 Office::~Office() = default;
