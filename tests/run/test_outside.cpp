@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files.h"
 #include "data/arrays.h"
 #include "data/workspace.h"
 #include "menus/tree.h"
+#include "run/failure.h"
 #include "run/lookup.h"
 #include "run/outside.h"
 #include "support/office.h"
@@ -69,4 +72,40 @@ TEST_F(OutsideChange, TheChangedTablesIndexesAndArraysAreRebuiltWhenTheMenuOpens
   EXPECT_EQ(o.db.selected(), 1);
   EXPECT_EQ(o.db.current().alias(), "CURRENT");
 }
+
+// Two item offsets of the name index's first page swapped: its keys out of order.
+void swap_first_items(const std::filesystem::path& ntx) {
+  std::string b = base::read_file(ntx);
+  std::swap(b[1026], b[1028]);
+  std::swap(b[1027], b[1029]);
+  base::write_file_atomic(ntx, b);
+}
+
+TEST_F(OutsideChange, ADamagedIndexOffersTheReindexAndYTriesAgain) {
+  swap_first_items(o.dir / "CURRNAME.NTX");
+  o.type("xY");  // other keys are passed over
+  run::with_reindex(o.run, [&] { menus::open_clients(o.run); });
+  EXPECT_EQ(o.row(0).find("Reindex?"), std::string::npos);
+  data::Area& current = o.db["CURRENT"];
+  current.set_order(2);
+  current.go_top();
+  EXPECT_EQ(current.str("CLIENTNAME").substr(0, 5), "ADAMS");
+  current.skip();
+  EXPECT_EQ(current.str("CLIENTNAME").substr(0, 5), "BAKER");
+}
+
+TEST_F(OutsideChange, NToTheReindexQuestionEndsTheProgramNamingTheFile) {
+  swap_first_items(o.dir / "CURRNAME.NTX");
+  o.type("n");
+  try {
+    run::with_reindex(o.run, [&] { menus::open_clients(o.run); });
+    FAIL() << "went on with a damaged index";
+  } catch (const run::ProgramExit& e) {
+    EXPECT_EQ(e.code, 1);
+    EXPECT_NE(e.message.find("CURRNAME.NTX"), std::string::npos) << e.message;
+  }
+  EXPECT_NE(o.row(0).find("Reindex? (Y/N)"), std::string::npos) << o.row(0);
+  EXPECT_EQ(o.row(0).substr(0, 5), "Proc ");
+}
+
 }  // namespace
