@@ -5,6 +5,7 @@
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "run/outside.h"
 
 namespace menus {
 
@@ -23,6 +24,23 @@ void run_menu(run::Run& run, Menu& menu, Act act) {
   POPUP(run, 3, menu);
 }
 
+// A screen that met a damaged index is left; after the reindex (or the end
+// of the program, answered N) the menu's tables are opened again as the
+// menu opened them, and the logo screen shows.
+void reindex_and_reopen(run::Run& run, const data::IndexDamaged& damage) {
+  bool clients = false, docket = false;
+  for (int n = 1; n <= 255; ++n) {
+    const data::Area& a = run.db.area(n);
+    clients = clients || (a.used() && a.alias() == "CURRENT");
+    docket = docket || (a.used() && a.alias() == "REMCAL");
+  }
+  run::offer_reindex(run, damage);
+  run.use_data_dir();
+  if (clients) open_clients(run);
+  if (docket) open_docket(run);
+  run.screen.restore(run.SCR_LOGO);
+}
+
 // A leaf: the item is shown after the menu path while the screen runs.
 // The row saved for it is kept here too, so that a leaf that runs a menu of
 // its own (Docket Clear) gets its own row back, not its inner leaves' row.
@@ -30,7 +48,11 @@ template <typename Screen>
 void leaf(run::Run& run, const Menu& menu, Screen screen) {
   MENU_SHOW_(run, menu.items, menu.choice, true);
   ui::Image shown = run.SCR_SHOW;
-  screen();
+  try {
+    screen();
+  } catch (const data::IndexDamaged& damage) {
+    reindex_and_reopen(run, damage);
+  }
   run.SCR_SHOW = shown;
   MENU_SHOW_(run, menu.items, menu.choice, false);
 }
@@ -90,7 +112,7 @@ void M_(run::Run& run) {
       case 2:
         run.LEVEL1 = 1;
         run::PRINTF(run, "Standby....");
-        open_clients(run);
+        run::with_reindex(run, [&] { open_clients(run); });
         run::PRINTF(run, "", false);
         submenu(run, [&] { M_B(run, menu); });
         run.db.close_all();
@@ -99,7 +121,7 @@ void M_(run::Run& run) {
       case 3:
         run.LEVEL1 = 1;
         run::PRINTF(run, "Standby...");
-        open_docket(run);
+        run::with_reindex(run, [&] { open_docket(run); });
         run::PRINTF(run, "", false);
         submenu(run, [&] { M_D(run, menu); });
         run.LEVEL1 = 1;
