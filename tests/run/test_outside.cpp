@@ -73,6 +73,16 @@ TEST_F(OutsideChange, TheChangedTablesIndexesAndArraysAreRebuiltWhenTheMenuOpens
   EXPECT_EQ(o.db.current().alias(), "CURRENT");
 }
 
+TEST_F(OutsideChange, TheRunsOwnChangesAreNotTakenForAnotherPrograms) {
+  menus::open_clients(o.run);
+  o.add_two("98", "Added here");  // through the run's own work areas
+  o.db.close_all();
+  menus::open_clients(o.run);
+  // The code arrays are made again only by their own rebuild.
+  EXPECT_FALSE(has(o.run.A2, "Added here"));
+  EXPECT_TRUE(o.db["TWO"].seek("98"));
+}
+
 // Two item offsets of the name index's first page swapped: its keys out of order.
 void swap_first_items(const std::filesystem::path& ntx) {
   std::string b = base::read_file(ntx);
