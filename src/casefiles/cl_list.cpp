@@ -30,6 +30,12 @@ std::string record_number(uint32_t recno) {
   return base::pad(std::to_string(recno), 8);
 }
 
+// A page number right-aligned in two columns; a longer one is shown whole.
+std::string page_number(int page) {
+  const std::string n = std::to_string(page);
+  return n.size() < 2 ? base::pad_left(n, 2) : n;
+}
+
 // The abort check of the short and closed lists: the record number at row,
 // col, then a waiting key, if any; Esc writes "Aborting" there and stops.
 bool abort_check(run::Run& run, int row, int col, uint32_t recno) {
@@ -106,7 +112,7 @@ class LongList {
   // The progress line on the screen.
   void SHOW() {
     run_.screen.say(15, 14, "Record No.: " + record_number(current_.recno()));
-    run_.screen.say(15, 45, "Page: " + base::pad_left(std::to_string(printing_), 2));
+    run_.screen.say(15, 45, "Page: " + page_number(printing_));
   }
 
   void PAGE_TITLE() {

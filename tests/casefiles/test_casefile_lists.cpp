@@ -146,6 +146,29 @@ TEST_F(Lists, LongListStopsOnEnterOrEscOnly) {
   }
 }
 
+// The progress line names the record and the page each block is printed
+// from, whole: a shorter record number leaves nothing of a longer one, and
+// pages past 99 keep every digit.  Notes of 48 lines give a page a block.
+TEST_F(Lists, LongListProgressShowsEachRecordAndPageWhole) {
+  std::string notes;
+  for (int i = 0; i < 48; ++i) notes += "NOTE\r\n";
+  constexpr int kCasefiles = 101;
+  // Record 1 is last in name order, record 101 first.
+  for (int i = kCasefiles; i >= 1; --i)
+    o.add_current(four(i), "CLIENT " + four(i), {{"OPA_MEMO", notes}});
+  support::WatchPort& watch = o.watch_screen(15, 14, 46);
+  o.key(' ');
+  EXPECT_TRUE(run(casefiles::CL_LIST));
+  ASSERT_EQ(o.pages().size(), static_cast<size_t>(kCasefiles) + 1);
+  std::vector<std::string> expected{""};  // the reset goes out before the line is shown
+  for (int page = 1; page <= kCasefiles; ++page) {
+    const std::string number = std::to_string(page);
+    expected.push_back(layout({{0, "Record No.: " + std::to_string(kCasefiles + 1 - page)},
+                               {31, "Page: " + (page < 10 ? " " + number : number)}}));
+  }
+  EXPECT_EQ(watch.seen, expected);
+}
+
 TEST_F(Lists, LongListOfNoCasefilesSendsOnlyTheResets) {
   o.key(' ');
   EXPECT_TRUE(run(casefiles::CL_LIST));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app/startup.h"
 #include "base/cp437.h"
@@ -202,6 +203,20 @@ std::vector<std::vector<std::string>> TestOffice::pages() const {
     out.push_back(page);
   }
   return out;
+}
+
+void WatchPort::write(std::string_view bytes) {
+  MemoryPort::write(bytes);
+  const std::string now = base::rtrim(screen_.text(row_, col_, len_));
+  if (seen.empty() || seen.back() != now) seen.push_back(now);
+}
+
+WatchPort& TestOffice::watch_screen(int row, int col, int len) {
+  auto watch = std::make_unique<WatchPort>(screen, row, col, len);
+  WatchPort& w = *watch;
+  printer.set_port(std::move(watch));
+  port = &w;
+  return w;
 }
 
 void TestOffice::write_printer_sys(Values values) {

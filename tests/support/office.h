@@ -47,6 +47,21 @@ struct TestOfficeOptions {
   bool colour = true;          // colour strings (false: monochrome)
 };
 
+// The captured port of a test office that also notes a piece of the
+// screen (row, col, len; trailing blanks dropped) each time it has changed
+// when the printer takes bytes: a report's progress line as it printed.
+class WatchPort : public ui::MemoryPort {
+ public:
+  WatchPort(const ui::Screen& screen, int row, int col, int len)
+      : screen_(screen), row_(row), col_(col), len_(len) {}
+  void write(std::string_view bytes) override;
+  std::vector<std::string> seen;  // each change once, in order
+
+ private:
+  const ui::Screen& screen_;
+  int row_, col_, len_;
+};
+
 class TestOffice {
  public:
   TestOffice() : TestOffice(TestOfficeOptions{}) {}
@@ -105,6 +120,9 @@ class TestOffice {
   // into lines (CR dropped).  Control codes stay in the text.
   std::vector<std::vector<std::string>> pages() const;
   const std::string& printed() const { return port->bytes(); }
+  // Prints from now on into a WatchPort of this screen's piece (what was
+  // printed before is left behind).
+  WatchPort& watch_screen(int row, int col, int len);
 
   // Writes PRINTER.SYS (port LPT1, no codes unless given) so start-up loads it.
   void write_printer_sys(Values values = {});
