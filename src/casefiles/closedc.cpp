@@ -277,7 +277,9 @@ bool finish_interrupted_move(run::Run& run) {
     reopen_tables(run);
     return true;
   }
+  // At start-up the loading notice stands there: the two lines replace it.
   ui::Screen& s = run.screen;
+  s.clear(1, 0, 2, 79);
   s.say(1, 0, "closing cases - please standby");
   s.say(2, 0, "number of cases we are closing is" + base::pad_left(std::to_string(p->moving), 10));
   finish_move(run, *p);

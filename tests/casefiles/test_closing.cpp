@@ -340,4 +340,20 @@ TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
   fs::remove_all(fresh);
 }
 
+// A move finished at start-up, before the main screen is built, says so on
+// two lines of their own over the loading notice.
+TEST_F(Closing, AMoveFinishedAtStartUpReplacesTheLinesOfTheLoadingNotice) {
+  mark("123");
+  o.db.select("CURRENT");
+  casefiles::closing::copy_marked(o.run);
+  o.run.SCR_BACK_G = {};
+  o.run.SCR_LOGO = {};
+  o.screen.clear(0, 0, 23, 79);
+  o.screen.say(1, 15, "The program is now loading and building the");
+  o.screen.say(2, 15, "look up arrays that it will use.");
+  ASSERT_TRUE(casefiles::closing::finish_interrupted_move(o.run));
+  EXPECT_EQ(base::rtrim(o.row_cp437(1)), "closing cases - please standby");
+  EXPECT_EQ(base::rtrim(o.row_cp437(2)), "number of cases we are closing is         1");
+}
+
 }  // namespace
