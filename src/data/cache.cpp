@@ -65,8 +65,10 @@ char* BlockCache::add(uint64_t file, uint64_t n) {
   } else {
     s = tail_;
     where_.erase(slots_[s].key);
+    if (--held_[slots_[s].key >> 40] == 0) held_.erase(slots_[s].key >> 40);
     unlink(s);
   }
+  ++held_[file];
   slots_[s].key = k;
   slots_[s].used = true;
   where_[k] = s;
@@ -77,6 +79,7 @@ char* BlockCache::add(uint64_t file, uint64_t n) {
 
 void BlockCache::release(uint32_t s) {
   where_.erase(slots_[s].key);
+  if (--held_[slots_[s].key >> 40] == 0) held_.erase(slots_[s].key >> 40);
   unlink(s);
   slots_[s].used = false;
   free_.push_back(s);
@@ -88,6 +91,7 @@ void BlockCache::forget(uint64_t file, uint64_t n) {
 }
 
 void BlockCache::forget(uint64_t file) {
+  if (held_.find(file) == held_.end()) return;
   for (uint32_t s = 0; s < slots_.size(); ++s)
     if (slots_[s].used && (slots_[s].key >> 40) == file) release(s);
 }

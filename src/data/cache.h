@@ -47,6 +47,7 @@ class BlockCache {
   std::vector<std::unique_ptr<char[]>> data_;
   std::vector<uint32_t> free_;
   std::unordered_map<uint64_t, uint32_t> where_;
+  std::unordered_map<uint64_t, uint32_t> held_;  // blocks held, by file
   uint32_t head_ = kNone, tail_ = kNone;
 };
 
