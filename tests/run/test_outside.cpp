@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "run/lookup.h"
 #include "run/outside.h"
 #include "support/office.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -116,6 +118,39 @@ TEST_F(OutsideChange, NToTheReindexQuestionEndsTheProgramNamingTheFile) {
   }
   EXPECT_NE(o.row(0).find("Reindex? (Y/N)"), std::string::npos) << o.row(0);
   EXPECT_EQ(o.row(0).substr(0, 5), "Proc ");
+}
+
+TEST(DamagedIndex, AScreenThatMeetsOneIsLeftAndTheMenuGoesOnAfterTheReindex) {
+  support::TestOffice o;
+  o.open_clients();
+  for (int i = 0; i < 200; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NAME%03d", i);
+    o.add_current(std::to_string(100000 + i), name);
+  }
+  o.db.close_all();
+  // The page that holds the last name, below the root: its first two items
+  // swapped.  The menu's opening reads only the pages down to the first name.
+  const std::filesystem::path ntx = o.dir / "CURRNAME.NTX";
+  std::string b = base::read_file(ntx);
+  const uint32_t root = static_cast<unsigned char>(b[4]) | static_cast<unsigned char>(b[5]) << 8;
+  size_t page = b.find("NAME199") / 1024 * 1024;
+  ASSERT_NE(page, root);
+  std::swap(b[page + 2], b[page + 4]);
+  std::swap(b[page + 3], b[page + 5]);
+  base::write_file_atomic(ntx, b);
+
+  o.type("ccen");  // Clients, Casefiles, Edit, Name
+  o.type("NAME199");
+  o.key(ui::keys::Enter);
+  o.type("y");
+  EXPECT_FALSE(o.play([&] { menus::M_(o.run); }));
+  EXPECT_EQ(o.row(0).find("Reindex?"), std::string::npos) << o.row(0);
+  EXPECT_EQ(o.row(0).substr(0, 24), "Return Name File# Closed");
+  data::Area& current = o.db["CURRENT"];
+  current.set_order(2);  // the name index, rebuilt
+  EXPECT_TRUE(current.seek("NAME199"));
+  EXPECT_EQ(current.str("FILE_NMBR"), "100199");
 }
 
 }  // namespace
