@@ -291,19 +291,9 @@ void check_program_files(Report& r, const std::filesystem::path& prog) {
 
 int check(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto bad = read_options(args, {}, o)) {
-    err << "lawdesk-table check: " << *bad << "\n" << kUsage;
-    return kBadLine;
-  }
-  if (o.help) {
-    check_help(out);
-    return kDone;
-  }
-  if (o.positional.size() > 1) {
-    err << kUsage;
-    return kBadLine;
-  }
-  if (o.positional.size() == 1) o.office = o.positional[0];
+  if (auto end =
+          read_command_line(args, {"check", kUsage, check_help, {}, 0, 1, true}, o, out, err))
+    return *end;
   Report r{out};
   std::optional<Office> office;
   try {

@@ -38,18 +38,9 @@ void export_help(std::ostream& os) {
 
 int export_table(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto bad = read_options(args, {"--deleted"}, o)) {
-    err << "lawdesk-table export: " << *bad << "\n" << kUsage;
-    return kBadLine;
-  }
-  if (o.help) {
-    export_help(out);
-    return kDone;
-  }
-  if (o.positional.empty() || o.positional.size() > 2) {
-    err << kUsage;
-    return kBadLine;
-  }
+  if (auto end = read_command_line(args, {"export", kUsage, export_help, {"--deleted"}, 1, 2}, o,
+                                   out, err))
+    return *end;
   try {
     const std::string table = office_table(o.positional[0]);
     Office office(o.office, false);

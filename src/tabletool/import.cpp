@@ -158,18 +158,9 @@ void follow(Office& office, const std::string& table) {
 
 int import_table(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto bad = read_options(args, {"--replace"}, o)) {
-    err << "lawdesk-table import: " << *bad << "\n" << kUsage;
-    return kBadLine;
-  }
-  if (o.help) {
-    import_help(out);
-    return kDone;
-  }
-  if (o.positional.size() != 2) {
-    err << kUsage;
-    return kBadLine;
-  }
+  if (auto end = read_command_line(args, {"import", kUsage, import_help, {"--replace"}, 2, 2}, o,
+                                   out, err))
+    return *end;
   const bool replace = o.flags.count("--replace") > 0;
   try {
     const std::string table = office_table(o.positional[0]);

@@ -28,6 +28,24 @@ std::optional<std::string> read_options(const Args& args, const std::set<std::st
   return std::nullopt;
 }
 
+std::optional<int> read_command_line(const Args& args, const CommandLine& line, Options& o,
+                                     std::ostream& out, std::ostream& err) {
+  if (auto bad = read_options(args, line.flags, o)) {
+    err << "lawdesk-table " << line.name << ": " << *bad << "\n" << line.usage;
+    return kBadLine;
+  }
+  if (o.help) {
+    line.help(out);
+    return kDone;
+  }
+  if (o.positional.size() < line.least || o.positional.size() > line.most) {
+    err << line.usage;
+    return kBadLine;
+  }
+  if (line.dir_only && o.positional.size() == 1) o.office = o.positional[0];
+  return std::nullopt;
+}
+
 void write_output(const std::string& target, const std::string& bytes, std::ostream& out) {
   if (target.empty() || target == "-") {
     out << bytes;

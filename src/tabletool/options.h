@@ -2,8 +2,10 @@
 // and "--office DIR" (also "--office=DIR"), with "--help".
 #pragma once
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tabletool/commands.h"
@@ -21,6 +23,22 @@ struct Options {
 // that form.
 std::optional<std::string> read_options(const Args& args, const std::set<std::string>& allowed,
                                         Options& o);
+
+// What a subcommand's command line may hold.
+struct CommandLine {
+  std::string_view name;   // "export"
+  std::string_view usage;  // the usage line, ended by a line break
+  void (*help)(std::ostream&);
+  std::set<std::string> flags;
+  size_t least = 0, most = 0;  // positional arguments
+  bool dir_only = false;       // the one positional argument is the office (DIR)
+};
+
+// Reads the arguments of a subcommand: nullopt to go on, or the exit code
+// to end with (its help written for --help, or a bad command line told on
+// `err` with its usage).
+std::optional<int> read_command_line(const Args& args, const CommandLine& line, Options& o,
+                                     std::ostream& out, std::ostream& err);
 
 // Writes `bytes` to the file `target` (written beside it and renamed over
 // it, so a failure leaves the old file) or, for an empty target or "-", to

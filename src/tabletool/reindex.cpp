@@ -57,19 +57,9 @@ void rebuild_office(Office& office) {
 
 int reindex(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto bad = read_options(args, {}, o)) {
-    err << "lawdesk-table reindex: " << *bad << "\n" << kUsage;
-    return kBadLine;
-  }
-  if (o.help) {
-    reindex_help(out);
-    return kDone;
-  }
-  if (o.positional.size() > 1) {
-    err << kUsage;
-    return kBadLine;
-  }
-  if (o.positional.size() == 1) o.office = o.positional[0];
+  if (auto end =
+          read_command_line(args, {"reindex", kUsage, reindex_help, {}, 0, 1, true}, o, out, err))
+    return *end;
   try {
     Office office(o.office, true);
     office.in_run([&] { rebuild_office(office); });
