@@ -6,7 +6,6 @@
 #include "docket/removal.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "ui/keys.h"
 
 namespace docket {
 
@@ -26,11 +25,9 @@ bool place_at_today(data::Area& remcal, base::Date today) {
   return false;
 }
 
-enum class Offer { Marked, Passed, Leave };
-
-// Offers the entry for removal: Y marks it, N passes it over, Esc ends the
-// offering (as Esc ends every screen).
-Offer offer(run::Run& run, data::Area& remcal) {
+// Offers the entry for removal: Y marks it and gives true; N, or Esc,
+// leaves it unmarked.
+bool offer(run::Run& run, data::Area& remcal) {
   ui::Screen& s = run.screen;
   s.clear(8, 13, 11, 59);
   s.say(8, 14, remcal.date("DAY").mdy());
@@ -38,11 +35,10 @@ Offer offer(run::Run& run, data::Area& remcal) {
   s.say(10, 27, remcal.str("EVENT2"));
   s.say(11, 14, "Do you want to delete this record (Y/N)?");
   bool yes = false;
-  const int k = read_form(run, {get(11, 55, "MYES", &yes, "@Y")});
-  if (k == ui::keys::Esc) return Offer::Leave;
-  if (!yes) return Offer::Passed;
+  read_form(run, {get(11, 55, "MYES", &yes, "@Y")});  // Esc leaves it at no
+  if (!yes) return false;
   remcal.delete_record();
-  return Offer::Marked;
+  return true;
 }
 
 void no_entries(run::Run& run) {
@@ -70,9 +66,7 @@ void M_DCS(run::Run& run) {
   for (; !remcal.eof() && !remcal.bof(); remcal.skip(-1)) {
     if (remcal.str("CRITICAL") != kSelfImposed || !(remcal.date("DAY") < today)) continue;
     met = true;
-    const Offer answer = offer(run, remcal);
-    if (answer == Offer::Leave) break;
-    if (answer == Offer::Marked) marked = true;
+    if (offer(run, remcal)) marked = true;
   }
   if (!met) no_entries(run);
 

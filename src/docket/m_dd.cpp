@@ -48,7 +48,7 @@ class DayList {
   void run();
 
  private:
-  enum class Answer { Changed, Go, Leave };
+  enum class Answer { Changed, Go };
   void draw_heading();
   void show_entry(int& row);
   Answer prompt(bool final);
@@ -84,9 +84,9 @@ void DayList::show_entry(int& row) {
 }
 
 // The prompt under a full page or after the day's last entry: a record
-// number marks that record, "C" asks for one to unmark, Esc ends the list
-// as it ends every screen.  The entry starts blank each time, so that
-// Enter always goes on.
+// number marks that record, "C" asks for one to unmark, anything else goes
+// on (Esc too: it leaves the entry blank).  The entry starts blank each
+// time, so that Enter always goes on.
 DayList::Answer DayList::prompt(bool final) {
   ui::Screen& s = run_.screen;
   s.say(20, 1,
@@ -94,10 +94,7 @@ DayList::Answer DayList::prompt(bool final) {
               : "  Enter the Rec. No. of the entry to delete or (CR) TO CONTINUE");
   s.say(21, 1, "  or enter 'c' to correct a deletion (undelete).");
   std::string mark(width_, ' ');
-  if (read_form(run_, {get(21, 50, "MDEL", &mark, "@!")}) == keys::Esc) {
-    s.clear(3, 1, 22, 78);
-    return Answer::Leave;
-  }
+  read_form(run_, {get(21, 50, "MDEL", &mark, "@!")});
   const std::string answer = base::trim(mark);
   if (answer == "C") {
     s.clear(22, 1, 22, 78);
@@ -136,7 +133,7 @@ void DayList::run() {
         show_entry(row);
         if (row < kFullRow) continue;
         page = prompt(false);
-        if (page != Answer::Go) break;
+        if (page == Answer::Changed) break;
         row = 4;
       }
       if (page == Answer::Go) page = prompt(true);
@@ -193,11 +190,11 @@ void M_DD(run::Run& run) {
       }
       s.say(10, 22, text);
     }
-    // The date as the Add screen takes it; a text that names no day has no
-    // entries.
+    // The date as the Add screen takes it; a blank text, or one that names
+    // no day, is the empty date, and finds the entries that have no date.
     proc.line(4);
     const base::Date day = entry::entry_date(text);
-    if (day.empty() || !run.db.current().seek(day.dtos())) {
+    if (!run.db.current().seek(day.dtos())) {
       s.clear(8, 21, 12, 54);
       s.say(8, 22, "*** No entries for that date ***");
       s.say(9, 22, "    Hit any key to continue");

@@ -97,20 +97,25 @@ TEST_F(Clear, SomeDeclinedLeavesNoMark) {
   EXPECT_TRUE(run::list_backups(o.dir).empty());
 }
 
-TEST_F(Clear, EscEndsTheOfferingAndTheMarksSoFarAreStillConfirmed) {
-  o.type("y");       // OLD DEADLINE B
-  o.key(keys::Esc);  // OLD DEADLINE A is not offered to the end
+TEST_F(Clear, EscLeavesTheEntryUnmarkedAndTheNextIsOffered) {
+  capture_box_on_f10();
+  o.key(keys::Esc);  // OLD DEADLINE B
+  o.key(keys::F10);
+  o.type("y");  // OLD DEADLINE A
   o.type("d");
   ASSERT_TRUE(some());
-  EXPECT_EQ(events(o), (Lines{"OLD DEADLINE A", "OLD CRITICAL", "OLD REMINDER", "TODAY DEADLINE",
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0][0], " 12/01/26");
+  EXPECT_EQ(events(o), (Lines{"OLD DEADLINE B", "OLD CRITICAL", "OLD REMINDER", "TODAY DEADLINE",
                               "FUTURE", "OLDER REMINDER"}));
 
-  support::TestOffice t;  // Esc at once: nothing marked, nothing asked
+  support::TestOffice t;  // Esc at the only offer: nothing marked, nothing asked
   t.open_docket();
   add_entry(t, "12/01/26", "09:00", "2", "OLD DEADLINE");
   t.key(keys::Esc);
   ASSERT_TRUE(t.play([&] { docket::M_DCS(t.run); }));
   EXPECT_EQ(events(t), (Lines{"OLD DEADLINE"}));
+  EXPECT_TRUE(run::list_backups(t.dir).empty());
 }
 
 TEST(ClearSome, PastDeadlinesAreOfferedWhenTheNextYearHasNoEntry) {

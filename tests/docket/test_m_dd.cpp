@@ -219,17 +219,44 @@ TEST_F(Display, AFullPageAsksBeforeTheNextAndAMarkStartsAgainFromTheTop) {
   for (const std::string& r : records(big)) EXPECT_NE(r[0], '*') << r;
 }
 
-TEST(DisplayEsc, EscAtAFullPageEndsTheList) {
+TEST(DisplayEsc, EscAtAFullPageGoesOnAndAtTheLastEndsTheList) {
   support::TestOffice o;
   o.open_docket();
   for (int i = 0; i < 20; ++i) add_entry(o, "04/01/88", "REM  ", "1", "ENTRY");
+  std::vector<std::string> tops;
+  o.keys.bind(keys::F10,
+              [&](const ui::WaitPlace&) { tops.push_back(base::rtrim(o.text(4, 1, 8))); });
   o.type("040188");
   support::answer(o, {"20"});  // marked; the list starts again at the top
-  o.key(keys::Esc);            // at the full first page: the list ends
+  o.type("5");
+  o.key(keys::Esc);  // at the full first page, with a number half typed: the next page
+  o.key(keys::F10);
+  o.key(keys::Esc);  // at the last page: the list ends
   o.type("d");
   o.key(keys::Esc);
   ASSERT_TRUE(o.play([&] { docket::M_DD(o.run); }));
-  EXPECT_EQ(o.db.current().reccount(), 19u);
+  EXPECT_EQ(tops, (std::vector<std::string>{"    16"}));
+  EXPECT_EQ(o.db.current().reccount(), 19u);  // record 20 removed, record 5 kept
+}
+
+TEST_F(Display, ABlankOrImpossibleDateFindsTheEntriesWithoutADate) {
+  o.add("REMCAL", {{"TIME", "REM  "}, {"CRITICAL", "1"}, {"EVENT1", "NO DATE"}});  // record 6
+  capture_list_on_f10();
+  o.key(keys::Enter);  // a blank date
+  o.key(keys::F10);
+  support::answer(o, {"6", ""});
+  o.type("d");
+  o.type("023088");  // no such day: the empty date again, now without entries
+  std::string said;
+  o.keys.bind(keys::F9, [&](const ui::WaitPlace&) { said = base::rtrim(o.text(8, 22, 32)); });
+  o.key(keys::F9);
+  o.key(keys::Enter);
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0], (Lines{"", "    6         REM      /  /    NO DATE"}));
+  EXPECT_EQ(said, "*** No entries for that date ***");
+  EXPECT_EQ(o.db.current().reccount(), 5u);
 }
 
 TEST(DisplayBig, EveryRecordNumberOfALargeDocketCanBeMarked) {
