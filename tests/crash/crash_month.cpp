@@ -41,6 +41,7 @@
 #include "run/drives.h"
 #include "run/failure.h"
 #include "run/run.h"
+#include "support/office.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/print_device.h"
@@ -91,18 +92,7 @@ struct Office {
     }
   }
 
-  void open_clients() {
-    const std::pair<int, std::pair<const char*, std::vector<std::string>>> opens[] = {
-        {4, {"CLOSED", {"CLOSNMBR", "CLOSNAME"}}},
-        {3, {"TWO", {"CODE"}}},
-        {2, {"SERVICE", {"SFILE_NMBR"}}},
-        {1, {"CURRENT", {"CURRNMBR", "CURRNAME"}}}};
-    for (const auto& [area, open] : opens) {
-      db.select(area);
-      db.use(open.first, open.second);
-      db.current().go_top();
-    }
-  }
+  void open_clients() { support::open_clients(db); }
 };
 
 // ---------------------------------------------------------------- the office

@@ -17,36 +17,13 @@ import subprocess
 import sys
 import tempfile
 import time
-from decimal import Decimal
 
 from office import dbf
 from tmux import Tmux
-from test_large_month import carried, cents, make_big_office
+from test_large_month import brought_forward, cents, make_big_office
 
 CASEFILES, ENTRIES = 10000, 200000
 KILL_AFTER = [0.06, 0.1, 0.14]  # seconds after the close began
-
-
-def expected_after_close(office):
-    """Each casefile's balance brought forward, and the carried entries."""
-    sums = {}
-    carried_entries = 0
-    for e in dbf(office, "SERVICE"):
-        s = sums.setdefault(e["FILE_NMBR"], {"SER": Decimal(0), "EXP": Decimal(0),
-                                             "PAY": Decimal(0)})
-        if e["KIND"] in s:
-            s[e["KIND"]] += cents(e["AMOUNT"])
-        carried_entries += carried(e["FILE_NMBR"])
-    out = {}
-    for r in dbf(office, "CURRENT", ignore_missing_memofile=True):
-        n = r["FILE_NMBR"]
-        if carried(n):
-            out[n] = cents(r["TPREV_BAL"])
-            continue
-        s = sums.get(n, {"SER": Decimal(0), "EXP": Decimal(0), "PAY": Decimal(0)})
-        services = Decimal(0) if r["HOLD"] or r["CODE"] == "5" else s["SER"]
-        out[n] = cents(r["PREV_BAL"]) + services + s["EXP"] - s["PAY"]
-    return out, carried_entries
 
 
 def balances(office):
@@ -65,7 +42,7 @@ def main():
             before = balances(office)
             service_before = len(dbf(office, "SERVICE"))
             codefive_before = len(dbf(office, "CODEFIVE"))
-            want, carried_entries = expected_after_close(office)
+            want, carried_entries = brought_forward(office)
 
             with Tmux([binary], cwd=office, timeout=60) as t:
                 t.wait_for("Menu is -> Main", row=24)

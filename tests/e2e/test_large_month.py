@@ -44,6 +44,31 @@ def carried(number):
     return len(number) > 1 and number[1] in "48"
 
 
+def brought_forward(office):
+    """What a close now would bring forward for each casefile, worked out
+    here from the tables: a casefile that is not carried its balance with
+    every entry of SERVICE (services left out on hold or with code "5"), a
+    carried one the amount due of its last bill; and the number of carried
+    entries."""
+    zero = {"SER": Decimal(0), "EXP": Decimal(0), "PAY": Decimal(0)}
+    sums, carried_entries = {}, 0
+    for e in dbf(office, "SERVICE"):
+        s = sums.setdefault(e["FILE_NMBR"], dict(zero))
+        if e["KIND"] in s:
+            s[e["KIND"]] += cents(e["AMOUNT"])
+        carried_entries += carried(e["FILE_NMBR"])
+    out = {}
+    for r in dbf(office, "CURRENT", ignore_missing_memofile=True):
+        n = r["FILE_NMBR"]
+        if carried(n):
+            out[n] = cents(r["TPREV_BAL"])
+            continue
+        s = sums.get(n, zero)
+        services = Decimal(0) if r["HOLD"] or r["CODE"] == "5" else s["SER"]
+        out[n] = cents(r["PREV_BAL"]) + services + s["EXP"] - s["PAY"]
+    return out, carried_entries
+
+
 def month(binary, office, late_number):
     times = {}
     with Tmux([binary], cwd=office, timeout=60) as t:
@@ -99,30 +124,16 @@ def main():
     with tempfile.TemporaryDirectory() as office:
         subprocess.run([make_big_office(), office, "--casefiles", str(CASEFILES), "--entries",
                         str(ENTRIES), "--docket", "2000", "--settings", "--arrays"], check=True)
-        before = list(dbf(office, "CURRENT", ignore_missing_memofile=True))
-        numbers = sorted(r["FILE_NMBR"] for r in before)
+        numbers = sorted(r["FILE_NMBR"] for r in dbf(office, "CURRENT",
+                                                     ignore_missing_memofile=True))
         late = next(n for n in numbers if not carried(n))
-        sums = {}
-        for e in dbf(office, "SERVICE"):
-            s = sums.setdefault(e["FILE_NMBR"], {"SER": Decimal(0), "EXP": Decimal(0),
-                                                 "PAY": Decimal(0)})
-            if e["KIND"] in s:
-                s[e["KIND"]] += cents(e["AMOUNT"])
-        carried_entries = sum(1 for e in dbf(office, "SERVICE") if carried(e["FILE_NMBR"]))
+        # The bills bring nothing forward by themselves: what a close would
+        # bring forward now, with the entries posted during the month.
+        expected, carried_entries = brought_forward(office)
         codefive_before = len(dbf(office, "CODEFIVE"))
 
         times = month(binary, office, late)
 
-        # What every casefile must bring forward, worked out here.
-        expected = {}
-        for r in before:
-            n = r["FILE_NMBR"]
-            if carried(n):
-                expected[n] = cents(r["TPREV_BAL"])
-                continue
-            s = sums.get(n, {"SER": Decimal(0), "EXP": Decimal(0), "PAY": Decimal(0)})
-            services = Decimal(0) if r["HOLD"] or r["CODE"] == "5" else s["SER"]
-            expected[n] = cents(r["PREV_BAL"]) + services + s["EXP"] - s["PAY"]
         expected[late] += Decimal(LATE_EXPENSE)
         expected[NEW] = Decimal("100.00") + Decimal(NEW_EXPENSE)
 

@@ -110,6 +110,10 @@ bool TestOffice::play(const std::function<void()>& body) {
 }
 
 void TestOffice::open_clients() {
+  support::open_clients(db);
+}
+
+void open_clients(data::Workspace& db) {
   const std::pair<int, std::pair<const char*, std::vector<std::string>>> opens[] = {
       {4, {"CLOSED", {"CLOSNMBR", "CLOSNAME"}}},
       {3, {"TWO", {"CODE"}}},

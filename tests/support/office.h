@@ -62,6 +62,9 @@ class WatchPort : public ui::MemoryPort {
   int row_, col_, len_;
 };
 
+// Opens the tables as the Clients menu does (see TestOffice::open_clients).
+void open_clients(data::Workspace& db);
+
 class TestOffice {
  public:
   TestOffice() : TestOffice(TestOfficeOptions{}) {}
