@@ -6,7 +6,6 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "data/errors.h"
 #include "data/memfile.h"
 #include "menus/tree.h"
 #include "printer/printer_setup.h"
@@ -58,7 +57,6 @@ char first(const std::string& s) {
 // second copy says who holds it and ends (exit code 1) without touching a
 // file.  True when the last run that changed the tables ended uncleanly.
 bool take_office(run::Run& run) {
-  if (run.lock) return false;  // the program starting again after a reindex
   try {
     run.lock = std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", true);
   } catch (const run::OfficeInUse& e) {
@@ -67,27 +65,6 @@ bool take_office(run::Run& run) {
     run::fail(run, run::open_error(e.file(), e.sys_errno()));
   }
   return run.lock->unclean_before();
-}
-
-// A damaged index file (the engine's IndexDamaged): row 0 names it, as a
-// failure does, and asks "Reindex? (Y/N)" in the place of the retry
-// question.  Y rebuilds every index and gives true; N gives false.
-bool offer_reindex(run::Run& run, const data::IndexDamaged& e) {
-  run.db.close_all();
-  const std::string text = run::where_failed(run) + ", " + e.what();
-  run.screen.clear_eol(0, 0);
-  run.screen.say(0, 0, text.substr(0, 65));
-  run.screen.say(0, 65, "Reindex?(Y/N)");
-  for (;;) {
-    const int k = run.keys.wait_key();
-    if (k == 'N' || k == 'n') return false;
-    if (k == 'Y' || k == 'y') break;
-  }
-  run.procs.clear();
-  run.failed_at.clear();
-  run.use_data_dir();
-  rebuild_every_index(run);
-  return true;
 }
 
 // What the start did for an interrupted run, one line each under the
@@ -296,15 +273,7 @@ void build_main_screen(run::Run& run) {
 Outcome run_program(run::Run& run) {
   try {
     try {
-      // An index found damaged is rebuilt when the user says so, and the
-      // program starts again at the main menu.
-      for (;;) {
-        try {
-          MAIN(run);
-        } catch (const data::IndexDamaged& e) {
-          if (!offer_reindex(run, e)) run::fail(run, e.what());
-        }
-      }
+      MAIN(run);
     } catch (const run::ProgramExit&) {
       throw;
     } catch (const ui::ScriptEnded&) {

@@ -9,7 +9,6 @@
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "data/foreign_ntx.h"
 #include "run/failure.h"
 #include "run/lock.h"
 #include "support/office.h"
@@ -78,38 +77,6 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   office.run.lock.reset();
   run::OfficeLock next(office.dir, "lawdesk", true);
   EXPECT_FALSE(next.unclean_before());
-}
-
-// An index found damaged while the program runs (here CURRNAME.NTX naming
-// a record past the end of CURRENT, met when the Clients menu opens it) is
-// named on row 0 with the offer of the reindex: N ends the program with
-// the failure, Y rebuilds every index and starts again at the main menu.
-TEST(DamagedIndex, TheProgramOffersTheReindex) {
-  for (const char* answer : {"N", "Y"}) {
-    SCOPED_TRACE(answer);
-    support::TestOffice office(bare());
-    office.write_printer_sys();
-    office.add_current("100001", "SMITH JOHN");
-    base::write_file_atomic(
-        office.dir / "CURRNMBR.NTX",
-        datatest::foreign_ntx("file_nmbr", 6, 6, 1024, {{{{5, "100001"}}, {0, 0}}}));
-    office.type(" c");  // a key the logo takes, then Clients
-    office.type(answer);
-    office.type(" qy");  // after the reindex: the logo's key, Quit, Yes
-    const app::Outcome out = app::run_program(office.run);
-    if (std::string(answer) == "N") {
-      EXPECT_EQ(out.code, 3);
-      EXPECT_NE(out.message.find("CURRNMBR.NTX"), std::string::npos) << out.message;
-      continue;
-    }
-    EXPECT_EQ(out.code, 0);
-    office.db.use("CURRENT", {"CURRNMBR"});
-    data::Area& a = office.db.current();
-    a.go_top();
-    a.skip();
-    EXPECT_TRUE(a.eof());  // one entry, for the one record
-    office.db.close_all();
-  }
 }
 
 }  // namespace
