@@ -278,12 +278,16 @@ Outcome run_program(run::Run& run) {
       throw;
     } catch (const ui::ScriptEnded&) {
       throw;
+    } catch (const run::WriteAbandoned& e) {
+      // A write at start-up, before any menu, that was not made.
+      throw run::ProgramExit{run::kExitRetryRefused, e.message};
     } catch (const ui::MouseMissing&) {
       // The program's entry answers it once the terminal is put back.
       run.db.close_all();
       throw;
     } catch (const base::FileError& e) {
-      run::fail(run, run::open_error(e.file(), e.sys_errno()));
+      run::fail(run, e.writing() ? run::write_error(run, e.file(), e.sys_errno())
+                                 : run::open_error(e.file(), e.sys_errno()));
     } catch (const std::exception& e) {
       run::fail(run, e.what());
     }

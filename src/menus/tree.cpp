@@ -1,6 +1,7 @@
 #include "menus/tree.h"
 
 #include "app/signoff.h"
+#include "base/error.h"
 #include "menus/leaves.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
@@ -41,17 +42,82 @@ void reindex_and_reopen(run::Run& run, const data::IndexDamaged& damage) {
   run.screen.restore(run.SCR_LOGO);
 }
 
+// The tables a menu keeps open while its screens run: each used area's
+// table, and the area selected.
+struct OpenTables {
+  std::vector<std::pair<int, std::string>> areas;
+  int selected = 1;
+};
+
+OpenTables open_tables(run::Run& run) {
+  OpenTables t;
+  for (int n = 1; n <= 255; ++n) {
+    const data::Area& a = run.db.area(n);
+    if (a.used()) t.areas.emplace_back(n, a.alias());
+  }
+  t.selected = run.db.selected();
+  return t;
+}
+
+// The index files the menus open a table with, the controlling one first.
+std::vector<std::string> menu_indexes(const std::string& table) {
+  if (table == "CURRENT") return {"CURRNMBR", "CURRNAME"};
+  if (table == "SERVICE") return {"SFILE_NMBR"};
+  if (table == "TWO") return {"CODE"};
+  if (table == "CLOSED") return {"CLOSNMBR", "CLOSNAME"};
+  if (table == "REMCAL") return {"REMCAL", "FILENMBR", "CRITICAL"};
+  return {};
+}
+
+// After a screen gave up a write: the menu's tables as the menu opened
+// them, each on its first record, and the logo screen.
+void put_back_menu(run::Run& run, const OpenTables& tables) {
+  run::Proc proc(run, "M_");
+  proc.line(90);
+  run.use_data_dir();
+  try {
+    run.db.close_all();
+  } catch (const std::exception&) {  // what the screen left is closed anyway
+  }
+  for (const auto& [area, table] : tables.areas) {
+    run.db.select(area);
+    run::with_retry(run, [&] { run.db.use(table, menu_indexes(table)); });
+    run.db.current().go_top();
+  }
+  run.db.select(tables.selected);
+  run.screen.restore(run.SCR_LOGO);
+}
+
 // A leaf: the item is shown after the menu path while the screen runs.
 // The row saved for it is kept here too, so that a leaf that runs a menu of
 // its own (Docket Clear) gets its own row back, not its inner leaves' row.
+// A screen that could not store what it was writing (the user answered N
+// to the retry question, or the office is read-only) is left, and the menu
+// goes on with its tables as it had them.
 template <typename Screen>
 void leaf(run::Run& run, const Menu& menu, Screen screen) {
   MENU_SHOW_(run, menu.items, menu.choice, true);
   ui::Image shown = run.SCR_SHOW;
+  const OpenTables tables = open_tables(run);
   try {
     screen();
   } catch (const data::IndexDamaged& damage) {
     reindex_and_reopen(run, damage);
+  } catch (const run::WriteAbandoned&) {
+    put_back_menu(run, tables);
+  } catch (const base::FileError& e) {
+    if (!e.writing()) throw;
+    // A write that failed where no retry was offered: nothing more of the
+    // screen's work is stored, and the line says what failed.
+    const std::string text =
+        run::where_failed(run) + ", " + run::write_error(run, e.file(), e.sys_errno());
+    run.failed_at.clear();
+    put_back_menu(run, tables);
+    run.screen.clear_eol(0, 0);
+    run.screen.say(0, 0, text.substr(0, 65));
+    run.screen.say(0, 65, "Hit any key");
+    run.keys.wait_key();
+    run.screen.clear_eol(0, 0);
   }
   run.SCR_SHOW = shown;
   MENU_SHOW_(run, menu.items, menu.choice, false);

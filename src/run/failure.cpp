@@ -1,5 +1,7 @@
 #include "run/failure.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -54,6 +56,36 @@ std::string open_error_text(const Run& run, const std::string& file, int sys_err
   return where_failed(run) + ", " + open_error(file, sys_errno);
 }
 
+std::string reason(int sys_errno) {
+  switch (sys_errno) {
+    case ENOSPC:
+    case EDQUOT:
+      return "disk full";
+    case EROFS:
+    case EBADF:  // a file the office let us open for reading only
+      return "read-only";
+    case EACCES:
+    case EPERM:
+      return "no permission";
+    case EIO:
+      return "I/O error";
+    case EFBIG:
+      return "file too large";
+    case ENOENT:
+    case ENOTDIR:
+      return "not found";
+    default:
+      return std::strerror(sys_errno);
+  }
+}
+
+std::string write_error(const Run& run, const std::string& file, int sys_errno) {
+  std::string name = std::filesystem::path(file).filename().string();
+  if (name.empty()) name = file;
+  if (run.read_only) return name + " not written: the office is read-only";
+  return "write error " + name + " (" + std::to_string(sys_errno) + ") " + reason(sys_errno);
+}
+
 namespace {
 
 // Row 0 shows the failure and "Retry? (Y/N)"; true for Y.
@@ -76,9 +108,22 @@ bool ask_retry(Run& run, const std::string& text) {
   throw ProgramExit{kExitRetryRefused, text};
 }
 
+// A write that is not made: the line and a key, then the screen is left.
+[[noreturn]] void not_stored(Run& run, const std::string& text,
+                             const std::function<void()>& give_up) {
+  run.screen.clear_eol(0, 0);
+  run.screen.say(0, 0, text.substr(0, 65));
+  run.screen.say(0, 65, "Hit any key");
+  run.keys.wait_key();
+  run.screen.clear_eol(0, 0);
+  if (give_up) give_up();
+  throw WriteAbandoned{text};
+}
+
 }  // namespace
 
-void with_retry(Run& run, const std::function<void()>& op, std::source_location at) {
+void with_retry(Run& run, const std::function<void()>& op, const std::function<void()>& give_up,
+                std::source_location at) {
   // Whatever was drawn before the work ("Standby....", a progress box) is
   // on the terminal before the work starts.
   run.keys.present();
@@ -99,16 +144,23 @@ void with_retry(Run& run, const std::function<void()>& op, std::source_location 
   } place(run, static_cast<int>(at.line()));
   for (;;) {
     std::string text;
+    bool writing = false;
     try {
       op();
       return;
     } catch (const base::FileError& e) {
-      text = open_error_text(run, e.file(), e.sys_errno());
+      writing = e.writing();
+      text = writing ? where_failed(run) + ", " + write_error(run, e.file(), e.sys_errno())
+                     : open_error_text(run, e.file(), e.sys_errno());
     } catch (const base::PrinterError&) {
       text = where_failed(run) + ", printer not ready";
     }
     run.failed_at.clear();
-    if (!ask_retry(run, text)) refuse(run, text);
+    if (writing && run.read_only) not_stored(run, text, give_up);
+    if (ask_retry(run, text)) continue;
+    if (!writing) refuse(run, text);
+    if (give_up) give_up();
+    throw WriteAbandoned{text};
   }
 }
 

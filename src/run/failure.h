@@ -2,7 +2,12 @@
 // written on row 0 as "Proc " + procedure + " line " + line + ", " +
 // description.  A file that cannot be opened adds its name and the system
 // error number and asks "Retry? (Y/N)" at row 0, column 65: Y tries again,
-// N ends the program.  The line is a stable number of ours for each place.
+// N ends the program.  A file that cannot be written (a full disk, a
+// read-only office, an I/O error) is named with the reason in words and the
+// same question: Y tries the same write again (after the user freed
+// space), N leaves the screen without storing and the menu that called it
+// shows again; the program goes on.  The line is a stable number of ours
+// for each place.
 #pragma once
 #include <functional>
 #include <source_location>
@@ -16,6 +21,14 @@ struct Run;
 struct ProgramExit {
   int code = 0;
   std::string message;  // the failure line, for standard error after the terminal is restored
+};
+
+// Thrown when a write failed and the user answered N (or the run is
+// read-only and was told why): what the screen was storing is given up, and
+// the menu that called the screen catches this and shows itself again.
+// During start-up, before any menu, it ends the program (exit code 1).
+struct WriteAbandoned {
+  std::string message;  // the failure line
 };
 
 // Exit codes: 0 the Quit menu or "[Exit]"; 1 the user ended a retry with N
@@ -47,12 +60,17 @@ std::string where(const Run& run);
 // raised, even after the procedures have been left on its way out.
 std::string where_failed(const Run& run);
 
-// Runs an operation that opens files (a table, an index, a port), after
-// bringing the terminal up to date with what was drawn before it; a
-// base::FileError or base::PrinterError shows the retry question, Y runs it
-// again, N ends the program (ProgramExit with code 1, every table closed
-// first).
+// Runs an operation that opens or writes files (a table, an index, a port),
+// after bringing the terminal up to date with what was drawn before it; a
+// base::FileError or base::PrinterError shows the retry question, Y runs
+// it again.  N to a file that cannot be opened or a printer not ready ends
+// the program (ProgramExit with code 1, every table closed first); N to a
+// write that failed calls `give_up` (which takes back what the operation
+// had begun) and throws WriteAbandoned.  In a read-only run a write is not
+// tried again: the line says why it was not stored and waits for a key.
+// The line of a procedure that set none of its own is the line of the call.
 void with_retry(Run& run, const std::function<void()>& op,
+                const std::function<void()>& give_up = {},
                 std::source_location at = std::source_location::current());
 
 // Reports any other failure on row 0 and ends the program (exit code 3).
@@ -63,5 +81,14 @@ void with_retry(Run& run, const std::function<void()>& op,
 // after the comma.
 std::string open_error(const std::string& file, int sys_errno);
 std::string open_error_text(const Run& run, const std::string& file, int sys_errno);
+
+// A system error in words, as a user reads it: "disk full", "read-only",
+// "I/O error", "no permission", "file too large", "not found"; others in
+// the system's own words.
+std::string reason(int sys_errno);
+// The part after the comma for a file that cannot be written:
+// "write error FILE (errno) REASON", or in a read-only run
+// "FILE not written: the office is read-only".
+std::string write_error(const Run& run, const std::string& file, int sys_errno);
 
 }  // namespace run

@@ -92,6 +92,9 @@ struct Run {
   ui::FormSettings forms;      // READEXIT, CONFIRM and the rest, for every form
   bool colour_display = true;  // the terminal shows colours (the colour-display test)
   bool wrap = false;           // SET WRAP: light-bar menus wrap at the ends (start-up turns it on)
+  // The office cannot be written and the user chose to work read-only:
+  // the menus that only read work, and every write says why it is not made.
+  bool read_only = false;
 
   // Frame strings: a double-line frame with light shade fill, the same
   // without the fill, and nine medium shades.

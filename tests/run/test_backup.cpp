@@ -75,16 +75,11 @@ TEST(Backup, RestorePutsTheFilesBackByteForByteAndKeepsWhatItReplaced) {
   EXPECT_TRUE(fs::exists(made));
 }
 
-TEST(Backup, AFolderThatCannotBeMadeAsksToRetryAndNAnswerEndsBeforeTheStep) {
+TEST(Backup, AFolderThatCannotBeMadeAsksToRetryAndNAnswerGivesUpTheStep) {
   support::TestOffice office;
   std::ofstream(office.dir / "BACKUP") << "a file where the folder goes";
   office.type("N");
-  try {
-    run::take_backup(office.run, "CLOSE", {"CURRENT"});
-    FAIL() << "the backup went through";
-  } catch (const run::ProgramExit& e) {
-    EXPECT_EQ(e.code, run::kExitRetryRefused);
-  }
-  EXPECT_NE(office.row(0).find("open error BACKUP"), std::string::npos) << office.row(0);
+  EXPECT_THROW(run::take_backup(office.run, "CLOSE", {"CURRENT"}), run::WriteAbandoned);
+  EXPECT_NE(office.row(0).find("write error BACKUP"), std::string::npos) << office.row(0);
   EXPECT_NE(office.row(0).find("Retry? (Y/N)"), std::string::npos);
 }
