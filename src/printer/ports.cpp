@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/commands.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
@@ -435,6 +436,9 @@ void QueuePort::batch_ended() {
 void send_to_lp(const std::string& port, const std::string& queue,
                 const std::vector<std::string>& options, std::string_view document, int input_fd) {
   if (!valid_queue(queue)) throw base::PrinterError(port + ": bad queue name \"" + queue + "\"");
+  // lp as the system keeps it: never one planted in the office (base/commands.h).
+  const auto lp = base::system_command("lp");
+  if (!lp) throw base::PrinterError(port + ": the lp command is not installed");
   SigpipeIgnored no_sigpipe;
 
   int p[2] = {-1, -1};
@@ -463,7 +467,7 @@ void send_to_lp(const std::string& port, const std::string& queue,
   argv.push_back(nullptr);
   const std::string what = "lp -d " + queue;
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, lp->c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   read_end.reset();

@@ -8,7 +8,8 @@
 //     start directory is the one place that never depends on a setting);
 //   - a device path: opened for writing when the job starts, the job
 //     written to it at its end;
-//   - a print queue: the system's lp command, run without a shell as
+//   - a print queue: the system's lp command (found as base/commands.h
+//     says, never in the office), run without a shell as
 //     lp -d QUEUE -o raw, with the job on its standard input; one job per
 //     document;
 //   - a PDF file per job in a folder, or each job as a PDF document to a
@@ -164,12 +165,14 @@ bool known_port(std::string_view name);
 // Writes all of `bytes`; false (with errno set) when the descriptor refuses.
 bool write_all(int fd, std::string_view bytes);
 
-// Hands a document to a print queue through the system's lp command, run
-// without a shell as lp -d QUEUE OPTIONS..., the document on its standard
-// input.  Throws base::PrinterError, naming `port`, for a queue name that
-// could be taken for an option (it is letters, digits, "_", "." and "-",
-// never "-" first), an lp that cannot be started or that stops reading, or
-// lp failing.
+// Hands a document to a print queue through the system's lp command (found
+// as base/commands.h says: never in the office, nor through ".", an empty
+// or a relative PATH entry), run without a shell as lp -d QUEUE
+// OPTIONS..., the document on its standard input.  Throws
+// base::PrinterError, naming `port`, for a queue name that could be taken
+// for an option (it is letters, digits, "_", "." and "-", never "-"
+// first), no lp installed, an lp that cannot be started or that stops
+// reading, or lp failing.
 // With `input_fd` lp reads the document from that descriptor instead (from
 // where it stands) and `document` is not used.
 void send_to_lp(const std::string& port, const std::string& queue,

@@ -378,3 +378,22 @@ TEST(MakePort, FollowsTheDestination) {
 }
 
 }  // namespace
+
+TEST_F(Queue, AnLpInTheOfficeOrOnARelativePathIsNeverStarted) {
+  // The start directory (the office) holds an lp, and so does a folder of
+  // it; PATH names both, empty entries too, before the system's folder.
+  const fs::path office = t.path / "office";
+  fs::create_directories(office / "bin");
+  for (const fs::path& planted : {office / "lp", office / "bin" / "lp"}) {
+    spit(planted, "#!/bin/sh\ntouch '" + (t.path / "PLANTED-RAN").string() + "'\ncat >/dev/null\n");
+    fs::permissions(planted, fs::perms::owner_all);
+  }
+  const fs::path was = fs::current_path();
+  fs::current_path(office);
+  setenv("PATH", (std::string(".::bin:") + (t.path / "bin").string()).c_str(), 1);
+  printer::QueuePort port("COM1", "office-laser");
+  port.write("job");
+  fs::current_path(was);
+  EXPECT_FALSE(fs::exists(t.path / "PLANTED-RAN"));
+  EXPECT_EQ(calls(), 1);  // the lp of the absolute folder took the job
+}
