@@ -1,4 +1,6 @@
 // lawdesk: the program entry.  No arguments beyond --help and --version.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include "base/clock.h"
 #include "data/workspace.h"
 #include "run/drives.h"
+#include "run/office_check.h"
 #include "run/run.h"
 #include "ui/curses_terminal.h"
 #include "ui/keyboard.h"
@@ -54,6 +57,10 @@ int run_lawdesk() {
     std::cerr << "lawdesk: " << e.what() << "\n";
     return 2;
   }
+  // Destinations that cannot be used and an office that cannot be written
+  // are named before the screen opens.
+  const run::StartChoice choice = run::check_office(drives, std::cin, std::cerr, isatty(0) != 0);
+  if (!choice.start) return choice.exit_code;
   app::Outcome outcome;
   bool mouse_missing = false;
   try {
@@ -65,6 +72,7 @@ int run_lawdesk() {
     ui::PrintDevice printer;
     run::Run run(screen, keys, db, printer, clock, drives);
     run.colour_display = terminal.has_colors();
+    run.read_only = choice.read_only;
     try {
       outcome = app::run_program(run);
     } catch (const ui::MouseMissing&) {

@@ -56,6 +56,10 @@ class Drives {
   // path (default: <start directory>/<PORT>.PRN).
   PortDestination port(std::string_view port) const;
 
+  // The drive letters and ports given a destination (by LAWDESK.CFG).
+  const std::map<char, std::filesystem::path>& mapped_drives() const { return drives_; }
+  const std::map<std::string, PortDestination>& mapped_ports() const { return ports_; }
+
   // How many dated backups of the tables are kept (oldest removed first).
   int backups_kept() const { return backups_; }
   void set_backups_kept(int n) { backups_ = n < 1 ? 1 : n; }
