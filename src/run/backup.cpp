@@ -148,6 +148,25 @@ fs::path make_backup(const fs::path& data_dir, std::string_view stamp, std::stri
   return folder;
 }
 
+std::string backup_step(const fs::path& backup) {
+  const std::string name = backup.filename().string();
+  if (!is_backup_name(name)) return {};
+  std::string step = name.substr(16);
+  // A second backup of the same second carries "-2", "-3" ...
+  if (size_t dash = step.rfind('-');
+      dash != std::string::npos && dash + 1 < step.size() &&
+      step.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+    step.resize(dash);
+  return step;
+}
+
+std::vector<std::string> unfinished_step_files(std::string_view step) {
+  // Closing casefiles keeps its progress in CLOSING.MEM and the casefiles
+  // being moved in TEMP.
+  if (base::upper(step) == "CLOSEDC") return {"CLOSING.MEM", "TEMP.DBF", "TEMP.DBT"};
+  return {};
+}
+
 fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -157,8 +176,13 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
   }
   if (ec) throw base::FileError(backup.string(), ec.value(), "cannot read " + backup.string());
   std::sort(files.begin(), files.end());
+  std::vector<fs::path> leftovers;
+  for (const auto& name : unfinished_step_files(backup_step(backup))) {
+    if (auto f = base::find_file(data_dir, name)) leftovers.push_back(*f);
+  }
 
-  // What is about to be replaced is kept first, in a backup of its own.
+  // What is about to be replaced or removed is kept first, in a backup of
+  // its own.
   fs::path root = base::path_for_write(data_dir, kBackupFolder);
   fs::create_directory(root, ec);
   std::string base_name = std::string(stamp) + "-RESTORE";
@@ -166,17 +190,41 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
   for (int n = 2; fs::exists(kept); ++n) kept = root / (base_name + "-" + std::to_string(n));
   if (!fs::create_directory(kept, ec))
     throw base::FileError(kept.string(), ec.value(), "cannot make " + kept.string());
-  for (const auto& f : files) {
-    if (auto cur = base::find_file(data_dir, f.filename().string()))
-      copy_synced(*cur, kept / cur->filename());
-  }
-  sync_dir(kept);
-  sync_dir(root);
 
-  for (const auto& f : files) {
-    fs::path target = base::path_for_write(data_dir, f.filename().string());
-    base::write_file_atomic(target, base::read_file(f));
+  // Every file of the backup is copied beside its place before any is put
+  // there, so that a failure (a full disk) changes nothing in the office.
+  std::vector<std::pair<fs::path, fs::path>> staged;  // copy, place
+  try {
+    for (const auto& f : files) {
+      if (auto cur = base::find_file(data_dir, f.filename().string()))
+        copy_synced(*cur, kept / cur->filename());
+    }
+    for (const auto& f : leftovers) copy_synced(f, kept / f.filename());
+    sync_dir(kept);
+    sync_dir(root);
+    for (const auto& f : files) {
+      fs::path target = base::path_for_write(data_dir, f.filename().string());
+      fs::path copy = target;
+      copy += ".tmp";
+      staged.emplace_back(copy, target);
+      copy_synced(f, copy);
+    }
+  } catch (...) {
+    for (const auto& [copy, target] : staged) fs::remove(copy, ec);
+    fs::remove_all(kept, ec);
+    throw;
   }
+  for (const auto& [copy, target] : staged) {
+    if (::rename(copy.c_str(), target.c_str()) != 0)
+      throw base::FileError(target.string(), errno, "cannot replace " + target.string());
+  }
+  // A step the backup was taken before, left unfinished, is not finished
+  // over the tables put back.
+  for (const auto& f : leftovers) {
+    if (!fs::remove(f, ec) && ec)
+      throw base::FileError(f.string(), ec.value(), "cannot remove " + f.string());
+  }
+  sync_dir(data_dir);
   return kept;  // nothing is pruned here: the backup restored from stays
 }
 

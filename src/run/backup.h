@@ -34,10 +34,22 @@ std::filesystem::path make_backup(const std::filesystem::path& data_dir, std::st
 // The backup folders of `data_dir`, oldest first.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& data_dir);
 
+// The step a backup folder was taken before ("CLOSE" for
+// 20261222-101500-CLOSE or 20261222-101500-CLOSE-2); empty for a folder
+// that is not a backup.
+std::string backup_step(const std::filesystem::path& backup);
+
+// The files a step left unfinished keeps in the data directory, so that the
+// next run finishes it (closing casefiles: CLOSING.MEM and TEMP).
+std::vector<std::string> unfinished_step_files(std::string_view step);
+
 // Puts a backup back into `data_dir`: first a backup (step "RESTORE") of the
-// files it is about to replace, then each file of the backup written over its
-// office file (each replaced whole or not at all).  Gives the folder that
-// holds what was replaced; no backup is removed by a restore.
+// files it is about to replace or remove, then every file of the backup
+// copied beside its office file, then all put in place (a failure before
+// that changes nothing in the office).  The files of the backup's step left
+// unfinished are removed, so that an old step is never finished over the
+// tables put back.  Gives the folder that holds what was replaced; no
+// backup is removed by a restore.
 std::filesystem::path restore_backup(const std::filesystem::path& data_dir,
                                      const std::filesystem::path& backup, std::string_view stamp);
 

@@ -3,6 +3,7 @@
 // commands; `dispatch` picks it by the first argument.
 #pragma once
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,5 +43,8 @@ int export_table(const Args& args, std::ostream& out, std::ostream& err);
 int import_table(const Args& args, std::ostream& out, std::ostream& err);
 int check(const Args& args, std::ostream& out, std::ostream& err);
 int reindex(const Args& args, std::ostream& out, std::ostream& err);
+int restore(const Args& args, std::ostream& out, std::ostream& err);
+// restore with its answer read from `in`.
+int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace tabletool

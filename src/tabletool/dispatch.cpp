@@ -19,6 +19,8 @@ const std::vector<Command>& commands() {
        "records from a CSV file into a table", import_table},
       {"check", "[DIR]", "every table, memo and index file of the office verified", check},
       {"reindex", "[DIR]", "the index files and lookup arrays rebuilt from the tables", reindex},
+      {"restore", "BACKUPDIR [--yes]", "puts a dated backup of the tables back, after asking",
+       restore},
   };
   return kCommands;
 }

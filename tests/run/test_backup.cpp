@@ -83,3 +83,38 @@ TEST(Backup, AFolderThatCannotBeMadeAsksToRetryAndNAnswerGivesUpTheStep) {
   EXPECT_NE(office.row(0).find("write error BACKUP"), std::string::npos) << office.row(0);
   EXPECT_NE(office.row(0).find("Retry? (Y/N)"), std::string::npos);
 }
+
+TEST(Backup, RestoreOfAClosingBackupRemovesTheMoveLeftUnfinishedAndKeepsIt) {
+  // Only the casefile closing's own backup takes its leftovers away: a move
+  // cut short after a month-end close is still finished by the next visit.
+  for (const char* step : {"CLOSEDC", "CLOSE"}) {
+    support::TestOffice office;
+    office.add_current("100001", "SMITH JOHN");
+    fs::path made = run::take_backup(office.run, step, {"CURRENT"});
+    base::write_file_atomic(office.dir / "CLOSING.MEM", "progress");
+    base::write_file_atomic(office.dir / "TEMP.DBF", "moving");
+
+    fs::path kept = run::restore_backup(office.dir, made, "20261222-100000");
+    const bool closing = std::string(step) == "CLOSEDC";
+    EXPECT_EQ(fs::exists(office.dir / "CLOSING.MEM"), !closing) << step;
+    EXPECT_EQ(fs::exists(office.dir / "TEMP.DBF"), !closing) << step;
+    EXPECT_EQ(fs::exists(kept / "CLOSING.MEM"), closing) << step;
+    if (closing) {
+      EXPECT_EQ(bytes(kept / "TEMP.DBF"), "moving");
+    }
+  }
+}
+
+TEST(Backup, ARestoreThatFailsBeforeThePutBackChangesNothing) {
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  fs::path made = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  office.add_current("100002", "JONES ANN");
+  const std::string now = bytes(office.dir / "CURRENT.DBF");
+  fs::create_directory(office.dir / "CURRNMBR.NTX.tmp");  // the copy cannot be made there
+
+  EXPECT_THROW(run::restore_backup(office.dir, made, "20261222-100000"), base::FileError);
+  EXPECT_EQ(bytes(office.dir / "CURRENT.DBF"), now);
+  EXPECT_FALSE(fs::exists(office.dir / "CURRENT.DBF.tmp"));
+  EXPECT_EQ(run::list_backups(office.dir), std::vector<fs::path>{made});
+}

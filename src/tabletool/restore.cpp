@@ -1,0 +1,187 @@
+// lawdesk-table restore BACKUPDIR [--yes]: puts a dated backup of the
+// office's tables back, after asking, keeping what it replaces in a backup
+// of its own (run/backup.h does the file work).
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "run/backup.h"
+#include "tabletool/commands.h"
+
+namespace tabletool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: lawdesk-table restore BACKUPDIR [--yes]\n";
+
+void restore_help(std::ostream& os) {
+  os << kUsage
+     << "\nPuts the tables of a dated backup back into the office's data directory.\n"
+        "lawdesk takes a backup, BACKUP/YYYYMMDD-HHMMSS-STEP in the data directory,\n"
+        "before every step that removes or rewrites entries: the month-end close\n"
+        "(CLOSE), closing casefiles (CLOSEDC) and the removal of docket entries\n"
+        "(DOCKET).  BACKUPDIR is such a folder, or its name alone for a backup of\n"
+        "the office in the current directory.  The command lists the files, asks\n"
+        "before it replaces anything (--yes: do not ask), and first copies the files\n"
+        "it replaces into a backup of their own (STEP RESTORE), so that a restore can\n"
+        "be undone the same way.  Anything entered since the backup was taken is in\n"
+        "that copy only.  End lawdesk on the office before restoring.\n"
+        "Without BACKUPDIR the backups of the office in the current directory are\n"
+        "listed.\n";
+}
+
+std::string step_words(const std::string& step) {
+  if (step == "CLOSE") return "before the month-end close";
+  if (step == "CLOSEDC") return "before casefiles were closed";
+  if (step == "DOCKET") return "before docket entries were removed";
+  if (step == "RESTORE") return "of the files a restore replaced";
+  return "before " + step;
+}
+
+// "2026-12-22 10:15:00" from a backup folder's name.
+std::string taken_at(const std::string& name) {
+  return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
+         name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2);
+}
+
+void list_backups(const fs::path& data_dir, std::ostream& os) {
+  const auto all = run::list_backups(data_dir);
+  if (all.empty()) {
+    os << "no backups in " << (data_dir / "BACKUP").string() << "\n";
+    return;
+  }
+  os << "backups of " << data_dir.string() << ", oldest first:\n";
+  for (const auto& b : all) {
+    const std::string name = b.filename().string();
+    os << "  " << name << "  taken " << taken_at(name) << " " << step_words(run::backup_step(b))
+       << "\n";
+  }
+}
+
+// The backup folder an argument names: a folder BACKUP/<backup name>, or
+// the name of one in the office of the current directory.
+std::optional<fs::path> find_backup(const std::string& arg, std::string& why) {
+  std::error_code ec;
+  fs::path p(arg);
+  while (p.has_parent_path() && p.filename().empty()) p = p.parent_path();  // "dir/"
+  if (!fs::is_directory(p, ec) && p.parent_path().empty()) {
+    const fs::path data_dir = data_directory(".");
+    if (auto root = base::find_file(data_dir, "BACKUP")) {
+      if (auto found = base::find_file(*root, arg)) p = *found;
+    }
+  }
+  if (!fs::is_directory(p, ec)) {
+    why = "no backup folder " + arg;
+    return std::nullopt;
+  }
+  p = fs::absolute(p).lexically_normal();
+  if (run::backup_step(p).empty() || base::upper(p.parent_path().filename().string()) != "BACKUP") {
+    why = arg + " is not a backup folder (BACKUP/YYYYMMDD-HHMMSS-STEP of a data directory)";
+    return std::nullopt;
+  }
+  return p;
+}
+
+std::string now_stamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> folder;
+  bool yes = false;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      restore_help(out);
+      return kDone;
+    }
+    if (a == "--yes" || a == "-y") {
+      yes = true;
+    } else if (!a.empty() && a[0] == '-') {
+      err << "lawdesk-table restore: unknown option " << a << "\n" << kUsage;
+      return kBadLine;
+    } else if (folder) {
+      err << "lawdesk-table restore: one backup at a time\n" << kUsage;
+      return kBadLine;
+    } else {
+      folder = a;
+    }
+  }
+  try {
+    if (!folder) {
+      err << kUsage;
+      list_backups(data_directory("."), err);
+      return kBadLine;
+    }
+    std::string why;
+    const auto backup = find_backup(*folder, why);
+    if (!backup) {
+      err << "lawdesk-table restore: " << why << "\n";
+      return kBadLine;
+    }
+    const fs::path data_dir = backup->parent_path().parent_path();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(*backup, ec))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+      err << "lawdesk-table restore: " << backup->string() << " holds no files\n";
+      return kFailed;
+    }
+    const std::string name = backup->filename().string();
+    out << "Backup " << name << ", taken " << taken_at(name) << " "
+        << step_words(run::backup_step(*backup)) << ", holds:\n ";
+    for (const auto& n : names) out << " " << n;
+    out << "\nRestoring writes these files over the ones in " << data_dir.string()
+        << ";\nwhat was entered since the backup is lost from the tables (the files there\n"
+           "now are copied first into a backup of their own).\n";
+    for (const auto& left : run::unfinished_step_files(run::backup_step(*backup))) {
+      if (base::find_file(data_dir, left))
+        out << left << " of the step left unfinished goes too.\n";
+    }
+    if (!yes) {
+      out << "Restore? [y/N] " << std::flush;
+      std::string answer;
+      std::getline(in, answer);
+      answer = base::lower(base::trim(answer));
+      if (answer != "y" && answer != "yes") {
+        out << "Nothing restored.\n";
+        return kFailed;
+      }
+    }
+    const fs::path kept = run::restore_backup(data_dir, *backup, now_stamp());
+    out << "Restored " << names.size() << " files into " << data_dir.string()
+        << ".\nThe files they replaced are in " << kept.string() << ".\n";
+    bool arrays = false;
+    for (const auto& n : names) {
+      const std::string u = base::upper(n);
+      arrays = arrays || u == "CURRENT.DBF" || u == "TWO.DBF";
+    }
+    if (arrays)
+      out << "Start lawdesk and choose Utilities, Lookup, so that the pick lists follow the\n"
+             "restored tables.\n";
+    return kDone;
+  } catch (const std::exception& e) {
+    err << "lawdesk-table restore: " << e.what() << "\n";
+    return kFailed;
+  }
+}
+
+int restore(const Args& args, std::ostream& out, std::ostream& err) {
+  return restore_from(args, std::cin, out, err);
+}
+
+}  // namespace tabletool
