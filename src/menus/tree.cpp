@@ -113,11 +113,7 @@ void leaf(run::Run& run, const Menu& menu, Screen screen) {
         run::where_failed(run) + ", " + run::write_error(run, e.file(), e.sys_errno());
     run.failed_at.clear();
     put_back_menu(run, tables);
-    run.screen.clear_eol(0, 0);
-    run.screen.say(0, 0, text.substr(0, 65));
-    run.screen.say(0, 65, "Hit any key");
-    run.keys.wait_key();
-    run.screen.clear_eol(0, 0);
+    run::tell_failure(run, text);
   }
   run.SCR_SHOW = shown;
   MENU_SHOW_(run, menu.items, menu.choice, false);

@@ -108,19 +108,15 @@ bool ask_retry(Run& run, const std::string& text) {
   throw ProgramExit{kExitRetryRefused, text};
 }
 
-// A write that is not made: the line and a key, then the screen is left.
-[[noreturn]] void not_stored(Run& run, const std::string& text,
-                             const std::function<void()>& give_up) {
+}  // namespace
+
+void tell_failure(Run& run, const std::string& text) {
   run.screen.clear_eol(0, 0);
-  run.screen.say(0, 0, text.substr(0, 65));
+  run.screen.say(0, 0, text.substr(0, 64));
   run.screen.say(0, 65, "Hit any key");
   run.keys.wait_key();
   run.screen.clear_eol(0, 0);
-  if (give_up) give_up();
-  throw WriteAbandoned{text};
 }
-
-}  // namespace
 
 void with_retry(Run& run, const std::function<void()>& op, const std::function<void()>& give_up,
                 std::source_location at) {
@@ -156,8 +152,11 @@ void with_retry(Run& run, const std::function<void()>& op, const std::function<v
       text = where_failed(run) + ", printer not ready";
     }
     run.failed_at.clear();
-    if (writing && run.read_only) not_stored(run, text, give_up);
-    if (ask_retry(run, text)) continue;
+    if (writing && run.read_only) {
+      tell_failure(run, text);
+    } else if (ask_retry(run, text)) {
+      continue;
+    }
     if (!writing) refuse(run, text);
     if (give_up) give_up();
     throw WriteAbandoned{text};

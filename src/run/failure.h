@@ -73,6 +73,10 @@ void with_retry(Run& run, const std::function<void()>& op,
                 const std::function<void()>& give_up = {},
                 std::source_location at = std::source_location::current());
 
+// Shows a failure the user cannot retry on row 0 with "Hit any key" at
+// column 65, waits for the key and clears the row.
+void tell_failure(Run& run, const std::string& text);
+
 // Reports any other failure on row 0 and ends the program (exit code 3).
 [[noreturn]] void fail(Run& run, const std::string& description);
 
