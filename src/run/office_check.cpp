@@ -32,7 +32,16 @@ std::string directory_problem(const fs::path& dir) {
   return {};
 }
 
-std::string port_problem(const PortDestination& d) {
+// Why a folder made when first needed cannot be: it, or the nearest of
+// its parents that is there, is not a writable directory.
+std::string folder_problem(const fs::path& folder) {
+  std::error_code ec;
+  fs::path p = folder;
+  while (!fs::exists(p, ec) && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  return directory_problem(p);
+}
+
+std::string port_problem(const PortDestination& d, const fs::path& program_dir) {
   using Kind = PortDestination::Kind;
   std::error_code ec;
   switch (d.kind) {
@@ -52,8 +61,14 @@ std::string port_problem(const PortDestination& d) {
       if (int e = write_refused(d.target)) return reason(e);
       return {};
     case Kind::Queue:
+    case Kind::PdfQueue:
       if (!base::system_command("lp")) return "the lp command is not installed";
       return {};
+    case Kind::Pdf: {
+      // A relative folder is taken from the program directory.
+      const fs::path folder(d.target.empty() ? std::string("PDF") : d.target);
+      return folder_problem(folder.is_absolute() ? folder : program_dir / folder);
+    }
   }
   return {};
 }
@@ -64,6 +79,10 @@ const char* kind_word(PortDestination::Kind k) {
       return "device";
     case PortDestination::Kind::Queue:
       return "queue";
+    case PortDestination::Kind::Pdf:
+      return "pdf";
+    case PortDestination::Kind::PdfQueue:
+      return "pdf-queue";
     case PortDestination::Kind::File:
       break;
   }
@@ -93,9 +112,10 @@ std::vector<std::string> config_problems(const Drives& drives) {
     if (std::string p = directory_problem(dir); !p.empty())
       out.push_back(std::string("drive ") + letter + " = " + dir.string() + ": " + p);
   }
+  const fs::path program_dir = office_dirs(drives).program;
   for (const auto& [port, given] : drives.mapped_ports()) {
     const PortDestination d = drives.port(port);
-    if (std::string p = port_problem(d); !p.empty())
+    if (std::string p = port_problem(d, program_dir); !p.empty())
       out.push_back("port " + port + " = " + kind_word(d.kind) + " " + d.target + ": " + p);
   }
   return out;

@@ -19,8 +19,9 @@ namespace run {
 // text each, as "drive B = /srv/law: not found": a drive whose directory is
 // not there or cannot be written, a file port whose file cannot be written
 // (or made: its folder is not there or cannot be written), a device port
-// that is not there or cannot be written, a print queue without the
-// system's lp command.
+// that is not there or cannot be written, a print queue (plain or PDF)
+// without the system's lp command, a PDF folder that cannot be written or
+// made.
 std::vector<std::string> config_problems(const Drives& drives);
 
 // The data and program directories of the office started in the start

@@ -50,11 +50,13 @@ TEST(OfficeCheck, EveryDestinationThatCannotBeUsedIsNamed) {
   d.map_port("LPT2", {Kind::Device, "/dev/no-such-lp"});  // not there
   d.map_port("LPT3", {Kind::File, "nofolder/x.prn"});     // its folder is not there
   d.map_port("COM2", {Kind::Device, "/dev/null"});        // fine
+  d.map_port("COM1", {Kind::Pdf, "afile/pdfs"});          // a folder made under a file
   const std::string s = t.path.string();
   EXPECT_EQ(
       run::config_problems(d),
       (std::vector<std::string>{"drive B = " + s + "/missing: not found",
                                 "drive D = " + s + "/afile: not a directory",
+                                "port COM1 = pdf afile/pdfs: not a directory",
                                 "port LPT2 = device /dev/no-such-lp: not found",
                                 "port LPT3 = file " + s + "/nofolder/x.prn: folder not found"}));
 }
