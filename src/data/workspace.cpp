@@ -1551,6 +1551,15 @@ void Workspace::commit_all() {
     if (impl_->areas[i].used()) impl_->areas[i].commit();
 }
 
+bool Workspace::changes_pending() const {
+  return impl_->shared.changing != 0;
+}
+
+void Workspace::drop_all_changes() {
+  for (int i = 1; i <= 255 && impl_->shared.changing != 0; ++i)
+    if (impl_->areas[i].used()) impl_->areas[i].drop_changes();
+}
+
 void Workspace::set_deleted(bool hide) {
   commit_all();
   impl_->shared.hide_deleted = hide;

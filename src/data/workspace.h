@@ -160,6 +160,12 @@ class Workspace {
   void close_all();
   void flush();       // every open area's files synced to the disk
   void commit_all();  // every open area's record changes written (Area::commit)
+  // Whether some area has record changes not yet written.
+  bool changes_pending() const;
+  // Every open area's record changes not yet written are forgotten
+  // (Area::drop_changes), none written first: what a screen was storing
+  // when the user gave up a write that failed.
+  void drop_all_changes();
 
   // A table another program changed since this program last wrote it is
   // noticed when it is opened, before any index of it is read: this
