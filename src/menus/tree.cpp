@@ -1,5 +1,8 @@
 #include "menus/tree.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/signoff.h"
 #include "base/error.h"
 #include "menus/leaves.h"
@@ -69,20 +72,35 @@ std::vector<std::string> menu_indexes(const std::string& table) {
   return {};
 }
 
-// After a screen gave up a write: the menu's tables as the menu opened
-// them, each on its first record, and the logo screen.
+// After a screen gave up a write: what it was storing is forgotten, the
+// menu's tables are open as the menu had them, in their first order, on
+// their first record (a table the screen closed is opened again, one it
+// opened is closed), and the logo screen is back.
 void put_back_menu(run::Run& run, const OpenTables& tables) {
   run::Proc proc(run, "M_");
   proc.line(90);
   run.use_data_dir();
   try {
-    run.db.close_all();
-  } catch (const std::exception&) {  // what the screen left is closed anyway
+    run.db.drop_all_changes();
+  } catch (const std::exception&) {  // the failure the user saw is the one that counts
+  }
+  for (int n = 1; n <= 255; ++n) {
+    const bool kept = std::any_of(tables.areas.begin(), tables.areas.end(),
+                                  [&](const auto& t) { return t.first == n; });
+    if (!kept && run.db.area(n).used()) {
+      run.db.select(n);
+      run.db.close();
+    }
   }
   for (const auto& [area, table] : tables.areas) {
-    run.db.select(area);
-    run::with_retry(run, [&] { run.db.use(table, menu_indexes(table)); });
-    run.db.current().go_top();
+    data::Area& a = run.db.area(area);
+    if (!a.used() || a.alias() != table) {
+      run.db.select(area);
+      run::with_retry(run, [&] { run.db.use(table, menu_indexes(table)); });
+    }
+    a.clear_filter();
+    a.set_order(a.index_keys().empty() ? 0 : 1);
+    a.go_top();
   }
   run.db.select(tables.selected);
   run.screen.restore(run.SCR_LOGO);
@@ -107,13 +125,30 @@ void leaf(run::Run& run, const Menu& menu, Screen screen) {
     put_back_menu(run, tables);
   } catch (const base::FileError& e) {
     if (!e.writing()) throw;
-    // A write that failed where no retry was offered: nothing more of the
-    // screen's work is stored, and the line says what failed.
-    const std::string text =
-        run::where_failed(run) + ", " + run::write_error(run, e.file(), e.sys_errno());
-    run.failed_at.clear();
-    put_back_menu(run, tables);
-    run::tell_failure(run, text);
+    // A write that failed on the screen's way, outside a key wait.  The
+    // record it was writing is still held: Y writes it again, N forgets
+    // it.  Work of another kind (a pack, a new index) was not made, and
+    // the line says what failed.
+    if (run.db.changes_pending()) {
+      bool first = true;
+      try {
+        run::with_retry(
+            run,
+            [&] {
+              if (std::exchange(first, false)) throw e;
+              run.db.commit_all();
+            },
+            [&] { run.db.drop_all_changes(); });
+      } catch (const run::WriteAbandoned&) {
+      }
+      put_back_menu(run, tables);
+    } else {
+      const std::string text =
+          run::where_failed(run) + ", " + run::write_error(run, e.file(), e.sys_errno());
+      run.failed_at.clear();
+      put_back_menu(run, tables);
+      run::tell_failure(run, text);
+    }
   }
   run.SCR_SHOW = shown;
   MENU_SHOW_(run, menu.items, menu.choice, false);

@@ -163,6 +163,36 @@ void with_retry(Run& run, const std::function<void()>& op, const std::function<v
   }
 }
 
+void store_changes(Run& run) {
+  if (run.storing_changes || !run.db.changes_pending()) return;
+  struct Asking {
+    bool& on;
+    explicit Asking(bool& b) : on(b) { on = true; }
+    ~Asking() { on = false; }
+  } asking(run.storing_changes);
+  with_retry(
+      run, [&] { run.db.commit_all(); },
+      [&] {
+        try {
+          run.db.drop_all_changes();
+        } catch (const base::FileError&) {  // the failure being reported is the one the user saw
+        }
+      });
+}
+
+void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill) {
+  with_retry(run, [&] {
+    try {
+      area.append_blank();
+      fill(area);
+      area.commit();
+    } catch (const base::FileError&) {
+      area.drop_changes();  // nothing of the record stays
+      throw;
+    }
+  });
+}
+
 void fail(Run& run, const std::string& description) {
   std::string text = where_failed(run) + ", " + description;
   run.screen.clear_eol(0, 0);

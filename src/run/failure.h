@@ -13,6 +13,8 @@
 #include <source_location>
 #include <string>
 
+#include "data/workspace.h"
+
 namespace run {
 
 struct Run;
@@ -72,6 +74,19 @@ std::string where_failed(const Run& run);
 void with_retry(Run& run, const std::function<void()>& op,
                 const std::function<void()>& give_up = {},
                 std::source_location at = std::source_location::current());
+
+// The tables' record changes written (data::Workspace::commit_all), as
+// before every key wait: a write that fails asks the retry question, Y
+// writes the same changes again, N forgets them (nothing of the record is
+// stored) and throws WriteAbandoned.  The key waits of the question itself
+// write nothing.
+void store_changes(Run& run);
+
+// Appends a record to `area`, filled by `fill`, and writes it, whole or not
+// at all: a write that fails takes the record back and asks the retry
+// question; Y appends and fills it again, N stores nothing and throws
+// WriteAbandoned.  `fill` only sets fields of the record.
+void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill);
 
 // Shows a failure the user cannot retry on row 0 with "Hit any key" at
 // column 65, waits for the key and clears the row.

@@ -70,12 +70,17 @@ struct ColorStrings {
 ColorStrings colour_strings(bool colour_display);
 std::string form_revi(std::string_view colornorm);
 
+struct Run;
+// Writes the tables' record changes, with the retry question when a write
+// fails (run/failure.h).
+void store_changes(Run& run);
+
 struct Run {
   Run(ui::Screen& s, ui::Keyboard& k, data::Workspace& d, ui::PrintDevice& p, base::Clock& c,
       Drives& drv)
       : screen(s), keys(k), db(d), printer(p), clock(c), drives(drv) {
     // What the screens stored is written before the program waits for a key.
-    keys.set_before_wait([&d] { d.commit_all(); });
+    keys.set_before_wait([this] { store_changes(*this); });
   }
 
   ui::Screen& screen;
@@ -95,6 +100,7 @@ struct Run {
   // The office cannot be written and the user chose to work read-only:
   // the menus that only read work, and every write says why it is not made.
   bool read_only = false;
+  bool storing_changes = false;  // store_changes() is asking about a failed write
 
   // Frame strings: a double-line frame with light shade fill, the same
   // without the fill, and nine medium shades.
