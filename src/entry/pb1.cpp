@@ -381,29 +381,31 @@ Step EntryScreen::confirm() {
 }
 
 void EntryScreen::append_record() {
-  data::Area& service = run_.db["SERVICE"];
-  service.append_blank();
-  service.replace("DATE", date_);
-  service.replace("FILE_NMBR", run_.MFILE_NMBR);
-  switch (kind_) {
-    case Kind::Service:
-      service.replace("SECOND", base::trim(ONE1) + " " + base::trim(TWO1));
-      service.replace("HOURLYRATE", MTIMEKEEP);
-      service.replace("HOURS", MHOURS);
-      service.replace("AMOUNT", MTOTAL);
-      service.replace("KIND", "SER");
-      break;
-    case Kind::Expense:
-      service.replace("SECOND", base::trim(ONE1) + " " + base::trim(TWO1));
-      service.replace("AMOUNT", MAMOUNT);
-      service.replace("KIND", "EXP");
-      break;
-    case Kind::Payment:
-      service.replace("SECOND", "Payment");
-      service.replace("AMOUNT", MPAY);
-      service.replace("KIND", "PAY");
-      break;
-  }
+  // A write that fails (a full disk) asks to retry; the entry is stored
+  // whole or not at all.
+  run::store_record(run_, run_.db["SERVICE"], [&](data::Area& service) {
+    service.replace("DATE", date_);
+    service.replace("FILE_NMBR", run_.MFILE_NMBR);
+    switch (kind_) {
+      case Kind::Service:
+        service.replace("SECOND", base::trim(ONE1) + " " + base::trim(TWO1));
+        service.replace("HOURLYRATE", MTIMEKEEP);
+        service.replace("HOURS", MHOURS);
+        service.replace("AMOUNT", MTOTAL);
+        service.replace("KIND", "SER");
+        break;
+      case Kind::Expense:
+        service.replace("SECOND", base::trim(ONE1) + " " + base::trim(TWO1));
+        service.replace("AMOUNT", MAMOUNT);
+        service.replace("KIND", "EXP");
+        break;
+      case Kind::Payment:
+        service.replace("SECOND", "Payment");
+        service.replace("AMOUNT", MPAY);
+        service.replace("KIND", "PAY");
+        break;
+    }
+  });
 }
 
 // 10. The codes are cleared; everything else stays as the next defaults.
@@ -442,15 +444,24 @@ void EntryScreen::run() {
   }
   show_defaults();
 
+  // The line of the failure line is the step (7: the confirmation and the
+  // record it stores).
   for (;;) {
+    proc.line(1);
     if (ask_date() == Step::Leave) break;
+    proc.line(2);
     if (kind_ == Kind::Service && ask_rate() == Step::Back) continue;
+    proc.line(3);
     if (ask_file() == Step::Back) continue;
     if (kind_ != Kind::Payment) {
+      proc.line(4);
       if (ask_first_code() == Step::Back) continue;
+      proc.line(5);
       if (ask_second_code() == Step::Back) continue;
     }
+    proc.line(6);
     if (ask_money() == Step::Leave) break;
+    proc.line(7);
     if (confirm() == Step::Leave) break;
     next_entry();
   }

@@ -1,0 +1,159 @@
+// An entry that meets a full disk, through the menus as the user reaches
+// it, on a 2 MB tmpfs the test office is made on (root only).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/text.h"
+#include "menus/tree.h"
+#include "run/failure.h"
+#include "support/office.h"
+#include "ui/keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small tmpfs that the test offices are made on while it lives.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    std::string t = (fs::temp_directory_path() / "lawdesk-disk-XXXXXX").string();
+    if (mkdtemp(t.data()) == nullptr) return;
+    dir_ = t;
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=2m") != 0) return;
+    mounted_ = true;
+    const char* was = std::getenv("TMPDIR");
+    if (was) old_tmpdir_ = was;
+    had_tmpdir_ = was != nullptr;
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  ~SmallDisk() {
+    if (had_tmpdir_)
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove(dir_, ec);
+  }
+  bool mounted() const { return mounted_; }
+
+  // Takes every free block.
+  void fill() {
+    int fd = ::open((dir_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::string block(4096, 'x');
+    for (size_t n = block.size(); n > 0; n /= 2) {
+      while (::write(fd, block.data(), n) == static_cast<ssize_t>(n)) {
+      }
+    }
+    ::close(fd);
+  }
+  void free_space() { fs::remove(dir_ / "FILLER"); }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  bool had_tmpdir_ = false;
+  std::string old_tmpdir_;
+};
+
+// Entries are added until the next one takes a new block of SERVICE.DBF.
+void fill_last_block_of_service(support::TestOffice& office) {
+  const fs::path file = office.dir / "SERVICE.DBF";
+  office.add_service("100001", "12/01/26", "PAY", "1.00");
+  const uintmax_t one = fs::file_size(file);
+  office.add_service("100001", "12/01/26", "PAY", "1.00");
+  const uintmax_t reclen = fs::file_size(file) - one;
+  auto blocks = [](uintmax_t size) { return (size + 4095) / 4096; };
+  while (blocks(fs::file_size(file) + reclen) == blocks(fs::file_size(file)))
+    office.add_service("100001", "12/01/26", "PAY", "1.00");
+}
+
+// The SERVICE entries of AMOUNT `amount`, and whether the index holds
+// exactly the table's records.
+struct Stored {
+  int records = 0, with_amount = 0;
+  bool index_whole = false;
+};
+Stored stored(support::TestOffice& office, const std::string& amount) {
+  office.db.close_all();
+  office.db.use("SERVICE", {"SFILE_NMBR"});
+  data::Area& s = office.db.current();
+  Stored out;
+  out.records = static_cast<int>(s.reccount());
+  int walked = 0;
+  for (s.go_top(); !s.eof(); s.skip()) {
+    ++walked;
+    if (s.num("AMOUNT").to_string() == amount) ++out.with_amount;
+  }
+  out.index_whole = walked == out.records;
+  office.db.close_all();
+  return out;
+}
+
+// One payment on the payment screen of the Add menu, confirmed.
+void pay(support::TestOffice& office, const std::string& amount) {
+  office.type("p");
+  office.type("120126");
+  office.key(ui::keys::Enter);
+  office.type("100001");
+  office.key(ui::keys::Enter);
+  office.type(amount);
+  office.key(ui::keys::Enter);
+  office.type("y");
+  office.key(ui::keys::Enter);
+}
+
+}  // namespace
+
+TEST(FullDisk, AnEntryAsksToRetryYStoresItOnceNStoresNothingAndTheMenuGoesOn) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  fill_last_block_of_service(office);
+  const int before = stored(office, "1.00").records;
+  disk.fill();
+
+  // The question is answered N for 11.00; for 22.00 the user frees space
+  // while it is asked, then answers Y.
+  std::vector<std::string> asked;
+  bool showing = false;
+  office.terminal.on_present = [&](const ui::Screen& s) {
+    const std::string row0 = s.row_text(0);
+    const bool question = row0.find("Retry? (Y/N)") != std::string::npos;
+    if (question && !showing) asked.push_back(row0);
+    showing = question;
+    if (asked.size() == 2) disk.free_space();
+  };
+  office.type("cba");  // Clients, Billing, Add
+  pay(office, "11.00");
+  office.type("n");
+  pay(office, "22.00");
+  office.type("Y");
+  office.key(ui::keys::Esc);  // leaves the payment screen at its date
+  try {
+    office.play([&] { menus::M_(office.run); });
+  } catch (const run::ProgramExit& e) {
+    FAIL() << "the program ended: " << e.message;
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  for (const auto& row : asked)
+    EXPECT_EQ(base::rtrim(row.substr(0, 65)),
+              "Proc PB1 line 7, write error SERVICE.DBF (28) disk full");
+  // After N the Add menu came back, and it is there at the end.
+  EXPECT_EQ(base::rtrim(office.text(0, 0, 40)), "Return Service Expenses  Payments");
+
+  Stored s = stored(office, "22.00");
+  EXPECT_EQ(s.records, before + 1);
+  EXPECT_EQ(s.with_amount, 1);
+  EXPECT_EQ(stored(office, "11.00").with_amount, 0);
+  EXPECT_TRUE(s.index_whole);
+}
