@@ -82,7 +82,7 @@ std::string reason(int sys_errno) {
 std::string write_error(const Run& run, const std::string& file, int sys_errno) {
   std::string name = std::filesystem::path(file).filename().string();
   if (name.empty()) name = file;
-  if (run.read_only) return name + " not written: the office is read-only";
+  if (run.read_only) return name + " not written (read-only office)";
   return "write error " + name + " (" + std::to_string(sys_errno) + ") " + reason(sys_errno);
 }
 
@@ -112,8 +112,8 @@ bool ask_retry(Run& run, const std::string& text) {
 
 void tell_failure(Run& run, const std::string& text) {
   run.screen.clear_eol(0, 0);
-  run.screen.say(0, 0, text.substr(0, 64));
-  run.screen.say(0, 65, "Hit any key");
+  run.screen.say(0, 0, text.substr(0, 67));
+  run.screen.say(0, 68, "Hit any key");
   run.keys.wait_key();
   run.screen.clear_eol(0, 0);
 }

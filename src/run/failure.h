@@ -89,7 +89,7 @@ void store_changes(Run& run);
 void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill);
 
 // Shows a failure the user cannot retry on row 0 with "Hit any key" at
-// column 65, waits for the key and clears the row.
+// column 68, waits for the key and clears the row.
 void tell_failure(Run& run, const std::string& text);
 
 // Reports any other failure on row 0 and ends the program (exit code 3).
@@ -107,7 +107,7 @@ std::string open_error_text(const Run& run, const std::string& file, int sys_err
 std::string reason(int sys_errno);
 // The part after the comma for a file that cannot be written:
 // "write error FILE (errno) REASON", or in a read-only run
-// "FILE not written: the office is read-only".
+// "FILE not written (read-only office)".
 std::string write_error(const Run& run, const std::string& file, int sys_errno);
 
 }  // namespace run

@@ -91,5 +91,5 @@ TEST(WriteFailure, AReadOnlyRunSaysWhyAndAsksNothing) {
     shown = e.message;
   }
   EXPECT_EQ(tries, 1);
-  EXPECT_EQ(shown, "Proc PB1 line 8, SERVICE.DBF not written: the office is read-only");
+  EXPECT_EQ(shown, "Proc PB1 line 8, SERVICE.DBF not written (read-only office)");
 }
