@@ -171,8 +171,8 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       arrays = arrays || u == "CURRENT.DBF" || u == "TWO.DBF";
     }
     if (arrays)
-      out << "Start lawdesk and choose Utilities, Lookup, so that the pick lists follow the\n"
-             "restored tables.\n";
+      out << "Run lawdesk-table reindex (or in lawdesk Utilities, Lookup) so that the pick\n"
+             "lists follow the restored tables.\n";
     return kDone;
   } catch (const std::exception& e) {
     err << "lawdesk-table restore: " << e.what() << "\n";
