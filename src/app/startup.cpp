@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cerrno>
+
 #include "app/nameinfo.h"
 #include "app/recovery.h"
 #include "base/date.h"
@@ -56,12 +58,16 @@ char first(const std::string& s) {
 // The lock on the office in the data directory, held for the whole run.  A
 // second copy says who holds it and ends (exit code 1) without touching a
 // file.  True when the last run that changed the tables ended uncleanly.
+// A run read-only changes no table: it holds the lock as a reader, and an
+// office that cannot be written and has no lock file yet has no program
+// to keep off.
 bool take_office(run::Run& run) {
   try {
-    run.lock = std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", true);
+    run.lock = std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", !run.read_only);
   } catch (const run::OfficeInUse& e) {
     throw run::ProgramExit{run::kExitRetryRefused, std::string("lawdesk: ") + e.what()};
   } catch (const base::FileError& e) {
+    if (run.read_only && e.sys_errno() == ENOENT) return false;
     run::fail(run, run::open_error(e.file(), e.sys_errno()));
   }
   return run.lock->unclean_before();
