@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "run/backup.h"
+#include "run/lock.h"
 #include "tabletool/commands.h"
 
 namespace tabletool {
@@ -31,7 +32,7 @@ void restore_help(std::ostream& os) {
         "before it replaces anything (--yes: do not ask), and first copies the files\n"
         "it replaces into a backup of their own (STEP RESTORE), so that a restore can\n"
         "be undone the same way.  Anything entered since the backup was taken is in\n"
-        "that copy only.  End lawdesk on the office before restoring.\n"
+        "that copy only.  While lawdesk has the office open, nothing is restored.\n"
         "Without BACKUPDIR the backups of the office in the current directory are\n"
         "listed.\n";
 }
@@ -132,6 +133,8 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       return kBadLine;
     }
     const fs::path data_dir = backup->parent_path().parent_path();
+    // Not while lawdesk (or another command) has the office open.
+    run::OfficeLock lock(data_dir, "lawdesk-table", true);
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(*backup, ec))
@@ -158,11 +161,16 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       std::getline(in, answer);
       answer = base::lower(base::trim(answer));
       if (answer != "y" && answer != "yes") {
+        if (!lock.unclean_before()) lock.end_cleanly();
         out << "Nothing restored.\n";
         return kFailed;
       }
     }
     const fs::path kept = run::restore_backup(data_dir, *backup, now_stamp());
+    // An office whose last run ended uncleanly keeps that mark (its other
+    // indexes are rebuilt at the next start), and so does one whose
+    // restore failed on the way.
+    if (!lock.unclean_before()) lock.end_cleanly();
     out << "Restored " << names.size() << " files into " << data_dir.string()
         << ".\nThe files they replaced are in " << kept.string() << ".\n";
     bool arrays = false;

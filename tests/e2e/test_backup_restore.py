@@ -24,8 +24,9 @@ from office import dbf
 from tmux import Tmux
 
 TABLES = ["CURRENT", "SERVICE", "CODEFIVE"]
-# The engine's note of what it last wrote, kept beside the tables.
-BOOKKEEPING = {"LAWDESK.STM"}
+# The engine's note of what it last wrote and the office's lock file (who
+# has it open), kept beside the tables.
+BOOKKEEPING = {"LAWDESK.STM", "LAWDESK.LCK"}
 
 
 def make_big_office():

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "run/backup.h"
+#include "run/lock.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 
@@ -64,4 +65,18 @@ TEST(RestoreCommand, RefusesWhatIsNotABackup) {
     EXPECT_NE(r.err.find("backup"), std::string::npos) << r.err;
   }
   EXPECT_EQ(restore({"--frobnicate"}, "").code, tabletool::kBadLine);
+}
+
+TEST(RestoreCommand, NothingIsRestoredWhileLawdeskHasTheOffice) {
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  const fs::path made = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  office.add_current("100002", "JONES ANN");
+  const std::string now = base::read_file(office.dir / "CURRENT.DBF");
+  run::OfficeLock lawdesk(office.dir, "lawdesk", true);
+
+  Restore r = restore({made.string(), "--yes"}, "");
+  EXPECT_EQ(r.code, tabletool::kFailed);
+  EXPECT_NE(r.err.find("is in use by lawdesk"), std::string::npos) << r.err;
+  EXPECT_EQ(base::read_file(office.dir / "CURRENT.DBF"), now);
 }
