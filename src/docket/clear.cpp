@@ -14,14 +14,11 @@ namespace {
 // How many days from today are sought for the first entry not yet past.
 constexpr int kDaysSought = 365;
 
-// The first entry of the first day from today (within a year) that has
-// one; the table's last entry when there is none, so that the past entries
-// are still reached from there.  Gives whether the entry found is one of
-// those days.
+// The first entry of the first day from today, within a year, that has
+// one; false when none of those days has an entry.
 bool place_at_today(data::Area& remcal, base::Date today) {
   for (int d = 0; d < kDaysSought; ++d)
     if (remcal.seek((today + d).dtos())) return true;
-  remcal.go_bottom();
   return false;
 }
 
@@ -59,9 +56,15 @@ void M_DCS(run::Run& run) {
 
   // From today's place backwards to the first entry: every self-imposed
   // deadline dated before today is offered, the other kinds passed over.
+  // A year from today without an entry gives no place to start from.
   data::Area& remcal = run.db.current();
   const base::Date today = run.clock.today();
-  if (place_at_today(remcal, today)) remcal.skip(-1);
+  if (!place_at_today(remcal, today)) {
+    no_entries(run);
+    s.restore(run.SCR_LOGO);
+    return;
+  }
+  remcal.skip(-1);
   bool met = false, marked = false;
   for (; !remcal.eof() && !remcal.bof(); remcal.skip(-1)) {
     if (remcal.str("CRITICAL") != kSelfImposed || !(remcal.date("DAY") < today)) continue;

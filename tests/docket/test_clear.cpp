@@ -118,15 +118,19 @@ TEST_F(Clear, EscLeavesTheEntryUnmarkedAndTheNextIsOffered) {
   EXPECT_TRUE(run::list_backups(t.dir).empty());
 }
 
-TEST(ClearSome, PastDeadlinesAreOfferedWhenTheNextYearHasNoEntry) {
+TEST(ClearSome, AYearAheadWithoutAnEntryEndsBeforeAnyPastDeadlineIsOffered) {
   support::TestOffice o;
   o.open_docket();
   add_entry(o, "06/01/26", "REM  ", "2", "PAST DEADLINE");
   add_entry(o, "06/01/28", "REM  ", "2", "FAR AHEAD");  // more than a year ahead
-  o.type("y");
-  o.type("d");
+  std::string shown;
+  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = o.text(11, 29, 23); });
+  o.key(keys::F10);
+  o.key(keys::Enter);
   ASSERT_TRUE(o.play([&] { docket::M_DCS(o.run); }));
-  EXPECT_EQ(events(o), (Lines{"FAR AHEAD"}));
+  EXPECT_EQ(shown, "No entries, hit any key");
+  EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
+  EXPECT_EQ(events(o), (Lines{"PAST DEADLINE", "FAR AHEAD"}));
 }
 
 TEST(ClearSome, WithoutPastDeadlinesSaysSo) {

@@ -19,6 +19,7 @@ from tmux import Tmux
 
 D = datetime.date
 CASEFILE = "300003"
+AHEAD = datetime.date.today() + datetime.timedelta(days=30)
 
 
 def first_run(t):
@@ -72,6 +73,22 @@ def add_entries(t):
     t.wait_for("Is everyting OK (Y/N)?")
     t.send("y")
     t.wait_gone("Is everyting OK")
+
+    # A reminder a month ahead: clearing starts from the first day from
+    # today that has an entry and walks back over the past ones.
+    t.send(AHEAD.strftime("%m%d%y"))
+    t.send("100001")
+    t.send("r")
+    t.send_key("Enter")
+    t.send_key("Enter")  # no length
+    t.send("DEPOSITION")
+    t.send_key("Enter")
+    t.send_key("Enter")
+    t.wait_for("Is everyting OK (Y/N)?")
+    t.send("y")
+    t.wait_for("(3) CRITICAL DEADLINE ?")
+    t.send("1")
+    t.wait_gone("CRITICAL DEADLINE ?")
     t.escape_to("Return Add Print Display Clear")
 
 
@@ -174,6 +191,8 @@ def check_docket(office):
         (D(1988, 5, 31), "REM  ", "200002", "PREPARE SPECIAL ISSUES RE:", re, "2", 0.0),
         (D(1988, 5, 21), "REM  ", "200002", "MUST SUPPLEMENT DISCOVERY RE:", re, "2", 0.0),
         (D(1988, 5, 1), "REM  ", "200002", "TWO MONTHS UNTIL TRIAL RE:", re, "2", 0.0),
+        # The reminder ahead is not past.
+        (AHEAD, "REM  ", "100001", "DEPOSITION", "", "1", 0.0),
         # The ticklers of the timetable.
         (D(1988, 1, 29), "REM  ", CASEFILE, "Must file New Trial", "DOE JANE", "3", 0.0),
         (D(1988, 3, 14), "REM  ", CASEFILE, "File app. limit", "DOE JANE", "3", 0.0),
@@ -198,9 +217,9 @@ def check_docket(office):
 
     # The packed table's record numbers are those the screens showed: the
     # first of the 1988 trial's deadlines left is record 1, in date order
-    # the earliest tickler comes first.
+    # the earliest tickler comes first and the reminder ahead last.
     date_order = [n for _, n in ntxwalk.walk(open(find(office, "REMCAL.NTX"), "rb").read())]
-    assert date_order == [6, 7, 8, 9, 5, 4, 3, 2, 1], date_order
+    assert date_order == [7, 8, 9, 10, 5, 4, 3, 2, 1, 6], date_order
 
     # The dated backup before each removal: the display, Some and All.
     backups = sorted(os.listdir(os.path.join(office, "BACKUP")))
