@@ -139,28 +139,31 @@ bool ask_billing(run::Run& run, NewCasefile& c) {
 
 void append_casefile(run::Run& run, const NewCasefile& c) {
   data::Area& current = run.db["CURRENT"];
-  current.append_blank();
-  current.replace("CLIENTNAME", c.CLIENTNAME);
-  current.replace("FILE_NMBR", c.FILE_NMBR);
-  current.replace("CSTREET", c.CSTREET);
-  current.replace("CCITY_ST", c.CCITY_ST);
-  current.replace("CPHONE", c.CPHONE);
-  current.replace("ALTPHONE", c.ALTPHONE);
-  current.replace("CONTACT", c.CONTACT);
-  current.replace("REFERENCE", c.REFERENCE);
-  current.replace("OPA_MEMO", c.OPA_MEMO);
-  current.replace("CAUSE_NMBR", c.CAUSE_NMBR);
-  current.replace("HOLD", c.HOLD);
-  current.replace("CODE", c.CODE);
-  current.replace("BEGIN_BAL", c.BEGIN_BAL);
-  current.replace("PREV_BAL", c.BEGIN_BAL);
-  // Numbers, never blanks, which other readers of the table would take for
-  // "no value" and leave out of their sums.
-  for (const char* total : {"SER_BAL", "EXP_BAL", "PAY_BAL"})
-    current.replace(total, base::Decimal());
-  // The amount due until the first bill: a month-end close before it moves
-  // TPREV_BAL into PREV_BAL, and the beginning balance must survive that.
-  current.replace("TPREV_BAL", c.BEGIN_BAL);
+  // A write that fails (a full disk) asks to retry; the casefile is stored
+  // whole or not at all.
+  run::store_record(run, current, [&](data::Area& a) {
+    a.replace("CLIENTNAME", c.CLIENTNAME);
+    a.replace("FILE_NMBR", c.FILE_NMBR);
+    a.replace("CSTREET", c.CSTREET);
+    a.replace("CCITY_ST", c.CCITY_ST);
+    a.replace("CPHONE", c.CPHONE);
+    a.replace("ALTPHONE", c.ALTPHONE);
+    a.replace("CONTACT", c.CONTACT);
+    a.replace("REFERENCE", c.REFERENCE);
+    a.replace("OPA_MEMO", c.OPA_MEMO);
+    a.replace("CAUSE_NMBR", c.CAUSE_NMBR);
+    a.replace("HOLD", c.HOLD);
+    a.replace("CODE", c.CODE);
+    a.replace("BEGIN_BAL", c.BEGIN_BAL);
+    a.replace("PREV_BAL", c.BEGIN_BAL);
+    // Numbers, never blanks, which other readers of the table would take
+    // for "no value" and leave out of their sums.
+    for (const char* total : {"SER_BAL", "EXP_BAL", "PAY_BAL"}) a.replace(total, base::Decimal());
+    // The amount due until the first bill: a month-end close before it
+    // moves TPREV_BAL into PREV_BAL, and the beginning balance must survive
+    // that.
+    a.replace("TPREV_BAL", c.BEGIN_BAL);
+  });
   // The pick lists and the bill run know the casefile at once.
   run::client_added(run, current);
 }
