@@ -8,11 +8,16 @@
         code = t.wait_exit()     # the program's exit code
 
 Each driver uses its own tmux server socket, so tests never touch another
-tmux session on the machine.
+tmux session on the machine.  The program runs under a shell that writes
+its exit status to a file: tmux does not always learn the status of a
+pane's process (its child can stay unreaped, the pane dead without one).
 """
 import os
+import shlex
 import shutil
 import subprocess
+import tempfile
+import termios
 import time
 
 
@@ -32,10 +37,14 @@ class Tmux:
         full_env.update(env or {})
         # tmux gives its panes its own TERM; the program is started through
         # env so that it sees the terminal type whose mouse reports (SGR)
-        # click() sends.
+        # click() sends, and every variable given in `env` (LC_ALL ...).
+        given = ["%s=%s" % (k, v) for k, v in (env or {}).items() if k != "TERM"]
+        self._status_dir = tempfile.mkdtemp(prefix="lawdesk-e2e-")
+        self._status = os.path.join(self._status_dir, "status")
         self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(width),
                    "-y", str(height), "-c", str(cwd),
-                   "env", "TERM=" + full_env["TERM"], *map(str, argv))
+                   "/bin/sh", "-c", '"$@"; echo $? > %s' % shlex.quote(self._status), "sh",
+                   "env", "TERM=" + full_env["TERM"], *given, *map(str, argv))
         self._tmux("set-option", "-t", "t", "remain-on-exit", "on")
         self._tmux("set-option", "-t", "t", "status", "off")
         self._tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
@@ -54,6 +63,7 @@ class Tmux:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self._status_dir, ignore_errors=True)
 
     # Input ---------------------------------------------------------------
     def send(self, text):
@@ -124,15 +134,44 @@ class Tmux:
         assert self.wait_exit(timeout=20) == 0
 
     # The process ---------------------------------------------------------
+    def wait_raw(self, timeout=None):
+        """Waits until the program reads its terminal key by key (the pane's
+        terminal out of line mode): what is sent from then on reaches the
+        program's next read of the keyboard, whatever it is doing meanwhile."""
+        tty = self._tmux("display-message", "-t", "t", "-p", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            end = time.monotonic() + (timeout or self.timeout)
+            while termios.tcgetattr(fd)[3] & termios.ICANON:
+                if self.dead() or time.monotonic() > end:
+                    raise TmuxError("the program never took its terminal; screen:\n" + self.text())
+                time.sleep(0.01)
+        finally:
+            os.close(fd)
+
+    def exit_status(self):
+        """The program's exit code once it has ended (128 + the signal that
+        ended it), else None."""
+        try:
+            with open(self._status) as f:
+                text = f.read()
+        except FileNotFoundError:
+            return None
+        return int(text) if text.endswith("\n") else None
+
     def dead(self):
+        if self.exit_status() is not None:
+            return True
         out = self._tmux("display-message", "-t", "t", "-p", "#{pane_dead}", check=False)
         return out.strip() == "1"
 
     def wait_exit(self, timeout=None):
+        """The program's exit code (128 + the signal that ended it)."""
         end = time.monotonic() + (timeout or self.timeout)
-        while not self.dead():
+        while True:
+            code = self.exit_status()
+            if code is not None:
+                return code
             if time.monotonic() > end:
                 raise TmuxError("the program did not end; screen:\n" + self.text())
             time.sleep(0.05)
-        out = self._tmux("display-message", "-t", "t", "-p", "#{pane_dead_status}")
-        return int(out.strip() or "0")
