@@ -9,7 +9,8 @@ import os
 import sys
 import time
 
-from office import answer_first_run, new_office
+from office import (answer_drives, answer_first_run, choose_first_printer, find,
+                    new_office, read_mem_values)
 from tmux import Tmux
 
 
@@ -74,16 +75,53 @@ def check_clicks(binary):
 
 
 def check_logo_click(binary):
-    # The logo waits a second for a key as the main screen is built; a click
-    # then is taken and the menu bar comes up without it.
+    # The logo waits a second for a key as the main screen is built, and a
+    # key then is taken and dropped.  On a start that asks nothing, nothing
+    # before the logo reads the keyboard, so a click and a "c" sent once the
+    # program reads keys both come to the logo's wait: the click ends it and
+    # is taken, and the "c" opens Clients.  Had the click not ended the wait,
+    # the "c" would have ended it and been dropped; had the click been left
+    # for the menus, it would have opened Docket.
     with new_office(binary, "--sample") as office:
         with Tmux([binary], cwd=office) as t:
             answer_first_run(t, "Smith and Jones", "2175550100")
-            t.send("n")
-            t.click(24, 20)  # on no item: if it reached the menus it would do nothing either
-            rows = t.wait_for("Menu is -> Main", row=24, timeout=3)
-            assert rows[0].startswith("Quit Clients Docket Utilities"), rows[0]
+            choose_first_printer(t)
             t.quit_yes()
+        with Tmux([binary], cwd=office) as t:
+            t.wait_raw()
+            t.click(0, 14)  # "Docket" on the main bar
+            t.send("c")
+            rows = t.wait_for("Menu is -> Main Clients", row=24)
+            assert rows[0].startswith("Return Billing Casefiles"), rows[0]
+            t.escape_to("Quit Clients Docket Utilities")
+            t.quit_yes()
+
+
+def check_plain_locale(binary):
+    # In the POSIX locale the frames and the shade still come out as box
+    # characters, and a letter typed outside ASCII reaches the field and the
+    # firm file as itself.
+    with new_office(binary) as office:
+        with Tmux([binary], cwd=office,
+                  env={"LC_ALL": "POSIX", "LANG": "POSIX", "LC_CTYPE": "POSIX"}) as t:
+            answer_drives(t, "c")
+            t.send("Müller & Söhne")
+            rows = t.wait_for("MüLLER & SöHNE", row=5)
+            assert rows[2][3:73] == "╔" + "═" * 68 + "╗", rows[2]
+            assert rows[5][3:73] == "║" + "   MüLLER & SöHNE".ljust(68) + "║", rows[5]
+            for _ in range(3):
+                t.send_key("Enter")
+            t.send("2175550100")
+            t.send_key("Enter")
+            t.wait_for("No printer selected", row=22)
+            t.send("n")
+            rows = t.wait_for("Menu is -> Main", row=24)
+            assert rows[1] == "═" * 80 and rows[23] == "═" * 80, rows
+            assert rows[2] == "▒" * 80, rows[2]
+            assert "╔" + "═" * 31 + "╗" in rows[8], rows[8]
+            t.quit_yes()
+        firm = read_mem_values(find(office, "VARO.MEM"))
+        assert firm["M_NAME8"].rstrip() == "MüLLER & SöHNE", firm
 
 
 def main():
@@ -91,6 +129,7 @@ def main():
     check_refused(binary)
     check_clicks(binary)
     check_logo_click(binary)
+    check_plain_locale(binary)
     print("waits: ok")
 
 
