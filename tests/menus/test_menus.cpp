@@ -85,6 +85,16 @@ TEST(MenuEngine, FirstLetterChoosesAtOnceInEitherCase) {
   EXPECT_EQ(bar(office), "Return Files Name Lookup Printer");
 }
 
+TEST(MenuEngine, ALetterOfSeveralItemsChoosesTheLastOfThem) {
+  support::TestOffice office;
+  menus::Menu menu("_x", {"Return", "Add", "all", "Print"});
+  office.type("A");
+  office.run.LEVEL1 = 1;
+  EXPECT_TRUE(office.play([&] { menus::DISP_MENU(office.run, 0, 0, 0, 79, menu); }));
+  EXPECT_EQ(menu.choice, 3);
+  EXPECT_EQ(office.run.LEVEL1, 3);
+}
+
 TEST(MenuEngine, QuickAndExitShowOnlyWithAMouse) {
   support::TestOffice keys_only;
   main_menu(keys_only);
