@@ -308,7 +308,12 @@ Outcome run_program(run::Run& run) {
 }
 
 void START(run::Run& run) {
+  // The menus run under this procedure: a failure in their own code, outside
+  // every screen, is named by the main menu's place.
+  run::Proc proc(run, "START");
+  proc.line(10);
   build_main_screen(run);
+  proc.line(100);
   for (;;) menus::M_(run);
 }
 

@@ -20,7 +20,6 @@ void RINDEX(Run& run) {
   EngineProgress engine(run, count);
   with_retry(run, [&] {
     int step = 0;
-    proc.line(step);
     data::rebuild_indexes(run.db, [&](const std::string& message) {
       proc.line(++step);
       count.clear();

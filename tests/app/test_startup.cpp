@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "data/arrays.h"
 #include "data/memfile.h"
+#include "run/failure.h"
 #include "support/office.h"
 #include "ui/keys.h"
 
@@ -335,6 +336,15 @@ TEST(SignOff, TheNoticeIsWholeOnRows1To10) {
   for (int r = 1; r <= 10; ++r) EXPECT_EQ(office.row_cp437(r)[79], ' ') << "row " << r;
   for (int r = 11; r < 25; ++r) EXPECT_EQ(base::trim(office.row(r)), "") << "row " << r;
   EXPECT_EQ(office.terminal.pending(), 0u);
+}
+
+TEST(Program, AFailureInTheMenusOutsideEveryScreenNamesTheMainMenu) {
+  // Raised while the Clients bar waits (here: the key script ends there),
+  // where no screen's procedure runs.
+  support::TestOffice office;
+  office.type("c");
+  EXPECT_FALSE(office.play([&] { app::START(office.run); }));
+  EXPECT_EQ(run::where_failed(office.run), "Proc START line 100");
 }
 
 TEST(Program, FailuresEndWithTheirExitCode) {
