@@ -149,6 +149,26 @@ class Tmux:
         finally:
             os.close(fd)
 
+    def program_pid(self):
+        """The process id of the program: the child of the shell that runs
+        it in the pane."""
+        shell = int(self._tmux("display-message", "-t", "t", "-p", "#{pane_pid}").strip())
+        end = time.monotonic() + self.timeout
+        while True:
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                if int(stat.rsplit(")", 1)[1].split()[1]) == shell:
+                    return int(entry)
+            if time.monotonic() > end:
+                raise TmuxError("the program is not running; screen:\n" + self.text())
+            time.sleep(0.05)
+
     def exit_status(self):
         """The program's exit code once it has ended (128 + the signal that
         ended it), else None."""
