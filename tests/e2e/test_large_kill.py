@@ -50,7 +50,7 @@ def main():
                 t.menu("b", "Return Add Print Edit Clear")
                 t.send("c")
                 t.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM")
-                pid = int(t._tmux("display-message", "-t", "t", "-p", "#{pane_pid}").strip())
+                pid = t.program_pid()
                 t.send("zero")
                 t.wait_for("MONTH END CLOSE, PLEASE STANDBY")
                 time.sleep(delay)
