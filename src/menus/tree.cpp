@@ -1,6 +1,7 @@
 #include "menus/tree.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "app/signoff.h"
@@ -163,6 +164,27 @@ void submenu(run::Run& run, Sub sub) {
   run.LEVEL1 = 1;
 }
 
+// Opens the tables of a menu under its "Standby" box.  A write the
+// opening needed (the indexes of a table changed elsewhere, rebuilt) that
+// the user gave up leaves the main menu as it was: false.
+bool open_menu_tables(run::Run& run, const char* standby, const std::function<void()>& open) {
+  run::PRINTF(run, standby);
+  try {
+    run::with_reindex(run, open);
+  } catch (const run::WriteAbandoned&) {
+    run::PRINTF(run, "", false);
+    try {
+      run.db.drop_all_changes();
+      run.db.close_all();
+    } catch (const std::exception&) {  // the failure the user saw is the one that counts
+    }
+    run.screen.restore(run.SCR_LOGO);
+    return false;
+  }
+  run::PRINTF(run, "", false);
+  return true;
+}
+
 [[noreturn]] void stop(run::Run& run) {
   run.screen.restore(run.SCR_DOS);
   app::SIGN_OFF(run);
@@ -208,18 +230,14 @@ void M_(run::Run& run) {
         break;
       case 2:
         run.LEVEL1 = 1;
-        run::PRINTF(run, "Standby....");
-        run::with_reindex(run, [&] { open_clients(run); });
-        run::PRINTF(run, "", false);
+        if (!open_menu_tables(run, "Standby....", [&] { open_clients(run); })) break;
         submenu(run, [&] { M_B(run, menu); });
         run.db.close_all();
         run.LEVEL1 = 1;
         break;
       case 3:
         run.LEVEL1 = 1;
-        run::PRINTF(run, "Standby...");
-        run::with_reindex(run, [&] { open_docket(run); });
-        run::PRINTF(run, "", false);
+        if (!open_menu_tables(run, "Standby...", [&] { open_docket(run); })) break;
         submenu(run, [&] { M_D(run, menu); });
         run.LEVEL1 = 1;
         break;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -156,4 +157,31 @@ TEST(FullDisk, AnEntryAsksToRetryYStoresItOnceNStoresNothingAndTheMenuGoesOn) {
   EXPECT_EQ(s.with_amount, 1);
   EXPECT_EQ(stored(office, "11.00").with_amount, 0);
   EXPECT_TRUE(s.index_whole);
+}
+
+TEST(FullDisk, ATableChangedElsewhereThatCannotBeReindexedLeavesTheMainMenuGoingOn) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  support::TestOffice office;
+  office.add_service("100001", "12/01/26", "PAY", "1.00");
+  office.db.close_all();
+  // Another program wrote SERVICE.DBF: its indexes are rebuilt when the
+  // Clients menu opens it, and there is no room for them.
+  fs::last_write_time(office.dir / "SERVICE.DBF",
+                      fs::last_write_time(office.dir / "SERVICE.DBF") + std::chrono::hours(1));
+  disk.fill();
+
+  bool asked = false;
+  office.terminal.on_present = [&](const ui::Screen& s) {
+    asked = asked || s.row_text(0).find("Retry? (Y/N)") != std::string::npos;
+  };
+  office.type("cn");  // Clients; N to the retry question
+  office.type("u");   // the main menu is still there: Utilities
+  try {
+    office.play([&] { menus::M_(office.run); });
+  } catch (const run::ProgramExit& e) {
+    FAIL() << "the program ended: " << e.message;
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(base::rtrim(office.text(0, 0, 40)), "Return Files Name Lookup Printer");
 }
