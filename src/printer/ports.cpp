@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,7 +17,6 @@
 #include "base/commands.h"
 #include "base/error.h"
 #include "base/files.h"
-#include "base/text.h"
 #include "printer/pdf_port.h"
 
 extern char** environ;
@@ -33,17 +31,6 @@ std::string reason(int err) {
 
 [[noreturn]] void not_ready(const std::string& port, const std::string& what, int err) {
   throw base::PrinterError(port + ": " + what + ": " + reason(err));
-}
-
-// A queue name reaches lp as one argument; it is letters, digits, "_", "."
-// and "-", and never begins with "-".
-bool valid_queue(std::string_view q) {
-  if (q.empty() || q.front() == '-') return false;
-  for (char c : q) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-')
-      return false;
-  }
-  return true;
 }
 
 // While a job goes down the pipe to lp, a broken pipe is an error return,
@@ -115,11 +102,6 @@ bool write_all(int fd, std::string_view bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-bool known_port(std::string_view name) {
-  const std::string p = base::upper(base::trim(name));
-  return p == "LPT1" || p == "LPT2" || p == "LPT3" || p == "COM1" || p == "COM2";
 }
 
 // ---- BufferedPort
@@ -435,7 +417,8 @@ void QueuePort::batch_ended() {
 
 void send_to_lp(const std::string& port, const std::string& queue,
                 const std::vector<std::string>& options, std::string_view document, int input_fd) {
-  if (!valid_queue(queue)) throw base::PrinterError(port + ": bad queue name \"" + queue + "\"");
+  if (!run::valid_queue(queue))
+    throw base::PrinterError(port + ": bad queue name \"" + queue + "\"");
   // lp as the system keeps it: never one planted in the office (base/commands.h).
   const auto lp = base::system_command("lp");
   if (!lp) throw base::PrinterError(port + ": the lp command is not installed");

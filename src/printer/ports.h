@@ -159,9 +159,6 @@ inline constexpr const char* kJobRecordFile = "PRINTJOB.JNL";
 // says what was taken out, none when the file was whole.
 std::optional<std::string> recover_print_job(const std::filesystem::path& job_record);
 
-// True for the five port names the program knows ("LPT1" ... "COM2").
-bool known_port(std::string_view name);
-
 // Writes all of `bytes`; false (with errno set) when the descriptor refuses.
 bool write_all(int fd, std::string_view bytes);
 

@@ -201,7 +201,7 @@ void open_port(run::Run& run) {
   // Only the five port names reach the port table: a name read from a file
   // never becomes a path of its own.
   std::string name = base::upper(base::trim(run.pr.PR_PORT));
-  if (!known_port(name)) name = "LPT1";
+  if (!run::known_port(name)) name = "LPT1";
   run.pr.PR_PORT = name;
   RetryHook retry = [&run](const std::function<void()>& deliver) { run::with_retry(run, deliver); };
   run.printer.set_port(make_port(name, run.drives.port(name), std::move(retry), pdf_setup(run),

@@ -21,13 +21,13 @@ std::string port_key(std::string_view port) {
   return base::upper(base::trim(port));
 }
 
-bool known_port(const std::string& p) {
+}  // namespace
+
+bool known_port(std::string_view name) {
+  const std::string p = port_key(name);
   return p == "LPT1" || p == "LPT2" || p == "LPT3" || p == "COM1" || p == "COM2";
 }
 
-// A print queue name goes to the lp command as one argument: letters,
-// digits and "_ . -", never starting with "-", so that it cannot be taken
-// for an option.
 bool valid_queue(std::string_view q) {
   if (q.empty() || q.front() == '-') return false;
   for (char c : q) {
@@ -36,8 +36,6 @@ bool valid_queue(std::string_view q) {
   }
   return true;
 }
-
-}  // namespace
 
 Drives::Drives(fs::path start_dir) : start_(std::move(start_dir)) {}
 

@@ -30,6 +30,15 @@ struct PortDestination {
   std::string target;  // file path, device path, queue name or PDF folder
 };
 
+// True for the five port names the program knows ("LPT1" ... "COM2"), in
+// any case, blanks around them aside.
+bool known_port(std::string_view name);
+
+// A print queue name goes to the lp command as one argument: letters,
+// digits, "_", "." and "-", never "-" first, so that it cannot be taken for
+// an option.
+bool valid_queue(std::string_view queue);
+
 class Drives {
  public:
   explicit Drives(std::filesystem::path start_dir);

@@ -371,10 +371,8 @@ TEST(MakePort, FollowsTheDestination) {
   EXPECT_EQ(dynamic_cast<printer::PdfPort*>(pdf.get())->folder(), fs::path("/srv/law/PDF"));
   auto to_queue = printer::make_port("COM2", {Kind::PdfQueue, "office"}, {}, setup);
   EXPECT_NE(dynamic_cast<printer::PdfQueuePort*>(to_queue.get()), nullptr);
-  for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"})
-    EXPECT_TRUE(printer::known_port(p));
-  for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"})
-    EXPECT_FALSE(printer::known_port(p));
+  for (const char* p : {"LPT1", "lpt2", "LPT3", "COM1", "COM2"}) EXPECT_TRUE(run::known_port(p));
+  for (const char* p : {"", "LPT4", "PRN", "../LPT1", "COM1/x"}) EXPECT_FALSE(run::known_port(p));
 }
 
 }  // namespace
