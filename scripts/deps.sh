@@ -32,6 +32,7 @@ test_packages=(
   libsqlite3-dev
   poppler-utils
   libdbd-xbase-perl
+  qpdf
 )
 
 install_missing() {

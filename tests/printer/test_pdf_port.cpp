@@ -1,8 +1,11 @@
 // The PDF port: each job one PDF file, read back with poppler-utils
-// (pdftotext, pdffonts, pdftohtml), never with our own code.
+// (pdftotext, pdffonts, pdftohtml), never with the program's own code; the
+// text operators of the page content, uncompressed by qpdf, are read here.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +41,7 @@ std::string output_of(const std::string& command) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
   const int status = ::pclose(f);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << command << " (poppler-utils, installed by scripts/deps.sh)";
+      << command << " (poppler-utils and qpdf, installed by scripts/deps.sh)";
   return out;
 }
 
@@ -145,6 +148,218 @@ Pages file_text(std::string bytes, const std::vector<std::string>& codes) {
   for (const std::string& code : codes)
     for (size_t at; (at = bytes.find(code)) != std::string::npos;) bytes.erase(at, code.size());
   return cut(bytes);
+}
+
+// A string a page's content stream shows, as the PDF itself gives it: the
+// font resource it is set in, how far each of its characters advances (the
+// glyph widths of the font's /Widths, times the font size, horizontal
+// scaling, text matrix and current transformation matrix) and the height of
+// the font on the page, in points.  The PDF is read in qpdf's uncompressed
+// form; the text of a literal string is its bytes (the WinAnsi codes of a
+// simple font), a hex string gives none.
+struct Shown {
+  std::string text, font;
+  double advance = 0, height = 0;
+};
+
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  Matrix then(const Matrix& m) const {  // this, then m
+    return {a * m.a + b * m.c, a * m.b + b * m.d,       c * m.a + d * m.c,
+            c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
+  }
+};
+
+struct PdfFont {
+  std::string name;  // its BaseFont, the subset tag dropped
+  int first_char = 0;
+  std::vector<double> widths;
+};
+
+// A content stream's tokens: numbers, names, strings, array brackets and
+// operators.
+struct Token {
+  enum Kind { Number, Name, Text, HexText, Open, Close, Operator } kind;
+  std::string text;
+  double number = 0;
+};
+
+std::vector<Token> tokens_of(const std::string& s) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '%') {
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (c == '(') {
+      std::string text;
+      int depth = 1;
+      for (++i; i < s.size() && depth > 0; ++i) {
+        char ch = s[i];
+        if (ch == '\\' && i + 1 < s.size()) {
+          const char e = s[++i];
+          if (e >= '0' && e <= '7') {
+            int v = 0;
+            for (int n = 0; n < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n, ++i)
+              v = v * 8 + (s[i] - '0');
+            --i;
+            ch = static_cast<char>(v);
+          } else {
+            static const std::string from = "nrtbf", to = "\n\r\t\b\f";
+            const size_t at = from.find(e);
+            ch = at == std::string::npos ? e : to[at];
+          }
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')' && --depth == 0) {
+          continue;
+        }
+        text += ch;
+      }
+      out.push_back({Token::Text, text});
+    } else if (c == '<') {
+      const size_t end = s.find('>', i);
+      out.push_back({Token::HexText, s.substr(i + 1, end - i - 1)});
+      i = end + 1;
+    } else if (c == '[' || c == ']') {
+      out.push_back({c == '[' ? Token::Open : Token::Close, std::string(1, c)});
+      ++i;
+    } else {
+      size_t end = i + 1;
+      while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end])) &&
+             std::string_view("()<>[]/%").find(s[end]) == std::string_view::npos)
+        ++end;
+      const std::string word = s.substr(i, end - i);
+      if (c == '/')
+        out.push_back({Token::Name, word.substr(1)});
+      else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')
+        out.push_back({Token::Number, word, std::stod(word)});
+      else
+        out.push_back({Token::Operator, word});
+      i = end;
+    }
+  }
+  return out;
+}
+
+std::vector<Shown> shown_text(const fs::path& pdf) {
+  const std::string qdf = output_of("qpdf --qdf --object-streams=disable " + quoted(pdf) + " -");
+  // The objects by number, and the fonts among them.
+  std::map<std::string, std::string> objects;
+  static const std::regex object(R"re((?:^|\n)(\d+) 0 obj\n)re");
+  for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), object); it != std::sregex_iterator();
+       ++it) {
+    const size_t from = static_cast<size_t>(it->position() + it->length());
+    objects[(*it)[1]] = qdf.substr(from, qdf.find("\nendobj", from) - from);
+  }
+  std::map<std::string, PdfFont> fonts;  // resource name -> font
+  static const std::regex resources(R"re(/Font\s*<<([^>]*)>>)re"),
+      entry(R"re(/(\S+)\s+(\d+) 0 R)re");
+  static const std::regex base_font(R"re(/BaseFont /(?:[A-Z]{6}\+)?(\S+))re"),
+      first_char(R"re(/FirstChar (\d+))re"), widths(R"re(/Widths \[([^\]]*)\])re");
+  for (const auto& [id, body] : objects) {
+    for (auto r = std::sregex_iterator(body.begin(), body.end(), resources);
+         r != std::sregex_iterator(); ++r) {
+      const std::string list = (*r)[1];
+      for (auto e = std::sregex_iterator(list.begin(), list.end(), entry);
+           e != std::sregex_iterator(); ++e) {
+        const std::string& font = objects[(*e)[2]];
+        PdfFont f;
+        std::smatch m;
+        if (std::regex_search(font, m, base_font)) f.name = m[1];
+        if (std::regex_search(font, m, first_char)) f.first_char = std::stoi(m[1]);
+        if (std::regex_search(font, m, widths)) {
+          std::istringstream in(m[1].str());
+          for (double w; in >> w;) f.widths.push_back(w);
+        }
+        fonts[(*e)[1]] = f;
+      }
+    }
+  }
+
+  std::vector<Shown> shown;
+  for (size_t page = qdf.find("%% Contents for page"); page != std::string::npos;
+       page = qdf.find("%% Contents for page", page + 1)) {
+    const size_t from = qdf.find("stream\n", page) + 7;
+    const std::vector<Token> tokens =
+        tokens_of(qdf.substr(from, qdf.find("endstream", from) - from));
+    std::vector<Matrix> ctm{Matrix{}};
+    Matrix tm;
+    const PdfFont* font = nullptr;
+    double size = 0, scaling = 1, char_spacing = 0, word_spacing = 0;
+    std::vector<Token> operands;
+    auto number = [&](size_t n) { return operands.at(operands.size() - n).number; };
+    auto show = [&](const std::vector<Token>& parts) {
+      Shown s;
+      double width = 0;  // in text space
+      size_t chars = 0;
+      for (const Token& t : parts) {
+        if (t.kind == Token::Number) width -= t.number / 1000 * size * scaling;
+        if (t.kind != Token::Text) continue;
+        for (unsigned char ch : t.text) {
+          const int at = ch - (font ? font->first_char : 0);
+          const double w = font && at >= 0 && at < static_cast<int>(font->widths.size())
+                               ? font->widths[static_cast<size_t>(at)]
+                               : 0;
+          width += (w / 1000 * size + char_spacing + (ch == ' ' ? word_spacing : 0)) * scaling;
+          ++chars;
+        }
+        s.text += t.text;
+      }
+      const Matrix m = tm.then(ctm.back());
+      s.font = font ? font->name : "";
+      s.advance = chars ? width * std::hypot(m.a, m.b) / static_cast<double>(chars) : 0;
+      s.height = std::abs(size * m.d);
+      shown.push_back(s);
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (t.kind == Token::Open) {  // the array of a TJ
+        std::vector<Token> parts;
+        for (++i; i < tokens.size() && tokens[i].kind != Token::Close; ++i)
+          parts.push_back(tokens[i]);
+        if (i + 1 < tokens.size() && tokens[i + 1].text == "TJ") {
+          show(parts);
+          ++i;
+        }
+        operands.clear();
+        continue;
+      }
+      if (t.kind != Token::Operator) {
+        operands.push_back(t);
+        continue;
+      }
+      const std::string& op = t.text;
+      if (op == "q") {
+        ctm.push_back(ctm.back());
+      } else if (op == "Q" && ctm.size() > 1) {
+        ctm.pop_back();
+      } else if (op == "cm") {
+        ctm.back() = Matrix{number(6), number(5), number(4), number(3), number(2), number(1)}.then(
+            ctm.back());
+      } else if (op == "BT") {
+        tm = Matrix{};
+      } else if (op == "Tm") {
+        tm = Matrix{number(6), number(5), number(4), number(3), number(2), number(1)};
+      } else if (op == "Tf") {
+        auto f = fonts.find(operands.at(operands.size() - 2).text);
+        font = f == fonts.end() ? nullptr : &f->second;
+        size = number(1);
+      } else if (op == "Tz") {
+        scaling = number(1) / 100;
+      } else if (op == "Tc") {
+        char_spacing = number(1);
+      } else if (op == "Tw") {
+        word_spacing = number(1);
+      } else if (op == "Tj" || op == "'" || op == "\"") {
+        show({operands.back()});
+      }
+      operands.clear();
+    }
+  }
+  return shown;
 }
 
 constexpr std::string_view kBoldOn =
@@ -315,6 +530,49 @@ TEST_F(PdfPortTest, WideRunsTakeTwoColumnsCompressedListsFitAndLineDrawingIsItse
 
   EXPECT_EQ(at["╔══╦══╗"].row(), 5);
   EXPECT_EQ(at["║░▒▓█║"].row(), 6);
+}
+
+TEST_F(PdfPortTest, WideRunsAreTheirFaceAtTwiceTheAdvanceInTheContentStream) {
+  office.run.pr.PR_ONWIDE = "\x1bW1";
+  office.run.pr.PR_OFFWIDE = "\x1bW0";
+  office.run.pr.PR_COMPRES = "\x0f";
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  {
+    run::Proc proc(office.run, "M_DOC");
+    run::PrintJob job(office.run);
+    ui::PrintDevice& p = office.printer;
+    const run::PrinterSettings& pr = office.run.pr;
+    auto line = [&](int row, const std::vector<std::string>& codes, const std::string& text) {
+      p.say(row, 0, "");
+      for (const std::string& code : codes) printer::PRINTCODES(office.run, code);
+      p.out(text);
+      printer::PRINTCODES(office.run, pr.PR_RESET);
+    };
+    line(1, {}, "PLAIN");
+    line(2, {pr.PR_ONWIDE}, "WIDE");
+    line(3, {pr.PR_ONBOLD}, "BOLD");
+    line(4, {pr.PR_ONBOLD, pr.PR_ONWIDE}, "BOLDWIDE");
+    line(5, {pr.PR_COMPRES}, "COMPRESSED");
+    line(6, {pr.PR_COMPRES, pr.PR_ONWIDE}, "COMPRESSEDWIDE");
+  }
+  ASSERT_EQ(pdfs().size(), 1u);
+  std::map<std::string, Shown> shown;
+  for (const Shown& s : shown_text(pdfs()[0])) shown[s.text] = s;
+
+  const std::string regular = "DejaVuSansMono", bold = "DejaVuSansMono-Bold";
+  const struct {
+    std::string text, font;
+    double advance;  // points: 7.2 is a tenth of an inch
+  } expected[] = {{"PLAIN", regular, 7.2},      {"WIDE", regular, 14.4},
+                  {"BOLD", bold, 7.2},          {"BOLDWIDE", bold, 14.4},
+                  {"COMPRESSED", regular, 4.2}, {"COMPRESSEDWIDE", regular, 8.4}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(shown.count(e.text)) << e.text << " is not shown as one string";
+    const Shown& s = shown[e.text];
+    EXPECT_EQ(s.font, e.font) << e.text;
+    EXPECT_NEAR(s.advance, e.advance, 0.01) << e.text;
+    EXPECT_NEAR(s.height, 12, 0.01) << e.text << ": every pitch keeps the height of a line";
+  }
 }
 
 TEST_F(PdfPortTest, EachJobIsAFileNamedByDateTimeAndReport) {
