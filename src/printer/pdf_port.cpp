@@ -51,6 +51,31 @@ PdfInfo info_of(const PdfJob& job) {
   throw base::PrinterError(port + ": " + what + ": " + std::strerror(err));
 }
 
+// Gathers what cairo hands over in small pieces and writes it in large
+// ones; the first failure's errno is kept.
+class Gathered {
+ public:
+  explicit Gathered(std::function<bool(std::string_view)> write) : write_(std::move(write)) {}
+  PdfSink sink() {
+    return [this](std::string_view bytes) {
+      pending_.append(bytes);
+      return pending_.size() < kWriteSize || flush();
+    };
+  }
+  bool flush() {
+    const bool ok = write_(pending_);
+    if (!ok && err_ == 0) err_ = errno != 0 ? errno : EIO;
+    pending_.clear();
+    return ok;
+  }
+  int error() const { return err_ != 0 ? err_ : EIO; }
+
+ private:
+  std::function<bool(std::string_view)> write_;
+  std::string pending_;
+  int err_ = 0;
+};
+
 // A temporary file in the folder, removed unless it was given its name.
 class TempFile {
  public:
@@ -214,22 +239,9 @@ void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
 
   // The document is written under a temporary name and named when whole.
   TempFile tmp(folder_, name());
-  int err = 0;
-  // cairo hands the document over in small pieces: they are gathered and
-  // written in large ones.
-  std::string pending;
-  auto flush = [&] {
-    const bool ok = write_all(tmp.fd(), pending);
-    if (!ok) err = errno;
-    pending.clear();
-    return ok;
-  };
-  bool written = write_pdf(job, info.codes, info_of(info), [&](std::string_view bytes) {
-    pending.append(bytes);
-    return pending.size() < kWriteSize || flush();
-  });
-  written = written && flush();
-  if (!written) not_ready(name(), tmp.path(), err != 0 ? err : EIO);
+  Gathered out([&tmp](std::string_view bytes) { return write_all(tmp.fd(), bytes); });
+  if (!write_pdf(job, info.codes, info_of(info), out.sink()) || !out.flush())
+    not_ready(name(), tmp.path(), out.error());
   if (::fsync(tmp.fd()) != 0 || !tmp.close()) not_ready(name(), tmp.path(), errno);
   last_file_ = claim_name(tmp, folder_, pdf_name(info), name());
   sync_folder(folder_);
@@ -245,6 +257,14 @@ PdfQueuePort::~PdfQueuePort() {
 }
 
 void PdfQueuePort::deliver_pdf(std::string_view job, const PdfJob& info) {
+  if (in_batch()) {
+    // The jobs of a batch are kept as they were printed and become one
+    // document at its end.
+    const off_t at = batch_.size();
+    if (!batch_.append(job)) not_ready(name(), "spool file", errno);
+    parts_.push_back({at, job.size(), info});
+    return;
+  }
   // The whole document is made before lp starts, so the queue never gets
   // half of one.
   std::string document;
@@ -253,6 +273,28 @@ void PdfQueuePort::deliver_pdf(std::string_view job, const PdfJob& info) {
     return true;
   });
   send_to_lp(name(), queue_, {"-t", pdf_name(info)}, document);
+}
+
+// The batch's document is made from its spool each time it is sent, so a
+// retry after lp failed sends it whole again.
+void PdfQueuePort::batch_ended() {
+  if (parts_.empty()) return;
+  Spool document;
+  Gathered out([&document](std::string_view bytes) { return document.append(bytes); });
+  {
+    PdfDocument pdf(info_of(parts_.front().info), out.sink());
+    std::string job;
+    for (const Part& part : parts_) {
+      if (!batch_.read(part.at, part.size, job)) not_ready(name(), "spool file", errno);
+      pdf.add(job, part.info.codes);
+    }
+    if (!pdf.finish() || !out.flush()) not_ready(name(), "spool file", out.error());
+  }
+  const int fd = document.rewound();
+  if (fd < 0) not_ready(name(), "spool file", errno);
+  send_to_lp(name(), queue_, {"-t", pdf_name(parts_.front().info)}, {}, fd);
+  batch_.clear();
+  parts_.clear();
 }
 
 }  // namespace printer

@@ -9,7 +9,10 @@
 //   - port LPT1 = pdf-queue QUEUE: the document goes to the system's lp
 //     command for the queue (lp -d QUEUE -t TITLE, no shell, the document on
 //     its standard input), so CUPS prints it on whatever printer the queue
-//     is, one that speaks neither ESC/P nor PCL included.
+//     is, one that speaks neither ESC/P nor PCL included.  A batch (the bill
+//     run's bills) is one document, each job beginning on a page of its
+//     own, and one lp job, as a raw queue gets it: a long run does not fill
+//     the queue with jobs (CUPS takes 500 at a time).
 //
 // The report is the procedure running when the job began (BILL, BILL2,
 // BB6 ...), taken from the run's procedure stack.  A job that prints nothing
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "printer/pdf_job.h"
 #include "printer/ports.h"
@@ -86,7 +90,7 @@ class PdfPort : public PdfJobPort {
   std::filesystem::path last_file_;
 };
 
-// Each job as a PDF document to a print queue through lp.
+// Each job as a PDF document to a print queue through lp; a batch as one.
 class PdfQueuePort : public PdfJobPort {
  public:
   PdfQueuePort(std::string name, std::string queue, PdfSetup setup, RetryHook retry = {});
@@ -94,9 +98,18 @@ class PdfQueuePort : public PdfJobPort {
 
  protected:
   void deliver_pdf(std::string_view job, const PdfJob& info) override;
+  void batch_ended() override;
 
  private:
+  // A job of the batch: where it stands in the spool, and its facts.
+  struct Part {
+    off_t at;
+    size_t size;
+    PdfJob info;
+  };
   std::string queue_;
+  Spool batch_;  // the batch's jobs as they were printed
+  std::vector<Part> parts_;
 };
 
 }  // namespace printer

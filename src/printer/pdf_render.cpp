@@ -123,7 +123,7 @@ const Fonts& fonts() {
 }
 
 struct Output {
-  const PdfSink& sink;
+  PdfSink sink;
   bool refused = false;
 };
 
@@ -159,35 +159,64 @@ void draw_page(cairo_t* cr, const Fonts& f, const PrintPage& page) {
 
 }  // namespace
 
+struct PdfDocument::State {
+  const Fonts& fonts;
+  Output out;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  int pages = 0;
+  bool finished = false;
+};
+
+PdfDocument::PdfDocument(const PdfInfo& info, PdfSink sink)
+    : state_(std::make_unique<State>(State{fonts(), Output{std::move(sink)}})) {
+  State& s = *state_;
+  s.surface = cairo_pdf_surface_create_for_stream(write_out, &s.out, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_CREATOR, "lawdesk");
+  if (!info.created.empty())
+    cairo_pdf_surface_set_metadata(s.surface, CAIRO_PDF_METADATA_CREATE_DATE, info.created.c_str());
+  s.cr = cairo_create(s.surface);
+  cairo_font_options_t* options = unhinted();
+  cairo_set_font_options(s.cr, options);
+  cairo_font_options_destroy(options);
+  cairo_set_source_rgb(s.cr, 0, 0, 0);
+}
+
+PdfDocument::~PdfDocument() {
+  State& s = *state_;
+  // cairo ends an unfinished document when it lets it go: the sink is not
+  // to be written then.
+  s.out.refused = true;
+  cairo_destroy(s.cr);
+  cairo_surface_destroy(s.surface);
+}
+
+void PdfDocument::add(std::string_view job, const PrintCodes& codes) {
+  State& s = *state_;
+  if (s.finished) return;
+  lay_out(job, codes, [&s](const PrintPage& page) {
+    if (s.out.refused) return;
+    draw_page(s.cr, s.fonts, page);
+    ++s.pages;
+  });
+}
+
+bool PdfDocument::finish() {
+  State& s = *state_;
+  if (!s.finished) {
+    s.finished = true;
+    if (s.pages == 0) cairo_show_page(s.cr);  // a document has at least one page
+    cairo_surface_finish(s.surface);
+  }
+  return !s.out.refused && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS;
+}
+
 bool write_pdf(std::string_view job, const PrintCodes& codes, const PdfInfo& info,
                const PdfSink& sink) {
-  const Fonts& f = fonts();
-  Output out{sink};
-  cairo_surface_t* surface =
-      cairo_pdf_surface_create_for_stream(write_out, &out, kPageWidth, kPageHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "lawdesk");
-  if (!info.created.empty())
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, info.created.c_str());
-  cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = unhinted();
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-
-  int pages = 0;
-  lay_out(job, codes, [&](const PrintPage& page) {
-    if (out.refused) return;
-    draw_page(cr, f, page);
-    ++pages;
-  });
-  if (pages == 0) cairo_show_page(cr);  // a document has at least one page
-
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool ok = !out.refused && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
+  PdfDocument document(info, sink);
+  document.add(job, codes);
+  return document.finish();
 }
 
 }  // namespace printer

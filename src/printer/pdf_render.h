@@ -6,6 +6,7 @@
 // real text: it can be searched, copied and extracted.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,30 @@ struct PdfInfo {
 // bytes (the writing stops).
 using PdfSink = std::function<bool(std::string_view)>;
 
+// A PDF document made job by job, each job beginning on a page of its
+// own, written to its sink as the pages are made.
+class PdfDocument {
+ public:
+  // Throws base::PrinterError when the font cannot be found
+  // (fonts-dejavu-core).
+  PdfDocument(const PdfInfo& info, PdfSink sink);
+  // A document not finished is dropped: nothing more reaches the sink.
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+  // Adds the pages of a job.
+  void add(std::string_view job, const PrintCodes& codes);
+  // Ends the document (a document without a page gets a blank one); false
+  // when the sink refused, now or before.
+  bool finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Writes the job as a PDF to `sink`; false when the sink refused.  Throws
-// base::PrinterError when the font cannot be found (fonts-dejavu-core).
+// base::PrinterError when the font cannot be found.
 bool write_pdf(std::string_view job, const PrintCodes& codes, const PdfInfo& info,
                const PdfSink& sink);
 

@@ -375,6 +375,54 @@ void DevicePort::deliver(std::string_view job) {
   }
 }
 
+// ---- Spool
+
+Spool::~Spool() {
+  clear();
+}
+
+bool Spool::append(std::string_view bytes) {
+  if (fd_ < 0) {
+    fd_ = ::open(std::filesystem::temp_directory_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                 0600);
+    if (fd_ < 0) return false;
+  }
+  if (::lseek(fd_, size_, SEEK_SET) != size_) return false;
+  if (!write_all(fd_, bytes)) {
+    const int err = errno;
+    [[maybe_unused]] int ignored = ::ftruncate(fd_, size_);
+    errno = err;
+    return false;
+  }
+  size_ += static_cast<off_t>(bytes.size());
+  return true;
+}
+
+bool Spool::read(off_t at, size_t size, std::string& out) const {
+  out.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, out.data() + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Spool::rewound() {
+  return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0 ? fd_ : -1;
+}
+
+void Spool::clear() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
 // ---- QueuePort
 
 QueuePort::QueuePort(std::string name, std::string queue, RetryHook retry)
@@ -382,7 +430,6 @@ QueuePort::QueuePort(std::string name, std::string queue, RetryHook retry)
 
 QueuePort::~QueuePort() {
   deliver_abandoned();
-  if (spool_fd_ >= 0) ::close(spool_fd_);
 }
 
 void QueuePort::deliver(std::string_view job) {
@@ -390,27 +437,16 @@ void QueuePort::deliver(std::string_view job) {
     send_to_lp(name(), queue_, {"-o", "raw"}, job);
     return;
   }
-  // The batch is spooled to a temporary file without a name (nothing is
-  // left behind however the program ends) and handed to lp at its end.
-  if (spool_fd_ < 0) {
-    spool_fd_ = ::open(std::filesystem::temp_directory_path().c_str(),
-                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (spool_fd_ < 0) not_ready(name(), "spool file", errno);
-  }
-  const off_t from = ::lseek(spool_fd_, 0, SEEK_END);
-  if (!write_all(spool_fd_, job)) {
-    const int err = errno;
-    [[maybe_unused]] int ignored = ::ftruncate(spool_fd_, from);
-    not_ready(name(), "spool file", err);
-  }
+  // The batch is spooled and handed to lp at its end.
+  if (!batch_.append(job)) not_ready(name(), "spool file", errno);
 }
 
 void QueuePort::batch_ended() {
-  if (spool_fd_ < 0) return;
-  if (::lseek(spool_fd_, 0, SEEK_SET) != 0) not_ready(name(), "spool file", errno);
-  send_to_lp(name(), queue_, {"-o", "raw"}, {}, spool_fd_);
-  ::close(spool_fd_);
-  spool_fd_ = -1;
+  if (batch_.empty()) return;
+  const int fd = batch_.rewound();
+  if (fd < 0) not_ready(name(), "spool file", errno);
+  send_to_lp(name(), queue_, {"-o", "raw"}, {}, fd);
+  batch_.clear();
 }
 
 // ---- lp

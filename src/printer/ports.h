@@ -130,6 +130,33 @@ class DevicePort : public BufferedPort {
   int fd_ = -1;
 };
 
+// A temporary file without a name, made at the first append: nothing is
+// left behind however the program ends.  A batch waits in one until it is
+// handed on.
+class Spool {
+ public:
+  Spool() = default;
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  bool empty() const { return size_ == 0; }
+  off_t size() const { return size_; }
+  // Appends all of `bytes`; false (with errno set) when they did not all go
+  // in, and then none of them is kept.
+  bool append(std::string_view bytes);
+  // The `size` bytes from `at` into `out`; false (with errno set) when they
+  // cannot be read.
+  bool read(off_t at, size_t size, std::string& out) const;
+  // The file's descriptor at its beginning; -1 (with errno set) when it
+  // cannot be rewound.
+  int rewound();
+  void clear();
+
+ private:
+  int fd_ = -1;
+  off_t size_ = 0;
+};
+
 // Hands each job to the lp command for a print queue; a batch is one lp job.
 class QueuePort : public BufferedPort {
  public:
@@ -142,7 +169,7 @@ class QueuePort : public BufferedPort {
 
  private:
   std::string queue_;
-  int spool_fd_ = -1;  // the batch so far, in an unnamed temporary file
+  Spool batch_;  // the batch so far
 };
 
 // The port for a destination; the PDF destinations reach the run through

@@ -355,6 +355,42 @@ TEST_F(Queue, APdfQueueGetsEachJobAsAPdfDocument) {
   EXPECT_EQ(calls(), 1);
 }
 
+TEST_F(Queue, APdfQueueGetsABatchAsOneDocumentAndOneLpJobSentWholeOnARetry) {
+  printer::PdfSetup setup;
+  int job_number = 0;
+  setup.job = [&job_number] {
+    printer::PdfJob job;
+    job.report = "BILL";
+    job.date = *base::Date::from_ymd(2026, 12, 22);
+    job.seconds = 9 * 3600 + ++job_number;
+    return job;
+  };
+  spit(log / "EXIT", "1");  // the first lp fails
+  AnswerYes user;
+  user.fix = [&] { fs::remove(log / "EXIT"); };
+  printer::PdfQueuePort port("COM2", "office-laser", setup, user.hook());
+  port.begin_batch();
+  print_job(port, {"BILL ONE\f"});
+  print_job(port, {"BILL TWO\r\n", "page one\fpage two\f"});
+  print_job(port, {"BILL THREE"});  // no form feed: the next job still begins a page
+  EXPECT_EQ(calls(), 0);
+  port.end_batch();
+  EXPECT_EQ(user.asked, 1);
+  ASSERT_EQ(calls(), 2);
+  EXPECT_EQ(slurp(log / "args.2"), "-d\noffice-laser\n-t\n20261222-090001-BILL\n");
+  EXPECT_EQ(slurp(log / "job.2"), slurp(log / "job.1")) << "the retry sends the same document";
+  const std::string text = (t.path / "text").string();
+  ASSERT_EQ(std::system(("pdftotext " + (log / "job.2").string() + " " + text).c_str()), 0);
+  EXPECT_EQ(slurp(text),
+            "BILL ONE\n\n\f"
+            "BILL TWO\npage one\n\n\f"
+            "page two\n\n\f"
+            "BILL THREE\n\n\f");
+
+  port.end_batch();  // nothing left to send
+  EXPECT_EQ(calls(), 2);
+}
+
 TEST(MakePort, FollowsTheDestination) {
   using Kind = run::PortDestination::Kind;
   auto file = printer::make_port("LPT1", {Kind::File, "/tmp/x.PRN"});
