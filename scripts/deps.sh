@@ -33,6 +33,9 @@ test_packages=(
   poppler-utils
   libdbd-xbase-perl
   qpdf
+  cups-daemon
+  cups-client
+  cups-filters-core-drivers
 )
 
 install_missing() {

@@ -32,6 +32,28 @@ def lines_of(text):
     return [" ".join(line.split()) for line in text.splitlines() if line.strip()]
 
 
+def assert_same_pages(pdfs, printed):
+    """The pages pdftotext reads from the PDF files, one after the other,
+    are the pages of the file port's file `printed`, line for line (blanks
+    collapsed, blank lines and pages dropped)."""
+    data = open(printed, "rb").read()
+    for code in EPSON_CODES:
+        data = data.replace(code, b"")
+    on_file = [lines_of(p) for p in data.decode("cp437").split("\f")]
+    in_pdf = []
+    for pdf in pdfs:
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"],
+                              capture_output=True, text=True, check=True).stdout
+        in_pdf += [lines_of(p) for p in text.split("\f")]
+    on_file = [p for p in on_file if p]
+    in_pdf = [p for p in in_pdf if p]
+    assert len(in_pdf) == len(on_file), (len(in_pdf), len(on_file))
+    for n, (pdf_page, file_page) in enumerate(zip(in_pdf, on_file)):
+        assert pdf_page == file_page, "page %d:\n%s\n----\n%s" % (
+            n + 1, "\n".join(pdf_page), "\n".join(file_page))
+    assert any("AMOUNT DUE" in line for line in in_pdf[0]), in_pdf[0]
+
+
 def give_address(office, number, **fields):
     """Fills in a casefile's address fields with Debian's python3-dbf (the
     sample office has none), so the bills show a whole address block."""
@@ -96,6 +118,27 @@ def choose_printer(t, port_down):
     t.send_key("Enter")
 
 
+def first_run_on_lpt1(t):
+    """The first run's questions, the Epson printer chosen on LPT1."""
+    answer_drives(t, "c")
+    for value in ("BAKER & HALE, P.C.", "100 MAIN STREET", "AUSTIN, TX 78701", "5125550100"):
+        t.send(value)
+        t.send_key("Enter")
+    t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
+    t.send("y")
+    choose_printer(t, 0)
+    t.wait_for("Menu is -> Main", row=24)
+
+
+def choose_lpt2(t):
+    """Utilities, Printer: the Epson again, on LPT2."""
+    t.menu("u", "Return Files Name Lookup Printer")
+    t.send("p")
+    choose_printer(t, 1)
+    t.wait_for("Return Files Name Lookup Printer", row=0)
+    t.escape_to("Quit Clients Docket Utilities")
+
+
 def pdf_order(name):
     """NAME.PDF, NAME-2.PDF ... in the order they were made."""
     m = re.fullmatch(r"(\d{8}-\d{6}-[A-Z0-9_]+?)(?:-(\d+))?\.PDF", name)
@@ -115,23 +158,10 @@ def main():
         with open(os.path.join(office, "LAWDESK.CFG"), "w") as cfg:
             cfg.write("port LPT1 = pdf\nport LPT2 = file BILLS.PRN\n")
         with Tmux([binary], cwd=office, timeout=20) as t:
-            answer_drives(t, "c")
-            for value in ("BAKER & HALE, P.C.", "100 MAIN STREET", "AUSTIN, TX 78701",
-                          "5125550100"):
-                t.send(value)
-                t.send_key("Enter")
-            t.wait_for("No printer selected - do you want to select one (Y/N)", row=22)
-            t.send("y")
-            choose_printer(t, 0)  # LPT1: PDF
-            t.wait_for("Menu is -> Main", row=24)
+            first_run_on_lpt1(t)  # LPT1: PDF
             print_bills(t)
             print_docket(t)
-
-            t.menu("u", "Return Files Name Lookup Printer")
-            t.send("p")
-            choose_printer(t, 1)  # LPT2: the file
-            t.wait_for("Return Files Name Lookup Printer", row=0)
-            t.escape_to("Quit Clients Docket Utilities")
+            choose_lpt2(t)  # the file
             print_bills(t)
             t.quit_yes()
 
@@ -144,22 +174,8 @@ def main():
                               text=True, check=True).stdout
         assert re.search(r"^Pages:\s+3$", info, re.M), info  # three months, grid, the lists
 
-        printed = open(find(office, "BILLS.PRN"), "rb").read()
-        for code in EPSON_CODES:
-            printed = printed.replace(code, b"")
-        on_file = [lines_of(p) for p in printed.decode("cp437").split("\f")]
-        in_pdf = []
-        for name in names:
-            text = subprocess.run(["pdftotext", "-layout", os.path.join(folder, name), "-"],
-                                  capture_output=True, text=True, check=True).stdout
-            in_pdf += [lines_of(p) for p in text.split("\f")]
-        on_file = [p for p in on_file if p]
-        in_pdf = [p for p in in_pdf if p]
-        assert len(in_pdf) == len(on_file), (len(in_pdf), len(on_file))
-        for n, (pdf_page, file_page) in enumerate(zip(in_pdf, on_file)):
-            assert pdf_page == file_page, "page %d:\n%s\n----\n%s" % (
-                n + 1, "\n".join(pdf_page), "\n".join(file_page))
-        assert any("AMOUNT DUE" in line for line in in_pdf[0]), in_pdf[0]
+        assert_same_pages([os.path.join(folder, name) for name in names],
+                          find(office, "BILLS.PRN"))
 
         pictures = os.environ.get("LAWDESK_PDF_PICTURES")
         if pictures:
