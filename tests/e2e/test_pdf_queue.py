@@ -28,7 +28,7 @@ def bill_runs(binary, cups):
     with new_office(binary, "--sample") as office:
         with open(os.path.join(office, "LAWDESK.CFG"), "w") as cfg:
             cfg.write("port LPT1 = pdf-queue office-laser\nport LPT2 = file BILLS.PRN\n")
-        with Tmux(["env", "CUPS_SERVER=" + cups.socket, binary], cwd=office, timeout=20) as t:
+        with Tmux([binary], cwd=office, env={"CUPS_SERVER": cups.socket}, timeout=20) as t:
             first_run_on_lpt1(t)
             print_bills(t)
             choose_lpt2(t)
