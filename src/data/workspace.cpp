@@ -148,6 +148,7 @@ struct Area::Impl {
   bool dirty = false;                            // `rec` differs from the record in the file
   bool changing = false;                         // a change of the record is under way (orig, held)
   bool new_record = false;                       // the change began with an append
+  bool appended = false;                         // the new record is in the file and counted
   std::string orig;                              // the record as in the file before the change
   std::vector<std::optional<std::string>> held;  // the key each index holds for it
   bool wrote = false;                            // this program changed the table while it was open
@@ -177,6 +178,9 @@ struct Area::Impl {
     return order >= 1 && order <= static_cast<int>(indexes.size()) ? &indexes[order - 1] : nullptr;
   }
   uint32_t count() const { return t().count(); }
+  // A new record not yet written: held in `rec` alone, numbered after the
+  // table's last record.
+  bool pending_append() const { return new_record && !appended; }
   void forget_place() { path_order = -1; }
 };
 
@@ -265,6 +269,9 @@ bool remove_anywhere(OpenIndex& ix, std::string_view key, uint32_t recno) {
 // Each index whose key of the current record changed gets the new entry
 // in place of the old one.
 void sync_indexes(Area& area, Impl& a) {
+  // A new record gets its entries once the table counts it: an index never
+  // names a record the table does not have.
+  if (a.pending_append()) return;
   for (size_t i = 0; i < a.indexes.size(); ++i) {
     OpenIndex& ix = a.indexes[i];
     std::string want = key_of(area, a, ix, a.rec.data());
@@ -288,7 +295,14 @@ void sync_indexes(Area& area, Impl& a) {
 }
 
 void commit(Area& area, Impl& a) {
-  if (a.dirty) {
+  if (a.pending_append()) {
+    // The whole record and the end mark, then the count: other readers,
+    // and the files after a kill, have the record whole or not at all.
+    a.recno = a.rec_of = a.t().append_records(a.rec);
+    a.appended = true;
+    a.dirty = false;
+    a.wrote = true;
+  } else if (a.dirty) {
     a.t().write_record(a.recno, a.rec);
     a.dirty = false;
     a.wrote = true;
@@ -296,18 +310,21 @@ void commit(Area& area, Impl& a) {
   if (!a.changing) return;
   sync_indexes(area, a);
   set_changing(a, false);
-  a.new_record = false;
+  a.new_record = a.appended = false;
 }
 
 void drop_changes(Area& area, Impl& a) {
   if (!a.changing) return;
   DbfTable& t = a.t();
   if (a.new_record) {
-    // The new record goes, with the index entries made for it.
-    for (size_t i = 0; i < a.indexes.size(); ++i)
-      if (a.held[i]) remove_anywhere(a.indexes[i], *a.held[i], a.recno);
-    t.drop_last();
-    a.dirty = a.new_record = false;
+    // The new record goes, with the index entries made for it; one not yet
+    // written was never in the files.
+    if (a.appended) {
+      for (size_t i = 0; i < a.indexes.size(); ++i)
+        if (a.held[i]) remove_anywhere(a.indexes[i], *a.held[i], a.recno);
+      t.drop_last();
+    }
+    a.dirty = a.new_record = a.appended = false;
     set_changing(a, false);
     a.rec_of = 0;
     a.eof = true;
@@ -420,7 +437,7 @@ uint32_t Area::recno() const {
   return impl_->recno;
 }
 uint32_t Area::reccount() const {
-  return used() ? impl_->count() : 0;
+  return used() ? impl_->count() + (impl_->pending_append() ? 1 : 0) : 0;
 }
 bool Area::eof() const {
   return impl_->eof;
@@ -760,25 +777,23 @@ void Area::append_blank() {
   Impl& a = *impl_;
   a.t();
   commit();
-  // The blank record is counted at once (the record before the count), and
-  // each index gets its entry: an index never names a record the table
-  // does not count.
+  // The blank record is the area's own until its commit writes it whole
+  // (record and end mark, then the count, then its index entries); until
+  // then the files do not have it, and a kill leaves no trace of it.
   std::string blank(a.t().record_length(), ' ');
-  a.recno = a.t().append_records(blank);
-  a.wrote = true;
+  a.recno = a.count() + 1;
   a.rec = blank;
   a.rec_of = a.recno;
   a.orig = blank;
   a.held.assign(a.indexes.size(), std::nullopt);
   set_changing(a, true);
   a.new_record = true;
-  a.dirty = false;
+  a.appended = false;
+  a.dirty = true;
   a.eof = false;
   a.bof = false;
   a.found = false;
   a.forget_place();
-  // Its index entries are made by the first change of a key field, or at
-  // its commit, whichever comes first.
 }
 
 void Area::delete_record() {
@@ -971,7 +986,7 @@ void reopen(Impl& a, const fs::path& dbf) {
   a.table.emplace(DbfTable::open(dbf, a.ws->table_blocks));
   for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
   a.rec_of = 0;
-  a.dirty = a.new_record = false;
+  a.dirty = a.new_record = a.appended = false;
   set_changing(a, false);
   a.wrote = true;
   a.forget_place();

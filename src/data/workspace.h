@@ -68,7 +68,8 @@ class Area {
   // the index entries that moved) when the area moves, when another command
   // of the area runs, at any call of the workspace (select, current, use,
   // close ...), before the program waits for a key (Workspace::commit_all),
-  // or at commit().  The index entries follow every replace at once.
+  // or at commit().  The index entries of a record the table has follow
+  // every replace at once; those of a new record are made at its commit.
   void replace(std::string_view field, std::string_view text);  // C cut/padded, M
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
@@ -76,7 +77,12 @@ class Area {
   // A text literal is a text, not a logical.
   void replace(std::string_view field, const char* text) { replace(field, std::string_view(text)); }
 
-  void append_blank();   // the new record is written with its first commit
+  // A blank record after the last one, the area's current record at once
+  // (reccount() counts it): the files have it only from its first commit,
+  // which writes it whole (record and end mark, then the count in the
+  // header, then its index entries).  Until then another reader of the
+  // table does not see it, and a kill leaves nothing of it.
+  void append_blank();
   void delete_record();  // written at once, with the record's other changes
   void recall();
   // Writes the current record's changes now.  A write that fails raises

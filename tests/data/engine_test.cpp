@@ -126,8 +126,9 @@ TEST_F(Engine, AWriteThatFailsStoresNothingAndCanBeTriedAgain) {
     auto& a = db.current();
     limit(2048);  // the table may grow by a record; the index not by a page
     a.append_blank();
+    a.replace("CODE", "B00");  // a new record's index entry waits for its commit
     try {
-      a.replace("CODE", "B00");  // the full page splits into new pages
+      a.commit();  // the full page splits into new pages
       ADD_FAILURE() << "the index grew";
     } catch (const base::FileError& e) {
       EXPECT_EQ(e.sys_errno(), EFBIG);
@@ -167,6 +168,40 @@ TEST_F(Engine, AWriteThatFailsStoresNothingAndCanBeTriedAgain) {
   db.close();
   EXPECT_EQ(read("CURRENT.DBT"), memo);
   std::signal(SIGXFSZ, old_handler);
+}
+
+// A second program on the office that opens TWO while a new record is
+// being filled sees the table as it was (the files untouched, so a kill
+// there leaves nothing of it); once committed, the record is there whole,
+// in the table and in both indexes.
+TEST_F(Engine, ANewRecordReachesOtherReadersOnlyWhole) {
+  add_codes({"A1"});
+  const std::string dbf = read("TWO.DBF"), code = read("CODE.NTX"), code1 = read("CODE1.NTX");
+  db.use("TWO", {"CODE", "CODE1"});
+  auto& a = db.current();
+  a.append_blank();
+  a.replace("CODE", "B2");
+  a.replace("DESCRIPT", "billed");
+  EXPECT_EQ(a.recno(), 2u);  // the area's own record at once
+  EXPECT_EQ(a.reccount(), 2u);
+  EXPECT_EQ(a.str("CODE"), "B2  ");
+  EXPECT_TRUE(read("TWO.DBF") == dbf && read("CODE.NTX") == code && read("CODE1.NTX") == code1)
+      << "the files changed before the commit";
+  auto others_see = [&](const char* sought) {
+    data::Workspace other{dir.path};
+    other.on_outside_change([](data::Workspace&, const std::string&) {});  // indexes as written
+    other.use("TWO", {"CODE", "CODE1"});
+    auto& b = other.current();
+    std::string seen = std::to_string(b.reccount());
+    if (b.seek(sought)) seen += " " + b.str("CODE") + "|" + base::trim(b.str("DESCRIPT"));
+    b.set_order(2);
+    if (b.seek("BILLED")) seen += " " + std::to_string(b.recno());
+    return seen;
+  };
+  EXPECT_EQ(others_see("B2"), "1");
+  a.commit();
+  EXPECT_EQ(others_see("B2"), "2 B2  |billed 2");
+  db.close();
 }
 
 // Records added to TWO by another program: the next open rebuilds its

@@ -283,6 +283,7 @@ TEST_F(Office, IndexFilesFollowRandomChangesAndPacks) {
     if (model.empty() || op < 9) {
       model.push_back({nmbr(), name()});
       add({{"FILE_NMBR", model.back().nmbr}, {"CLIENTNAME", model.back().name}});
+      a.commit();  // a new record reaches the files whole, at its commit
     } else if (op < 16) {
       size_t i = rng() % model.size();
       a.go_to(static_cast<uint32_t>(i + 1));
