@@ -14,8 +14,9 @@ the process at a chosen one.  After each kill:
 2. the month goes on from the step that was under way (crash-month run DIR
    STEP); at its end every casefile record equals that of the run without a
    kill, and every entry, carried entry, closed casefile and docket entry of
-   that run is there exactly once (a record a kill left half written inside
-   an entry that was then made again is counted, not failed).
+   that run is there exactly once, and no other record is there (a new
+   record reaches the files whole at its commit: a kill before it leaves
+   nothing of it).
 
 usage: crash_test.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
 """
@@ -104,12 +105,11 @@ def snapshot(office):
 
 
 def compare(reference, got):
-    """Failures, and the number of half-written records left over."""
+    """Fails on any record that differs from the run without a kill."""
     if sorted(reference["CURRENT"]) != sorted(got["CURRENT"]):
         want = {r for r in reference["CURRENT"]}
         diff = [r for r in got["CURRENT"] if r not in want]
         raise Failed("CURRENT differs from the run without a kill, e.g. %r" % (diff[:1],))
-    extra = 0
     for table in ["CLOSED", "SERVICE", "CODEFIVE", "REMCAL"]:
         want = collections.Counter(reference[table])
         have = collections.Counter(got[table])
@@ -117,12 +117,10 @@ def compare(reference, got):
             if have[rec] != n:
                 raise Failed("%s holds %d of a record the run without a kill holds %d times: %r"
                              % (table, have[rec], n, rec))
-        extra += sum(n for rec, n in have.items() if rec not in want)
-        if os.environ.get("CRASH_VERBOSE"):
-            for rec, n in have.items():
-                if rec not in want:
-                    print("  extra in", table, rec)
-    return extra
+        extra = [rec for rec in have if rec not in want]
+        if extra:
+            raise Failed("%s holds %d records the run without a kill does not, e.g. %r"
+                         % (table, len(extra), extra[0]))
 
 
 def run(cmd, env=None, progress=False, timeout=120):
@@ -188,7 +186,7 @@ def main():
             n = min(a.sample or 40, total)
             points = sorted({1 + (i * (total - 1)) // max(n - 1, 1) for i in range(n)})
 
-        survived, half_written = 0, 0
+        survived = 0
         for k in points:
             office = os.path.join(root, "kill-%d" % k)
             shutil.copytree(pristine, office)
@@ -206,15 +204,14 @@ def main():
                     if code != 0:
                         raise Failed("the rest of the month: exit %d: %s" % (code, err))
                 check_consistent(office)
-                half_written += compare(want, snapshot(office))
+                compare(want, snapshot(office))
                 survived += 1
                 if not a.keep:
                     shutil.rmtree(office)
             except (Failed, subprocess.TimeoutExpired, OSError, AssertionError) as e:
                 failures.append("kill at write call %d (after step %d): %s" % (k, done, e))
-        print("write points: %d in the month, %d killed at, %d survived with nothing lost or "
-              "doubled; %d half-written records left by kills inside an entry made again"
-              % (total, len(points), survived, half_written))
+        print("write points: %d in the month, %d killed at, %d survived with nothing lost, "
+              "doubled or half written" % (total, len(points), survived))
         for f in failures:
             print("FAILED", f)
     except Failed as e:
