@@ -29,7 +29,7 @@
 //   bigoffice::make(dir, spec);  // dir: an empty or missing directory
 //
 // From the shell (the e2e tests find the program in $LAWDESK_MAKE_BIG_OFFICE):
-//   make-big-office DIR --casefiles N --entries M --docket K [--carried P]
+//   make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]
 //       [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]
 #pragma once
 #include <cstdint>

@@ -1,19 +1,48 @@
-// make-big-office DIR --casefiles N --entries M --docket K [--carried P]
+// make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]
 //     [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]
 // Makes a large office in DIR for tests and benchmarks (see big_office.h).
+// Options may stand before or after DIR; "--" ends them, so that DIR may
+// begin with "-".  --help prints the usage and ends with 0; an option it
+// does not know, a number that is not one, or no DIR or two end with 2,
+// making nothing.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "big_office.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: make-big-office DIR --casefiles N --entries M --docket K [--carried P]\n"
-               "         [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]\n";
+constexpr const char* kUsage =
+    "usage: make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]\n"
+    "         [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]\n";
+
+void help() {
+  bigoffice::Spec d;
+  std::cout << kUsage << "\n"
+            << "Makes a large office in DIR (an empty or missing directory) in seconds, for\n"
+               "tests and benchmarks: the tables written directly, then every index built.\n\n"
+               "  --casefiles N        casefiles in CURRENT (default "
+            << d.casefiles << ", at most 90000)\n"
+            << "  --entries M          entries in SERVICE (default " << d.entries << ")\n"
+            << "  --docket K           docket entries in REMCAL (default " << d.docket << ")\n"
+            << "  --carried P          percent of casefiles whose entries are carried (default "
+            << d.carried_percent << ")\n"
+            << "  --closed C           casefiles in CLOSED (default a tenth of the casefiles)\n"
+               "  --carried-entries E  entries in CODEFIVE (default a fiftieth of the entries)\n"
+               "  --seed S             the seed the office is made from (default "
+            << d.seed << ")\n"
+            << "  --settings           SCREEN.SYS, VARO.MEM and PRINTER.SYS, so that start-up\n"
+               "                       asks nothing\n"
+               "  --arrays             the lookup arrays NAME.ARR, CODE1.ARR and CODE2.ARR\n"
+               "  --help               this text\n";
+}
+
+int bad_usage(const std::string& why) {
+  std::cerr << "make-big-office: " << why << "\n" << kUsage;
   return 2;
 }
 
@@ -25,10 +54,23 @@ bool number(std::string_view text, int64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
   bigoffice::Spec spec;
-  for (int i = 2; i < argc; ++i) {
+  std::vector<std::string> dirs;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      dirs.emplace_back(a);
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      help();
+      return 0;
+    }
+    if (a == "--") {
+      options_done = true;
+      continue;
+    }
     if (a == "--settings") {
       spec.settings = true;
       continue;
@@ -37,28 +79,26 @@ int main(int argc, char** argv) {
       spec.arrays = true;
       continue;
     }
+    int* field = a == "--casefiles"         ? &spec.casefiles
+                 : a == "--entries"         ? &spec.entries
+                 : a == "--docket"          ? &spec.docket
+                 : a == "--carried"         ? &spec.carried_percent
+                 : a == "--closed"          ? &spec.closed
+                 : a == "--carried-entries" ? &spec.carried_entries
+                                            : nullptr;
+    if (field == nullptr && a != "--seed") return bad_usage("unknown option " + std::string(a));
     int64_t v = 0;
-    if (i + 1 >= argc || !number(argv[i + 1], v)) return usage();
+    if (i + 1 >= argc || !number(argv[i + 1], v) || v > 0x7FFFFFFF)
+      return bad_usage(std::string(a) + " needs a number");
     ++i;
-    if (a == "--casefiles")
-      spec.casefiles = static_cast<int>(v);
-    else if (a == "--entries")
-      spec.entries = static_cast<int>(v);
-    else if (a == "--docket")
-      spec.docket = static_cast<int>(v);
-    else if (a == "--carried")
-      spec.carried_percent = static_cast<int>(v);
-    else if (a == "--closed")
-      spec.closed = static_cast<int>(v);
-    else if (a == "--carried-entries")
-      spec.carried_entries = static_cast<int>(v);
-    else if (a == "--seed")
-      spec.seed = static_cast<uint64_t>(v);
+    if (field != nullptr)
+      *field = static_cast<int>(v);
     else
-      return usage();
+      spec.seed = static_cast<uint64_t>(v);
   }
+  if (dirs.size() != 1) return bad_usage(dirs.empty() ? "no DIR given" : "more than one DIR");
   try {
-    bigoffice::make(argv[1], spec);
+    bigoffice::make(dirs[0], spec);
   } catch (const std::exception& e) {
     std::cerr << "make-big-office: " << e.what() << "\n";
     return 1;
