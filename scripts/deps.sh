@@ -36,6 +36,7 @@ test_packages=(
   cups-daemon
   cups-client
   cups-filters-core-drivers
+  faketime
 )
 
 install_missing() {
