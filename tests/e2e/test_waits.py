@@ -1,23 +1,58 @@
 """The real program in tmux: a click ends the timed waits as a key does
-(the sign-off screen, the logo's second, the entry screen's help hint),
-the help hint leaves by itself, and a terminal the program cannot draw on
-is refused with one line and exit code 2.
+(the sign-off screen, the logo's second, the entry screen's help hint:
+shown with the program's clock stopped, so that only the click can end
+them), the help hint leaves by itself, and a terminal the program cannot
+draw on is refused with one line and exit code 2.
 
 usage: test_waits.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import os
+import shutil
 import sys
 import time
 
 from office import (answer_drives, answer_first_run, choose_first_printer, find,
                     new_office, read_mem_values)
-from tmux import Tmux
+from tmux import Tmux, TmuxError
 
 
-def to_main_menu(t):
-    answer_first_run(t, "Smith and Jones", "2175550100")
-    t.send("n")
-    t.wait_for("Menu is -> Main", row=24)
+def stopped_clock(binary):
+    """The program's command line with its clocks stopped at this second
+    (libfaketime: a date without "@" stands still, and the monotonic clock
+    stands with it).  No timed wait of the program can then end by itself:
+    what ends one is the user's key or click."""
+    if shutil.which("faketime") is None:
+        raise AssertionError("faketime is not installed (scripts/deps.sh test installs it)")
+    return ["faketime", "-f", time.strftime("%Y-%m-%d %H:%M:%S"), binary]
+
+
+def to_entry_hint(t):
+    """From the Clients menu to the service entry screen, and a casefile
+    number that is not there: the help hint shows on row 23."""
+    t.menu("b", "Return Add Print Edit Clear")
+    t.menu("a", "Return Service Expenses")
+    t.send("s")
+    t.wait_for("SERVICE ENTRIES")
+    t.send("120126")
+    t.send_key("Enter")  # the date
+    t.send_key("Enter")  # the rate
+    t.send("999999")
+    t.send_key("Enter")
+    t.wait_for("Hit F-1 for help", row=23)
+
+
+def sign_off(t):
+    """Quit and Yes from the main menu; stops on the sign-off screen."""
+    t.send("q")
+    t.wait_for("No Yes", row=0)
+    t.send("y")
+    t.wait_for("Thank you for using lawdesk.")
+
+
+def leave_entry(t):
+    t.send_key("Escape", "Escape", "Escape")
+    t.wait_for("Return Add Print Edit Clear", row=0)
+    t.escape_to("Return Billing Casefiles", "Quit Clients Docket Utilities")
 
 
 def check_refused(binary):
@@ -33,45 +68,40 @@ def check_refused(binary):
 
 def check_clicks(binary):
     with new_office(binary, "--sample") as office:
+        # The help hint goes by itself.
         with Tmux([binary], cwd=office) as t:
-            to_main_menu(t)
-            # The help hint of the entry screen: a casefile number that is
-            # not there; the hint goes by itself ...
+            answer_first_run(t, "Smith and Jones", "2175550100")
+            choose_first_printer(t)
+            t.menu("c", "Return Billing Casefiles")
+            to_entry_hint(t)
+            t.wait_gone("Hit F-1 for help")
+            leave_entry(t)
+            sign_off(t)
+            t.send(" ")  # a key ends the sign-off screen's wait
+            assert t.wait_exit() == 0
+        # With the clock stopped the waits end only at a key or a click.
+        with Tmux(stopped_clock(binary), cwd=office) as t:
+            # That the clock stands: the logo's wait still takes the first
+            # key, a "d" sent well after its second (with the clock going,
+            # the "d" would open Docket and the "c" clear there).
+            t.wait_for("Hit F-1 for help", row=13)
+            time.sleep(1.5)
+            t.send("d")
             t.send("c")
-            t.wait_for("Return Billing Casefiles", row=0)
-            t.send("b")
-            t.wait_for("Return Add Print Edit Clear", row=0)
-            t.send("a")
-            t.wait_for("Return Service Expenses", row=0)
-            t.send("s")
-            t.wait_for("SERVICE ENTRIES")
-            t.send("120126")
-            t.send_key("Enter")  # the date
-            t.send_key("Enter")  # the rate
-            t.send("999999")
-            t.send_key("Enter")
-            t.wait_for("Hit F-1 for help", row=23)
-            t.wait_gone("Hit F-1 for help", timeout=6)
-            # ... and at once at a click.
-            t.send("999999")
-            t.send_key("Enter")
-            t.wait_for("Hit F-1 for help", row=23)
+            try:
+                t.wait_for("Return Billing Casefiles", row=0)
+            except TmuxError as e:
+                raise AssertionError("the logo's wait ended by itself: the program's clock "
+                                     "did not stop\n%s" % e)
+            # A click takes the help hint away ...
+            to_entry_hint(t)
             t.click(5, 5)
-            t.wait_gone("Hit F-1 for help", timeout=1.5)
-            t.send_key("Escape")
-            t.send_key("Escape")
-            t.send_key("Escape")
-            t.wait_for("Return Add Print Edit Clear", row=0)
-            for bar in ("Return Billing Casefiles", "Quit Clients Docket Utilities"):
-                t.send_key("Escape")
-                t.wait_for(bar, row=0)
-            # The sign-off screen's five seconds end at a click.
-            t.send("q")
-            t.wait_for("No Yes", row=0)
-            t.send("y")
-            t.wait_for("Thank you for using lawdesk.")
+            t.wait_gone("Hit F-1 for help")
+            leave_entry(t)
+            # ... and ends the sign-off screen's wait, and the program.
+            sign_off(t)
             t.click(3, 3)
-            assert t.wait_exit(timeout=2.5) == 0
+            assert t.wait_exit() == 0
 
 
 def check_logo_click(binary):
