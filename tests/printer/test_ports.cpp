@@ -415,7 +415,8 @@ TEST(MakePort, FollowsTheDestination) {
 
 TEST_F(Queue, AnLpInTheOfficeOrOnARelativePathIsNeverStarted) {
   // The start directory (the office) holds an lp, and so does a folder of
-  // it; PATH names both, empty entries too, before the system's folder.
+  // it; PATH names both, empty entries too, before the stand-in's folder
+  // (and the system's, where the stand-in finds the commands it runs).
   const fs::path office = t.path / "office";
   fs::create_directories(office / "bin");
   for (const fs::path& planted : {office / "lp", office / "bin" / "lp"}) {
@@ -424,7 +425,7 @@ TEST_F(Queue, AnLpInTheOfficeOrOnARelativePathIsNeverStarted) {
   }
   const fs::path was = fs::current_path();
   fs::current_path(office);
-  setenv("PATH", (std::string(".::bin:") + (t.path / "bin").string()).c_str(), 1);
+  setenv("PATH", (std::string(".::bin:") + (t.path / "bin").string() + ":" + old_path).c_str(), 1);
   printer::QueuePort port("COM1", "office-laser");
   port.write("job");
   fs::current_path(was);
