@@ -3,6 +3,7 @@
 // office's INHELP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +161,27 @@ TEST(ShippedHelp, TheEntryScreensNotFoundHintLeadsToWhatToDo) {
         h.text.find("Press Up") != std::string::npos)
       told.insert(h.lookit);
   EXPECT_EQ(told, (std::set<std::string>{"PB1MFILE_NMBR   0", "PB1ONE   0", "PB1TWO   0"}));
+}
+
+// The edit search finds a name by its beginning; the closing search only
+// by the whole name (tests/casefiles shows both searches).
+TEST(ShippedHelp, EachCasefileSearchTellsWhatItFinds) {
+  struct Case {
+    const char* place;
+    const char* told;
+    const char* not_told;
+  } const cases[] = {
+      {"EDITCMSEARCH   0", "(or its beginning)", "is not found"},
+      {"CLOSEDCMSEARCH   0", "The beginning of a name is not found", "(or its beginning)"},
+  };
+  const std::vector<tools::ShippedHelp> shipped = tools::shipped_help();
+  for (const Case& c : cases) {
+    auto h = std::find_if(shipped.begin(), shipped.end(),
+                          [&](const tools::ShippedHelp& s) { return s.lookit == c.place; });
+    ASSERT_NE(h, shipped.end()) << c.place;
+    EXPECT_NE(h->text.find(c.told), std::string::npos) << h->where;
+    EXPECT_EQ(h->text.find(c.not_told), std::string::npos) << h->where;
+  }
 }
 
 TEST(ShippedHelp, WrittenIntoAnOfficeOnceLeavingWhatTheOfficeWroteItself) {
