@@ -31,9 +31,15 @@ const std::vector<Command>& commands();
 // 2), "--version", or a subcommand and its arguments.
 int dispatch(const Args& args, std::ostream& out, std::ostream& err);
 
+// The office directory `dir` by its full path, as lawdesk names the office
+// it was started in ("." is the current directory's path, without a
+// trailing separator).
+std::filesystem::path full_path(const std::filesystem::path& dir);
+
 // The directory holding the tables of the office in `dir`: its data
 // directory as SCREEN.SYS there names it (drive letters mapped as
-// LAWDESK.CFG there maps them), or `dir` itself when it has no SCREEN.SYS.
+// LAWDESK.CFG there maps them), or `dir` itself when it has no SCREEN.SYS;
+// by its full path.
 // std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS.
 std::filesystem::path data_directory(const std::filesystem::path& dir);
 

@@ -19,7 +19,8 @@ const std::vector<Command>& commands() {
        "records from a CSV file into a table", import_table},
       {"check", "[DIR]", "every table, memo and index file of the office verified", check},
       {"reindex", "[DIR]", "the index files and lookup arrays rebuilt from the tables", reindex},
-      {"restore", "BACKUPDIR [--yes]", "puts a dated backup of the tables back, after asking",
+      {"restore", "[BACKUPDIR] [--yes]",
+       "puts a dated backup of the tables back, after asking (without BACKUPDIR: lists them)",
        restore},
   };
   return kCommands;
@@ -61,7 +62,14 @@ int dispatch(const Args& args, std::ostream& out, std::ostream& err) {
   return kBadLine;
 }
 
-std::filesystem::path data_directory(const std::filesystem::path& dir) {
+std::filesystem::path full_path(const std::filesystem::path& dir) {
+  std::filesystem::path p = std::filesystem::absolute(dir).lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();  // "/srv/law/"
+  return p;
+}
+
+std::filesystem::path data_directory(const std::filesystem::path& given) {
+  const std::filesystem::path dir = full_path(given);
   const auto screen_sys = base::find_file(dir, "SCREEN.SYS");
   if (!screen_sys) return dir;
   run::Drives drives(dir);

@@ -2,6 +2,7 @@
 // of the office as a CSV file for a spreadsheet: a header row of the field
 // names, then every record in record order (those marked deleted only with
 // --deleted, and then behind a first column DELETED holding "*" for them).
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,8 +42,15 @@ int export_table(const Args& args, std::ostream& out, std::ostream& err) {
   if (auto end = read_command_line(args, {"export", kUsage, export_help, {"--deleted"}, 1, 2}, o,
                                    out, err))
     return *end;
+  const std::optional<std::string> known = office_table(o.positional[0]);
+  if (!known) {
+    err << "lawdesk-table export: no table " << o.positional[0]
+        << " (the tables: " << office_table_names() << ")\n"
+        << kUsage;
+    return kBadLine;
+  }
+  const std::string& table = *known;
   try {
-    const std::string table = office_table(o.positional[0]);
     Office office(o.office, false);
     std::string csv;
     office.in_run([&] {

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 #include "data/workspace.h"
 #include "run/lock.h"
 #include "tabletool/commands.h"
+#include "tabletool/options.h"
 
 namespace tabletool {
 
@@ -53,7 +53,7 @@ std::optional<base::Date> iso_date(const std::string& text) {
   return base::Date::from_ymd(y, m, d);
 }
 
-struct Options {
+struct IcalOptions {
   std::filesystem::path dir = ".";
   std::string file;  // empty or "-": standard output
   base::Date from, to;
@@ -64,7 +64,7 @@ bool ends_with_ics(const std::string& s) {
 }
 
 // Reads the arguments; a message when they are not of the command's form.
-std::optional<std::string> parse(const Args& args, Options& o, bool& help) {
+std::optional<std::string> parse(const Args& args, IcalOptions& o, bool& help) {
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -163,8 +163,10 @@ std::string text_of(icalproperty* p) {
   return t ? std::string(t.get()) : std::string();
 }
 
-// Writes the calendar to `os`; an error text when libical refuses an event.
-std::optional<std::string> write_calendar(const Options& o, std::ostream& os) {
+// Writes the calendar of the docket in `db` to `os`; an error text when
+// libical refuses an event.
+std::optional<std::string> write_calendar(const IcalOptions& o, data::Workspace& db,
+                                          std::ostream& os) {
   Component cal(icalcomponent_new_vcalendar());
   icalproperty* props[] = {icalproperty_new_version("2.0"),
                            icalproperty_new_prodid("-//lawdesk//docket//EN"),
@@ -178,11 +180,6 @@ std::optional<std::string> write_calendar(const Options& o, std::ostream& os) {
       icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
 
   std::optional<std::string> refused;
-  // One program at a time on the office: the docket is read while no copy
-  // of lawdesk can change it.
-  const std::filesystem::path data_dir = data_directory(o.dir);
-  run::OfficeLock lock(data_dir, "lawdesk-table", false);
-  data::Workspace db(data_dir);
   docket::calendar_events(db, o.from, o.to, [&](const docket::CalendarEvent& e) {
     if (refused) return;
     icalcomponent* ev = vevent(e, stamp);
@@ -209,7 +206,7 @@ std::optional<std::string> write_calendar(const Options& o, std::ostream& os) {
 }  // namespace
 
 int ical(const Args& args, std::ostream& out, std::ostream& err) {
-  Options o;
+  IcalOptions o;
   bool help = false;
   if (auto bad = parse(args, o, help)) {
     err << "lawdesk-table ical: " << *bad << "\n" << kUsage;
@@ -220,31 +217,18 @@ int ical(const Args& args, std::ostream& out, std::ostream& err) {
     return kDone;
   }
   try {
-    if (o.file.empty() || o.file == "-") {
-      if (auto refused = write_calendar(o, out)) {
-        err << "lawdesk-table ical: " << *refused << "\n";
-        return kFailed;
-      }
-      out.flush();
-      return out ? kDone : kFailed;
-    }
-    const std::filesystem::path target = o.file;
-    std::filesystem::path temp = target;
-    temp += ".part";
-    std::optional<std::string> refused;
-    {
-      std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-      if (!file) throw std::runtime_error("cannot write " + temp.string());
-      refused = write_calendar(o, file);
-      file.close();
-      if (!refused && !file) throw std::runtime_error("cannot write " + temp.string());
-    }
-    if (refused) {
-      std::filesystem::remove(temp);
-      err << "lawdesk-table ical: " << *refused << "\n";
-      return kFailed;
-    }
-    std::filesystem::rename(temp, target);
+    // One program at a time on the office: the docket is read while no copy
+    // of lawdesk can change it, and the office is held before anything is
+    // written (while another program has it, no calendar is begun).
+    const std::filesystem::path data_dir = data_directory(o.dir);
+    run::OfficeLock lock(data_dir, "lawdesk-table", false);
+    data::Workspace db(data_dir);
+    write_output(
+        o.file,
+        [&](std::ostream& os) {
+          if (auto refused = write_calendar(o, db, os)) throw std::runtime_error(*refused);
+        },
+        out);
     return kDone;
   } catch (const std::exception& e) {
     err << "lawdesk-table ical: " << e.what() << "\n";

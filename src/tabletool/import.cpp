@@ -7,6 +7,7 @@
 // arrays made from it (the client and code arrays; the printer list is
 // made again at the next printer selection).  A write that fails puts the
 // backup back.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,8 +163,15 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
                                    out, err))
     return *end;
   const bool replace = o.flags.count("--replace") > 0;
+  const std::optional<std::string> known = office_table(o.positional[0]);
+  if (!known) {
+    err << "lawdesk-table import: no table " << o.positional[0]
+        << " (the tables: " << office_table_names() << ")\n"
+        << kUsage;
+    return kBadLine;
+  }
+  const std::string& table = *known;
   try {
-    const std::string table = office_table(o.positional[0]);
     const std::string text = base::read_file(o.positional[1]);
     Office office(o.office, true);
     auto& db = office.run().db;

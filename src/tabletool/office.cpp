@@ -1,6 +1,7 @@
 #include "tabletool/office.h"
 
 #include <ctime>
+#include <vector>
 
 #include "base/cp437.h"
 #include "base/files.h"
@@ -9,10 +10,12 @@
 #include "data/schema.h"
 #include "run/failure.h"
 #include "run/outside.h"
+#include "tabletool/commands.h"
 
 namespace tabletool {
 
-Office::Office(const std::filesystem::path& dir, bool writes) : drives_(dir) {
+Office::Office(const std::filesystem::path& given, bool writes) : drives_(full_path(given)) {
+  const std::filesystem::path dir = full_path(given);
   drives_.load_config();
   run::Settings settings;
   if (const auto screen_sys = base::find_file(dir, "SCREEN.SYS"))
@@ -58,14 +61,29 @@ std::string Office::stamp() {
   return text;
 }
 
-std::string office_table(std::string_view name) {
+namespace {
+
+std::vector<std::string> kept_tables() {
+  std::vector<std::string> names;
+  for (const data::TableDef& t : data::office_tables())
+    if (t.name != "TEMP") names.push_back(t.name);
+  return names;
+}
+
+}  // namespace
+
+std::optional<std::string> office_table(std::string_view name) {
   std::string n = base::upper(name);
   if (n.size() > 4 && n.substr(n.size() - 4) == ".DBF") n.resize(n.size() - 4);
-  for (const data::TableDef& t : data::office_tables())
-    if (t.name == n) return n;
-  std::string known;
-  for (const data::TableDef& t : data::office_tables()) known += " " + t.name;
-  throw Refused("no table " + std::string(name) + " in an office (the tables:" + known + ")");
+  for (const std::string& t : kept_tables())
+    if (t == n) return n;
+  return std::nullopt;
+}
+
+std::string office_table_names() {
+  std::string names;
+  for (const std::string& t : kept_tables()) names += (names.empty() ? "" : ", ") + t;
+  return names;
 }
 
 }  // namespace tabletool

@@ -74,8 +74,11 @@ class Office {
   std::unique_ptr<run::Run> run_;
 };
 
-// The office's table `name` (any case; without ".DBF"), as the office's
-// table definitions name it; Refused when it is not one of them.
-std::string office_table(std::string_view name);
+// The office's kept table `name` (any case; ".DBF" may follow), as the
+// office's table definitions name it; nullopt when it is not one of them
+// (TEMP, which lawdesk makes and erases within one step, is none).
+std::optional<std::string> office_table(std::string_view name);
+// The kept tables' names, "CURRENT, CLOSED, ...", for a message.
+std::string office_table_names();
 
 }  // namespace tabletool

@@ -16,6 +16,7 @@ std::optional<std::string> read_options(const Args& args, const std::set<std::st
       if (i + 1 >= args.size()) return "--office needs a directory";
       o.office = args[++i];
     } else if (a.rfind("--office=", 0) == 0) {
+      if (a.size() == 9) return "--office needs a directory";
       o.office = a.substr(9);
     } else if (allowed.count(a)) {
       o.flags.insert(a);
@@ -46,26 +47,33 @@ std::optional<int> read_command_line(const Args& args, const CommandLine& line, 
   return std::nullopt;
 }
 
-void write_output(const std::string& target, const std::string& bytes, std::ostream& out) {
+void write_output(const std::string& target, const std::function<void(std::ostream&)>& write,
+                  std::ostream& out) {
   if (target.empty() || target == "-") {
-    out << bytes;
+    write(out);
     out.flush();
     if (!out) throw std::runtime_error("cannot write the standard output");
     return;
   }
   std::filesystem::path temp = target;
   temp += ".part";
-  {
+  try {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << bytes;
+    if (!file) throw std::runtime_error("cannot write " + temp.string());
+    write(file);
     file.close();
-    if (!file) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw std::runtime_error("cannot write " + temp.string());
-    }
+    if (!file) throw std::runtime_error("cannot write " + temp.string());
+  } catch (...) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    throw;
   }
   std::filesystem::rename(temp, target);
+}
+
+void write_output(const std::string& target, const std::string& bytes, std::ostream& out) {
+  write_output(
+      target, [&](std::ostream& os) { os << bytes; }, out);
 }
 
 }  // namespace tabletool

@@ -1,6 +1,7 @@
 // The command lines of the table subcommands: positional arguments, flags
 // and "--office DIR" (also "--office=DIR"), with "--help".
 #pragma once
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -40,9 +41,12 @@ struct CommandLine {
 std::optional<int> read_command_line(const Args& args, const CommandLine& line, Options& o,
                                      std::ostream& out, std::ostream& err);
 
-// Writes `bytes` to the file `target` (written beside it and renamed over
-// it, so a failure leaves the old file) or, for an empty target or "-", to
+// Writes what `write` writes to the file `target` (written beside it and
+// renamed over it, so a failure, an exception of `write` included, leaves
+// the old file and nothing beside it) or, for an empty target or "-", to
 // `out`.  std::runtime_error when it cannot be written.
+void write_output(const std::string& target, const std::function<void(std::ostream&)>& write,
+                  std::ostream& out);
 void write_output(const std::string& target, const std::string& bytes, std::ostream& out);
 
 }  // namespace tabletool

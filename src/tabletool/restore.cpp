@@ -1,6 +1,7 @@
-// lawdesk-table restore BACKUPDIR [--yes]: puts a dated backup of the
+// lawdesk-table restore [BACKUPDIR] [--yes]: puts a dated backup of the
 // office's tables back, after asking, keeping what it replaces in a backup
-// of its own (run/backup.h does the file work).
+// of its own (run/backup.h does the file work); without BACKUPDIR, lists
+// the backups of the office in the current directory.
 #include <algorithm>
 #include <ctime>
 #include <iostream>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: lawdesk-table restore BACKUPDIR [--yes]\n";
+constexpr std::string_view kUsage = "usage: lawdesk-table restore [BACKUPDIR] [--yes]\n";
 
 void restore_help(std::ostream& os) {
   os << kUsage
@@ -122,9 +123,8 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
   }
   try {
     if (!folder) {
-      err << kUsage;
-      list_backups(data_directory("."), err);
-      return kBadLine;
+      list_backups(data_directory("."), out);
+      return kDone;
     }
     std::string why;
     const auto backup = find_backup(*folder, why);

@@ -80,3 +80,22 @@ TEST(RestoreCommand, NothingIsRestoredWhileLawdeskHasTheOffice) {
   EXPECT_NE(r.err.find("is in use by lawdesk"), std::string::npos) << r.err;
   EXPECT_EQ(base::read_file(office.dir / "CURRENT.DBF"), now);
 }
+
+// Without a backup named, the backups of the office in the current
+// directory are listed, changing nothing.
+TEST(RestoreCommand, WithoutABackupNamedListsThoseOfTheOfficeHere) {
+  support::TestOffice office;
+  const fs::path made = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  office.db.close_all();
+  const fs::path was = fs::current_path();
+  fs::current_path(office.dir);
+  const fs::path here = fs::current_path();
+  Restore r = restore({}, "y\n");
+  fs::current_path(was);
+  EXPECT_EQ(r.code, tabletool::kDone) << r.err;
+  EXPECT_NE(r.out.find("backups of " + here.string() + ", oldest first"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(made.filename().string() + "  taken "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("before the month-end close"), std::string::npos) << r.out;
+  EXPECT_EQ(run::list_backups(office.dir).size(), 1u);
+}

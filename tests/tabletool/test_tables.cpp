@@ -306,29 +306,63 @@ TEST_F(Tables, ReindexMakesTheLookupArraysOfACodeAddedElsewhere) {
   EXPECT_TRUE(db.current().seek("55"));
 }
 
+// The office is named by its full path, also when the command is given
+// none (the current directory); nothing is written, not even a part of a
+// calendar.
 TEST_F(Tables, EveryCommandRefusesAnOfficeLawdeskHasOpen) {
   write(o.dir / "codes.csv", "CODE,DESCRIPT\n77,Reviewed file\n");
   const std::string two = base::read_file(o.dir / "TWO.DBF");
   run::OfficeLock lawdesk(o.dir, "lawdesk", true);
+  const fs::path was = fs::current_path();
+  fs::current_path(o.dir);
+  const std::string held = "the office in " + fs::current_path().string() + " is in use by lawdesk";
   for (const tabletool::Args& args :
-       {tabletool::Args{"import", "TWO", (o.dir / "codes.csv").string(), "--office", dir()},
-        tabletool::Args{"export", "TWO", "--office", dir()}, tabletool::Args{"check", dir()},
-        tabletool::Args{"reindex", dir()}}) {
+       {tabletool::Args{"import", "TWO", "codes.csv"}, tabletool::Args{"export", "TWO"},
+        tabletool::Args{"check"}, tabletool::Args{"reindex"}, tabletool::Args{"ical"},
+        tabletool::Args{"ical", "docket.ics"}}) {
     const Result r = tool(args);
     EXPECT_EQ(r.rc, 1) << args[0];
-    EXPECT_NE(r.err.find("in use by lawdesk"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(held), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
   }
+  fs::current_path(was);
+  EXPECT_FALSE(fs::exists(o.dir / "docket.ics"));
+  EXPECT_FALSE(fs::exists(o.dir / "docket.ics.part"));
   EXPECT_EQ(base::read_file(o.dir / "TWO.DBF"), two);
 }
 
+// A bad command line ends with 2 before the office is looked at; a table
+// name that is not one of the kept tables is one (TEMP is lawdesk's own,
+// made and erased within one step), told with the tables there are.
 TEST(TableCommands, BadCommandLinesAndUnknownTables) {
-  EXPECT_EQ(tool({"export"}).rc, 2);
-  EXPECT_EQ(tool({"import", "TWO"}).rc, 2);
-  EXPECT_EQ(tool({"check", "--bogus"}).rc, 2);
-  const Result r = tool({"export", "NOSUCH", "--office", "/nonexistent"});
-  EXPECT_EQ(r.rc, 1);
-  EXPECT_NE(r.err.find("no table NOSUCH"), std::string::npos) << r.err;
+  const std::string tables =
+      "(the tables: CURRENT, CLOSED, SERVICE, CODEFIVE, TWO, REMCAL, DBPRINT, INHELP)";
+  struct Case {
+    tabletool::Args args;
+    const char* told;
+  } const cases[] = {
+      {{"export"}, "usage: lawdesk-table export"},
+      {{"import", "TWO"}, "usage: lawdesk-table import"},
+      {{"check", "--bogus"}, "unknown option --bogus"},
+      {{"reindex", "a", "b"}, "usage: lawdesk-table reindex"},
+      {{"export", "TWO", "--office="}, "--office needs a directory"},
+      {{"export", "NOSUCH", "--office", "/nonexistent"}, "no table NOSUCH "},
+      {{"export", "TEMP", "--office", "/nonexistent"}, "no table TEMP "},
+      {{"import", "temp.dbf", "x.csv", "--office", "/nonexistent"}, "no table temp.dbf "},
+      {{"ical", "--from", "2026-02-30"}, "not a date"},
+      {{"frobnicate"}, "no command \"frobnicate\""},
+  };
+  for (const Case& c : cases) {
+    const Result r = tool(c.args);
+    EXPECT_EQ(r.rc, 2) << c.args[0] << " " << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    if (std::string(c.told).starts_with("no table")) {
+      EXPECT_NE(r.err.find(tables), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("usage: lawdesk-table"), std::string::npos) << r.err;
+    }
+  }
   EXPECT_EQ(tool({"check", "/nonexistent/office"}).rc, 1);
+  EXPECT_EQ(tool({"export", "two", "--office", "/nonexistent/office"}).rc, 1);
 }
 
 // The damaged files of the fuzz targets' corpus (the files named
