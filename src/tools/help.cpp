@@ -151,7 +151,7 @@ void edit_help(run::Run& run, ToolGuard& guard, const std::string& key) {
     const std::string file = screen_file_name(recno);
     base::write_file_atomic(base::path_for_write(run.db.directory(), file),
                             screen_file_bytes(under));
-    inhelp.replace("PRGSCR", file);
+    inhelp.replace("PRGSCR", file);  // cut to the field's 8 characters
     inhelp.flush();
   });
 }

@@ -164,7 +164,9 @@ uint32_t store_help(data::Area& inhelp, std::string_view lookit, const HelpEntry
 }
 
 std::string screen_file_name(uint32_t recno) {
-  return ("HLP" + std::to_string(recno) + ".SCR").substr(0, 8);
+  const std::string number = std::to_string(recno);
+  const std::string stem = number.size() <= 5 ? "HLP" + number : number;
+  return stem + ".SCR";
 }
 
 std::string screen_file_bytes(const ui::Image& image) {

@@ -20,7 +20,7 @@ std::string help_lookit(std::string_view proc, std::string_view var, int line);
 struct HelpEntry {
   Box box;
   std::string text;
-  std::string prgscr;  // the saved screen's file name, blank when none was saved
+  std::string prgscr;  // the saved screen's file name cut to 8 characters, blank when none
   uint32_t recno = 0;
 };
 
@@ -62,8 +62,10 @@ std::optional<HelpEntry> find_help(data::Area& inhelp, std::string_view lookit);
 // the record number.
 uint32_t store_help(data::Area& inhelp, std::string_view lookit, const HelpEntry& entry);
 
-// The saved-screen file name of a record: "HLP", the record number and
-// ".SCR", cut to 8 characters as PRGSCR holds it.
+// The saved-screen file name of a record: "HLP" and the record number
+// before ".SCR" (HLP7.SCR, HLP123.SCR), the number alone from record
+// 100000 on, so that the name before ".SCR" keeps to 8 characters.
+// PRGSCR holds the name cut to its 8 characters (HLP123.S).
 std::string screen_file_name(uint32_t recno);
 // The cells of an image as the screen file keeps them: character and
 // attribute byte of each cell, row by row.

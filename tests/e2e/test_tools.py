@@ -141,8 +141,11 @@ def check_tables(office, shipped):
     assert len(records) == shipped, (len(records), shipped)  # the same entry, rewritten
     mine = records["PB1MFILE_NMBR   0"]
     assert mine["HELPSCR"].startswith("OURS: six digits. The casefile number"), mine
-    screen = mine["PRGSCR"].rstrip()
-    assert screen.startswith("HLP") and len(screen) <= 8, mine
+    # The screen file is HLP and the record number before ".SCR"; PRGSCR
+    # holds its name cut to the field's 8 characters.
+    recno = 1 + [r["LOOKIT"].rstrip() for r in dbf(office, "INHELP")].index("PB1MFILE_NMBR   0")
+    screen = "HLP%d.SCR" % recno
+    assert mine["PRGSCR"].rstrip() == screen[:8], (screen, mine)
     box = (mine["BOTTOM"] - mine["TOP"] + 1) * (mine["RIGHT"] - mine["LEFT"] + 1)
     assert os.path.getsize(find(office, screen)) == 2 * box, screen
 

@@ -188,6 +188,36 @@ TEST_F(Help, TheBoxMovesAndSizesWithinTheScreen) {
   }
 }
 
+// A DOS name: at most 8 characters before ".SCR", whatever the record.
+TEST(HelpScreenFile, KeepsItsExtensionAndEightCharactersBeforeIt) {
+  struct Case {
+    uint32_t recno;
+    const char* name;
+  } const cases[] = {
+      {1, "HLP1.SCR"},         {10, "HLP10.SCR"},      {123, "HLP123.SCR"},
+      {99999, "HLP99999.SCR"}, {100000, "100000.SCR"}, {99999999, "99999999.SCR"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tools::screen_file_name(c.recno), c.name);
+}
+
+// In an office with the shipped help, a new place's record is far past
+// the ninth: its screen file still ends in ".SCR", and PRGSCR holds the
+// name cut to the field's 8 characters.
+TEST_F(Help, TheScreenFileOfALaterRecordKeepsItsExtension) {
+  const uint32_t recno = static_cast<uint32_t>(tools::write_help_texts(office.db)) + 1;
+  ASSERT_GE(recno, 100u);
+  const ui::Image under = office.screen.save(6, 15, 17, 64);
+  write_help("Ours.", "MNEW");
+  const std::string file = "HLP" + std::to_string(recno) + ".SCR";
+  EXPECT_EQ(base::read_file(office.dir / file), tools::screen_file_bytes(under));
+  tools::HelpTable table(office.db, false);
+  const auto mine = tools::find_help(table.area(), "PB1MNEW   0");
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(table.area().recno(), recno);
+  EXPECT_EQ(mine->text, "Ours.");
+  EXPECT_EQ(mine->prgscr, file.substr(0, 8));
+}
+
 TEST_F(Help, EditingAgainStartsFromTheTextAndBoxAndKeepsOneEntry) {
   office.key(keys::Down);
   write_help("First.");
