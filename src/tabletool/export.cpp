@@ -42,13 +42,8 @@ int export_table(const Args& args, std::ostream& out, std::ostream& err) {
   if (auto end = read_command_line(args, {"export", kUsage, export_help, {"--deleted"}, 1, 2}, o,
                                    out, err))
     return *end;
-  const std::optional<std::string> known = office_table(o.positional[0]);
-  if (!known) {
-    err << "lawdesk-table export: no table " << o.positional[0]
-        << " (the tables: " << office_table_names() << ")\n"
-        << kUsage;
-    return kBadLine;
-  }
+  const std::optional<std::string> known = office_table("export", o.positional[0], kUsage, err);
+  if (!known) return kBadLine;
   const std::string& table = *known;
   try {
     Office office(o.office, false);

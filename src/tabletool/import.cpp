@@ -163,13 +163,8 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
                                    out, err))
     return *end;
   const bool replace = o.flags.count("--replace") > 0;
-  const std::optional<std::string> known = office_table(o.positional[0]);
-  if (!known) {
-    err << "lawdesk-table import: no table " << o.positional[0]
-        << " (the tables: " << office_table_names() << ")\n"
-        << kUsage;
-    return kBadLine;
-  }
+  const std::optional<std::string> known = office_table("import", o.positional[0], kUsage, err);
+  if (!known) return kBadLine;
   const std::string& table = *known;
   try {
     const std::string text = base::read_file(o.positional[1]);

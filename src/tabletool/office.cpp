@@ -1,7 +1,6 @@
 #include "tabletool/office.h"
 
 #include <ctime>
-#include <vector>
 
 #include "base/cp437.h"
 #include "base/files.h"
@@ -61,29 +60,19 @@ std::string Office::stamp() {
   return text;
 }
 
-namespace {
-
-std::vector<std::string> kept_tables() {
-  std::vector<std::string> names;
-  for (const data::TableDef& t : data::office_tables())
-    if (t.name != "TEMP") names.push_back(t.name);
-  return names;
-}
-
-}  // namespace
-
-std::optional<std::string> office_table(std::string_view name) {
+std::optional<std::string> office_table(std::string_view command, std::string_view name,
+                                        std::string_view usage, std::ostream& err) {
   std::string n = base::upper(name);
   if (n.size() > 4 && n.substr(n.size() - 4) == ".DBF") n.resize(n.size() - 4);
-  for (const std::string& t : kept_tables())
-    if (t == n) return n;
-  return std::nullopt;
-}
-
-std::string office_table_names() {
   std::string names;
-  for (const std::string& t : kept_tables()) names += (names.empty() ? "" : ", ") + t;
-  return names;
+  for (const data::TableDef& t : data::office_tables()) {
+    if (t.name == "TEMP") continue;  // lawdesk's own, made and erased within one step
+    if (t.name == n) return n;
+    names += (names.empty() ? "" : ", ") + t.name;
+  }
+  err << "lawdesk-table " << command << ": no table " << name << " (the tables: " << names << ")\n"
+      << usage;
+  return std::nullopt;
 }
 
 }  // namespace tabletool

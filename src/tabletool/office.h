@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,11 +75,12 @@ class Office {
   std::unique_ptr<run::Run> run_;
 };
 
-// The office's kept table `name` (any case; ".DBF" may follow), as the
-// office's table definitions name it; nullopt when it is not one of them
-// (TEMP, which lawdesk makes and erases within one step, is none).
-std::optional<std::string> office_table(std::string_view name);
-// The kept tables' names, "CURRENT, CLOSED, ...", for a message.
-std::string office_table_names();
+// The office's kept table a command line names (any case; ".DBF" may
+// follow), as the office's table definitions name it.  A name that is none
+// of them (TEMP, which lawdesk makes and erases within one step, is none)
+// is a bad command line: told on `err` with the tables there are and the
+// command's usage, and nullopt.
+std::optional<std::string> office_table(std::string_view command, std::string_view name,
+                                        std::string_view usage, std::ostream& err);
 
 }  // namespace tabletool
