@@ -1,19 +1,16 @@
 // An entry that meets a full disk, through the menus as the user reaches
 // it, on a 2 MB tmpfs the test office is made on (root only).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/text.h"
 #include "menus/tree.h"
 #include "run/failure.h"
+#include "support/disk_limits.h"
 #include "support/office.h"
 #include "ui/keys.h"
 
@@ -21,49 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small tmpfs that the test offices are made on while it lives.
-class SmallDisk {
- public:
-  SmallDisk() {
-    std::string t = (fs::temp_directory_path() / "lawdesk-disk-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) return;
-    dir_ = t;
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=2m") != 0) return;
-    mounted_ = true;
-    const char* was = std::getenv("TMPDIR");
-    if (was) old_tmpdir_ = was;
-    had_tmpdir_ = was != nullptr;
-    setenv("TMPDIR", dir_.c_str(), 1);
-  }
-  ~SmallDisk() {
-    if (had_tmpdir_)
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove(dir_, ec);
-  }
-  bool mounted() const { return mounted_; }
-
-  // Takes every free block.
-  void fill() {
-    int fd = ::open((dir_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::string block(4096, 'x');
-    for (size_t n = block.size(); n > 0; n /= 2) {
-      while (::write(fd, block.data(), n) == static_cast<ssize_t>(n)) {
-      }
-    }
-    ::close(fd);
-  }
-  void free_space() { fs::remove(dir_ / "FILLER"); }
-
- private:
-  fs::path dir_;
-  bool mounted_ = false;
-  bool had_tmpdir_ = false;
-  std::string old_tmpdir_;
-};
+using support::SmallDisk;
 
 // Entries are added until the next one takes a new block of SERVICE.DBF.
 void fill_last_block_of_service(support::TestOffice& office) {
