@@ -814,6 +814,27 @@ void Area::recall() {
   commit();
 }
 
+void Area::drop_appended(uint32_t keep) {
+  Impl& a = *impl_;
+  DbfTable& t = a.t();
+  data::drop_changes(*this, a);
+  // The last record first, its index entries before its count: a call cut
+  // short by a failing write leaves every index naming only records the
+  // table counts, and the next call goes on from there.
+  while (t.count() > keep) {
+    const uint32_t r = t.count();
+    a.recno = r;
+    a.eof = false;
+    const std::string rec = record(a);
+    for (OpenIndex& ix : a.indexes) remove_anywhere(ix, key_of(*this, a, ix, rec.data()), r);
+    a.wrote = true;
+    t.drop_last();
+  }
+  a.rec_of = 0;
+  a.bof = a.found = false;
+  set_eof(a);
+}
+
 // ---- whole-file operations ----
 
 namespace {

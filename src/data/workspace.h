@@ -93,6 +93,12 @@ class Area {
   // Forgets the current record's changes not yet written (a new record is
   // taken back); what a commit that failed half-way had written is undone.
   void drop_changes();
+  // The table back to its first `keep` records: the records after them
+  // are taken back, the last first, with their index entries, and so is a
+  // change not yet written (drop_changes).  For a group of new records that
+  // could not all be written.  A write that fails raises base::FileError;
+  // calling again finishes the work.  The area is then at end of file.
+  void drop_appended(uint32_t keep);
   // A new table file (and new index files for the open indexes, and for a
   // zap a new memo file) written beside the old ones, then all renamed into
   // place together: after a kill the next start finishes the renames.

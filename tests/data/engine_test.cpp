@@ -19,6 +19,7 @@
 #include "data/schema.h"
 #include "data/workspace.h"
 #include "foreign_ntx.h"
+#include "support/disk_limits.h"
 #include "tmpdir.h"
 
 namespace {
@@ -359,6 +360,50 @@ TEST_F(Engine, HeaderCountsBeyondTheFileAreNotTakenOnTrust) {
     ADD_FAILURE();
   } catch (const base::DataError& e) {
     EXPECT_NE(std::string(e.what()).find("NAME.ARR"), std::string::npos);
+  }
+}
+
+// Records appended and then taken back together (a group of new records
+// that could not all be written) leave the table and both indexes as they
+// were, a new record not yet written included; a taking back cut short by
+// an index write that fails is finished by the next call.
+TEST_F(Engine, AppendedRecordsAreTakenBackWithTheirIndexEntries) {
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  data::Area& a = db.current();
+  auto add = [&](const char* nmbr, const char* name) {
+    a.append_blank();
+    a.replace("FILE_NMBR", nmbr);
+    a.replace("CLIENTNAME", name);
+  };
+  auto walk = [&](int order) {
+    a.set_order(order);
+    std::vector<std::string> seen;
+    for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.str("FILE_NMBR"));
+    return seen;
+  };
+  add("100002", "BAKER");
+  add("100001", "ADAMS");
+  a.commit();
+  const auto by_number = walk(1), by_name = walk(2);
+  for (bool cut_short : {false, true}) {
+    add("100003", "ABLE");
+    add("100000", "ZED");
+    add("100009", "BAKER");
+    a.commit();
+    add("100004", "AARON");  // not written yet
+    if (cut_short) {
+      support::FileSizeLimit limit(1024);  // no index page can be written
+      EXPECT_THROW(a.drop_appended(2), base::FileError);
+    }
+    a.drop_appended(2);
+    EXPECT_TRUE(a.eof());
+    EXPECT_EQ(a.reccount(), 2u);
+    db.close();
+    db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+    EXPECT_EQ(walk(1), by_number) << cut_short;
+    EXPECT_EQ(walk(2), by_name) << cut_short;
+    a.set_order(1);
+    EXPECT_FALSE(a.seek("100009"));
   }
 }
 
