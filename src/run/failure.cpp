@@ -180,17 +180,43 @@ void store_changes(Run& run) {
       });
 }
 
-void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill) {
-  with_retry(run, [&] {
+void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill,
+                  std::source_location at) {
+  store_records(
+      run, area, 1, [&](data::Area& a, size_t) { fill(a); }, at);
+}
+
+void store_records(Run& run, data::Area& area, size_t count,
+                   const std::function<void(data::Area&, size_t)>& fill, std::source_location at) {
+  const uint32_t before = area.reccount();  // the records the table had before the group
+  auto take_back_quietly = [&] {
     try {
-      area.append_blank();
-      fill(area);
-      area.commit();
-    } catch (const base::FileError&) {
-      area.drop_changes();  // nothing of the record stays
-      throw;
+      area.drop_appended(before);
+    } catch (const base::FileError&) {  // the failure being reported is the one that counts
     }
-  });
+  };
+  with_retry(
+      run,
+      [&] {
+        // What a try before could not take back of the group goes first.
+        if (area.reccount() > before) area.drop_appended(before);
+        try {
+          for (size_t n = 0; n < count; ++n) {
+            area.append_blank();
+            fill(area, n);
+          }
+          area.commit();
+        } catch (const base::FileError&) {
+          // Nothing of the group stays; a failure of the taking back is
+          // the one the user is asked about, and the next try finishes it.
+          area.drop_appended(before);
+          throw;
+        } catch (...) {
+          take_back_quietly();
+          throw;
+        }
+      },
+      take_back_quietly, at);
 }
 
 void fail(Run& run, const std::string& description) {

@@ -85,8 +85,19 @@ void store_changes(Run& run);
 // Appends a record to `area`, filled by `fill`, and writes it, whole or not
 // at all: a write that fails takes the record back and asks the retry
 // question; Y appends and fills it again, N stores nothing and throws
-// WriteAbandoned.  `fill` only sets fields of the record.
-void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill);
+// WriteAbandoned.  `fill` only sets fields of the record.  As in
+// with_retry, the line of a procedure that set none is that of the call.
+void store_record(Run& run, data::Area& area, const std::function<void(data::Area&)>& fill,
+                  std::source_location at = std::source_location::current());
+
+// The same for a group of `count` records that belong together (an entry
+// with the reminders made from it): record n (0 first) is filled by
+// `fill(area, n)`.  A write that fails takes back every record of the
+// group already written; Y writes the whole group again, N leaves none of
+// it.
+void store_records(Run& run, data::Area& area, size_t count,
+                   const std::function<void(data::Area&, size_t)>& fill,
+                   std::source_location at = std::source_location::current());
 
 // Shows a failure the user cannot retry on row 0 with "Hit any key" at
 // column 68, waits for the key and clears the row.
