@@ -42,9 +42,9 @@ def make_big_office():
                         "make-big-office")
 
 
-def make_office(d, entries):
+def make_office(d, entries, docket=5):
     subprocess.run([make_big_office(), d, "--casefiles", "20", "--entries", str(entries),
-                    "--docket", "5", "--settings", "--arrays"], check=True,
+                    "--docket", str(docket), "--settings", "--arrays"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
