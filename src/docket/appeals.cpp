@@ -266,7 +266,7 @@ void M_DPAM(run::Run& run, const AppealValues& v) {
   const std::string client = base::substr(run.db.current().str("CLIENTNAME"), 1, 20);
   run::SelectGuard keep(run);
   run.db.select("REMCAL");
-  data::Area& remcal = run.db.current();
+  std::vector<Entry> group;
   for (const Tickler& t : ticklers(v.MMOTION)) {
     Entry e;
     e.day = v.MJUDGEMENT + t.days;
@@ -274,8 +274,10 @@ void M_DPAM(run::Run& run, const AppealValues& v) {
     e.file_nmbr = v.MFILE_NMBR;
     e.kind = std::string(kCritical);
     e.event2 = client;
-    append_entry(remcal, e);
+    group.push_back(e);
   }
+  // The four ticklers are stored together or not at all.
+  store_entries(run, run.db.current(), group);
 }
 
 }  // namespace docket

@@ -65,15 +65,21 @@ std::string time_code(std::string_view t) {
   return buf;
 }
 
-void append_entry(data::Area& remcal, const Entry& e) {
-  remcal.append_blank();
-  remcal.replace("LENGTH", e.length);
-  remcal.replace("DAY", e.day);
-  remcal.replace("FILE_NMBR", e.file_nmbr);
-  remcal.replace("TIME", e.time);
-  remcal.replace("EVENT1", e.event1);
-  remcal.replace("EVENT2", e.event2);
-  remcal.replace("CRITICAL", e.kind);
+void store_entries(run::Run& run, data::Area& remcal, const std::vector<Entry>& group,
+                   std::source_location at) {
+  run::store_records(
+      run, remcal, group.size(),
+      [&](data::Area& a, size_t n) {
+        const Entry& e = group[n];
+        a.replace("LENGTH", e.length);
+        a.replace("DAY", e.day);
+        a.replace("FILE_NMBR", e.file_nmbr);
+        a.replace("TIME", e.time);
+        a.replace("EVENT1", e.event1);
+        a.replace("EVENT2", e.event2);
+        a.replace("CRITICAL", e.kind);
+      },
+      at);
 }
 
 ui::Field get(int row, int col, std::string name, ui::FieldTarget target, std::string picture,

@@ -1,6 +1,7 @@
 // What every docket screen and printout shares: the kinds of entry, the
 // time codes, and the docket table opened as the Docket menu opens it.
 #pragma once
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,12 @@ struct Entry {
   base::Decimal length;
 };
 
-// Appends the entry to the docket table in `remcal`; every open index of
-// the area is kept current, and texts are cut to their fields' widths.
-void append_entry(data::Area& remcal, const Entry& e);
+// Appends the entries to the docket table in `remcal`, in their order, as
+// one group: all of them are stored or none (a write that fails asks the
+// retry question; N leaves the screen with none of them).  Every open index
+// of the area is kept current, and texts are cut to their fields' widths.
+void store_entries(run::Run& run, data::Area& remcal, const std::vector<Entry>& group,
+                   std::source_location at = std::source_location::current());
 
 // A field of a docket form.
 ui::Field get(int row, int col, std::string name, ui::FieldTarget target, std::string picture = "",

@@ -239,20 +239,22 @@ void AddScreen::append_with_reminders() {
   e.event1 = v_.FMEVENT1;
   e.event2 = v_.FMEVENT2;
   e.kind = v_.FMCRITICAL;
-  append_entry(remcal, e);
-  if (v_.FMCRITICAL != kCritical) return;
-
-  // The advance reminders of a critical deadline: untimed, no kind, the
-  // deadline's date after "->" on the second line.
-  const std::string second = base::rtrim(v_.FMEVENT2) + "->" + v_.date.mdy();
-  for (int days : kReminderDays) {
-    Entry r;
-    r.day = v_.date - days;
-    r.file_nmbr = v_.FMFILE_NMBR;
-    r.event1 = v_.FMEVENT1;
-    r.event2 = second;
-    append_entry(remcal, r);
+  std::vector<Entry> group{e};
+  if (v_.FMCRITICAL == kCritical) {
+    // The advance reminders of a critical deadline: untimed, no kind, the
+    // deadline's date after "->" on the second line.
+    const std::string second = base::rtrim(v_.FMEVENT2) + "->" + v_.date.mdy();
+    for (int days : kReminderDays) {
+      Entry r;
+      r.day = v_.date - days;
+      r.file_nmbr = v_.FMFILE_NMBR;
+      r.event1 = v_.FMEVENT1;
+      r.event2 = second;
+      group.push_back(r);
+    }
   }
+  // The deadline and its reminders are stored together or not at all.
+  store_entries(run_, remcal, group);
 }
 
 void AddScreen::run() {
@@ -326,7 +328,7 @@ void TRIAL1(run::Run& run, const AddValues& v) {
   trial.event1 = "**** TRIAL TODAY ****  RE: -->";
   trial.event2 = v.FMEVENT1;
   trial.kind = std::string(kCritical);
-  append_entry(remcal, trial);
+  std::vector<Entry> set{trial};
 
   // The preparation deadlines name the case and the trial's date after "-> ".
   const std::string second = base::rtrim(v.FMEVENT1) + "-> " + v.date.mdy();
@@ -337,8 +339,10 @@ void TRIAL1(run::Run& run, const AddValues& v) {
     e.event1 = p.event1;
     e.event2 = second;
     e.kind = std::string(kSelfImposed);
-    append_entry(remcal, e);
+    set.push_back(e);
   }
+  // The seven entries are stored together or not at all.
+  store_entries(run, remcal, set);
 }
 
 }  // namespace docket

@@ -1,11 +1,12 @@
-// What the docket tests share: the docket's records read back, and the
-// keys of its three index orders.
+// What the docket tests share: the docket's records read back, the keys
+// of its three index orders, and an entry typed on the Add screen.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "base/text.h"
 #include "support/office.h"
+#include "ui/keys.h"
 
 namespace docket_test {
 
@@ -50,6 +51,43 @@ inline void add_entry(support::TestOffice& o, std::string_view day, std::string_
   o.add(
       "REMCAL",
       {{"DAY", day}, {"TIME", time}, {"CRITICAL", kind}, {"EVENT1", event1}, {"FILE_NMBR", file}});
+}
+
+// Types a field's text; Enter after it unless the text fills the field's
+// `slots` (a full field is left by itself).
+inline void fill(support::TestOffice& o, std::string_view text, size_t slots) {
+  o.type(text);
+  if (text.size() < slots) o.key(ui::keys::Enter);
+}
+
+// An entry of the Add screen as typed.
+struct Typed {
+  std::string date = "031088", file = "100001", time = "0900", length = "", event1 = "CALL CLERK",
+              event2 = "", kind = "1";
+};
+
+// The date, file number and time of an entry.
+inline void type_head(support::TestOffice& o, const Typed& t) {
+  fill(o, t.date, 6);
+  fill(o, t.file, 6);
+  fill(o, t.time, 4);
+}
+// Its length and event lines.
+inline void type_tail(support::TestOffice& o, const Typed& t) {
+  fill(o, t.length, 2);
+  fill(o, t.event1, 35);
+  fill(o, t.event2, 35);
+}
+// One entry up to the confirmation.
+inline void type_entry(support::TestOffice& o, const Typed& t) {
+  type_head(o, t);
+  type_tail(o, t);
+}
+// The same entry confirmed, with its kind.
+inline void post(support::TestOffice& o, const Typed& t) {
+  type_entry(o, t);
+  o.type("y");
+  o.type(t.kind);
 }
 
 }  // namespace docket_test

@@ -15,44 +15,14 @@
 namespace {
 
 namespace keys = ui::keys;
+using docket_test::fill;
 using docket_test::Lines;
+using docket_test::post;
 using docket_test::records;
-
-// Types a field's text; Enter after it unless the text fills the field's
-// `slots` (a full field is left by itself).
-void fill(support::TestOffice& o, std::string_view text, size_t slots) {
-  o.type(text);
-  if (text.size() < slots) o.key(keys::Enter);
-}
-
-struct Typed {
-  std::string date = "031088", file = "100001", time = "0900", length = "", event1 = "CALL CLERK",
-              event2 = "", kind = "1";
-};
-
-// The date, file number and time of an entry.
-void type_head(support::TestOffice& o, const Typed& t) {
-  fill(o, t.date, 6);
-  fill(o, t.file, 6);
-  fill(o, t.time, 4);
-}
-// Its length and event lines.
-void type_tail(support::TestOffice& o, const Typed& t) {
-  fill(o, t.length, 2);
-  fill(o, t.event1, 35);
-  fill(o, t.event2, 35);
-}
-// One entry up to the confirmation.
-void type_entry(support::TestOffice& o, const Typed& t) {
-  type_head(o, t);
-  type_tail(o, t);
-}
-// The same entry confirmed, with its kind.
-void post(support::TestOffice& o, const Typed& t) {
-  type_entry(o, t);
-  o.type("y");
-  o.type(t.kind);
-}
+using docket_test::type_entry;
+using docket_test::type_head;
+using docket_test::type_tail;
+using docket_test::Typed;
 
 class AddScreen : public ::testing::Test {
  protected:
