@@ -153,6 +153,17 @@ data::Area& open_alone(run::Run& run, std::string_view table) {
   return run.db.current();
 }
 
+// CODEFIVE alone in the next free area with its index file, when the
+// office has one, so that CODEFIVE.NTX follows every record the step
+// appends and every pack.
+data::Area& open_codefive(run::Run& run) {
+  run.db.select(run.db.next_free_area());
+  std::vector<std::string> indexes;
+  if (run.db.file_exists("CODEFIVE.NTX")) indexes.emplace_back("CODEFIVE");
+  use(run, "CODEFIVE", indexes);
+  return run.db.current();
+}
+
 bool of_casefile(const data::Area& a, const std::string& number) {
   return base::pad(a.str("FILE_NMBR"), 6) == number;
 }
@@ -186,7 +197,7 @@ void restore_carried(run::Run& run, bool whole_history) {
   step.done("appended");
 
   proc.line(2);
-  data::Area& codefive = open_alone(run, "CODEFIVE");
+  data::Area& codefive = open_codefive(run);
   codefive.delete_where(of_this);
   codefive.pack();
   run.db.close();
@@ -219,7 +230,7 @@ void restore_whole_history(run::Run& run) {
 void CODEFIVE(run::Run& run) {
   run::Proc proc(run, "CODEFIVE");
   run::SelectGuard keep(run);
-  data::Area& codefive = open_alone(run, "CODEFIVE");
+  data::Area& codefive = open_codefive(run);
   codefive.append_from("SERVICE",
                        [](const data::Area& a) { return is_carried(a.str("FILE_NMBR")); });
   codefive.flush();
@@ -295,6 +306,9 @@ void ZB1(run::Run& run) {
   run.screen.restore(run.SCR_LOGO);
 }
 
+// The steps are finished with CODEFIVE open without its index: a kill can
+// have left CODEFIVE.NTX out of step with the table, and the start rebuilds
+// every index after finishing a step.
 std::string finish_close(run::Run& run, const run::Journal& journal) {
   run::Proc proc(run, "ZB1");
   const std::filesystem::path dir = run::journal_dir(run);
