@@ -224,11 +224,15 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   rebuilding.done();
 }
 
-void create_office(const std::filesystem::path& dir) {
-  // An office already there is never written over.
+void refuse_existing_office(const std::filesystem::path& dir) {
   for (const auto& t : office_tables())
     if (base::file_exists(dir, t.name + ".DBF"))
       throw base::DataError(dir.string() + " already holds " + t.name + ".DBF: no new office made");
+}
+
+void create_office(const std::filesystem::path& dir) {
+  // An office already there is never written over.
+  refuse_existing_office(dir);
   Workspace db(dir);
   for (const auto& t : office_tables())
     if (t.name != "INHELP" && t.name != "TEMP") db.create_table(t);

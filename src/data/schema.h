@@ -32,6 +32,9 @@ const std::vector<IndexDef>& office_indexes();
 // DBPRINT, and every index file of those tables.  base::DataError, and
 // nothing written, when `dir` already holds one of the office's tables.
 void create_office(const std::filesystem::path& dir);
+// The refusal of create_office on its own: base::DataError when `dir`
+// already holds one of the office's tables.
+void refuse_existing_office(const std::filesystem::path& dir);
 
 // The index files of the five main tables rebuilt from their keys, in the
 // reindex order, with `message` told each progress text.  Works in the
