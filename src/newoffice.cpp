@@ -333,8 +333,12 @@ int main(int argc, char** argv) {
                 << "\n";
       return 1;
     }
-    // One program at a time on an office, this one as well.
-    run::OfficeLock lock(dir, "lawdesk-newoffice", true);
+    // One program at a time on an office, this one as well.  A directory
+    // that already holds an office is refused before anything is written,
+    // so it is not marked in use either.
+    run::OfficeLock lock(dir, "lawdesk-newoffice", false);
+    data::refuse_existing_office(dir);
+    lock.mark_in_use();
     data::create_office(dir);
     add_codes(dir, codes);
     tools::write_help_texts(dir);

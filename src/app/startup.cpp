@@ -74,12 +74,16 @@ bool take_office(run::Run& run) {
 }
 
 // What the start did for an interrupted run, one line each under the
-// loading notice, left standing for three seconds (a key goes on at once).
+// loading notice, left standing for three seconds (a key goes on at once),
+// then cleared.
 void tell(run::Run& run, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   int row = 15;
   for (const std::string& line : lines) run.screen.say(row++, 2, base::substr(line, 1, 76));
   run.keys.inkey(3);
+  // The lines go with their wait: the screens that follow (the firm screen
+  // of a first run) do not cover every column of them.
+  run.screen.clear(15, 0, row - 1, 79);
 }
 
 }  // namespace
@@ -207,6 +211,8 @@ void start_up(run::Run& run) {
 
   proc.line(60);
   run::load_arrays(run, unclean);
+  // What an unclean end can leave stale is made again from the tables.
+  if (run.lock) run.lock->repaired();
 
   proc.line(70);
   run.use_prog_dir();
@@ -285,11 +291,13 @@ Outcome run_program(run::Run& run) {
     } catch (const ui::ScriptEnded&) {
       throw;
     } catch (const run::WriteAbandoned& e) {
-      // A write at start-up, before any menu, that was not made.
-      throw run::ProgramExit{run::kExitRetryRefused, e.message};
+      // A write at start-up, before any menu, that was not made (nothing
+      // of it is stored).
+      throw run::ProgramExit{run::kExitRetryRefused, e.message, true};
     } catch (const ui::MouseMissing&) {
       // The program's entry answers it once the terminal is put back.
       run.db.close_all();
+      if (run.lock) run.lock->end_deliberately();
       throw;
     } catch (const base::FileError& e) {
       run::fail(run, e.writing() ? run::write_error(run, e.file(), e.sys_errno())
@@ -299,9 +307,12 @@ Outcome run_program(run::Run& run) {
     }
   } catch (const run::ProgramExit& e) {
     run.db.close_all();
-    // Only the Quit menu and "[Exit]" are a clean end; any other end leaves
-    // the office marked, and the next start rebuilds its indexes.
-    if (e.code == 0 && run.lock) run.lock->end_cleanly();
+    // The Quit menu and "[Exit]" are a clean end, and so is an end the user
+    // chose with N to a retry question once every table is closed; a
+    // failure leaves the office marked, and the next start rebuilds its
+    // indexes.
+    if (run.lock && e.code == 0) run.lock->end_cleanly();
+    if (run.lock && e.code != 0 && e.deliberate) run.lock->end_deliberately();
     return Outcome{e.code, e.message};
   }
   return Outcome{};

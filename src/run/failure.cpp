@@ -105,7 +105,7 @@ bool ask_retry(Run& run, const std::string& text) {
 
 [[noreturn]] void refuse(Run& run, const std::string& text) {
   run.db.close_all();
-  throw ProgramExit{kExitRetryRefused, text};
+  throw ProgramExit{kExitRetryRefused, text, true};
 }
 
 }  // namespace

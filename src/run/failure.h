@@ -23,6 +23,9 @@ struct Run;
 struct ProgramExit {
   int code = 0;
   std::string message;  // the failure line, for standard error after the terminal is restored
+  // The user chose the end (N to a retry question) with every table
+  // closed: the office is as sound as after Quit (run/lock.h).
+  bool deliberate = false;
 };
 
 // Thrown when a write failed and the user answered N (or the run is

@@ -104,6 +104,17 @@ OfficeLock::~OfficeLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the file lets the lock go
 }
 
+void OfficeLock::mark_in_use() {
+  if (fd_ < 0 || writes_) return;
+  if (read_only_) throw base::FileError(kLockFile, EBADF, "cannot write " + path_.string());
+  write_state(true);
+  writes_ = true;
+}
+
+void OfficeLock::end_deliberately() {
+  if (!unclean_before_ || repaired_) end_cleanly();
+}
+
 void OfficeLock::end_cleanly() {
   if (fd_ < 0 || !writes_) return;
   write_state(false);

@@ -7,9 +7,10 @@
 //
 // The file also tells who holds it (program, host, process, since when) and
 // whether the office is in use by a program that changes its tables: that
-// mark is set when such a program takes the lock and cleared only at a
-// clean end, so the next start knows when the last run ended uncleanly
-// (killed, power gone) and rebuilds what such an end can leave stale.
+// mark is set before such a program writes and cleared only at a clean end,
+// so the next start knows when the last run ended uncleanly (killed, power
+// gone) and rebuilds what such an end can leave stale.  A program that
+// ends without writing (a command refused) leaves no mark.
 #pragma once
 #include <filesystem>
 #include <stdexcept>
@@ -31,9 +32,9 @@ class OfficeInUse : public std::runtime_error {
 class OfficeLock {
  public:
   // Takes the lock on the office in `data_dir` for `program`.  `writes`:
-  // the program changes the tables, so the office is marked in use until
-  // end_cleanly().  OfficeInUse when another holds it; base::FileError when
-  // the lock file cannot be made.
+  // the program changes the tables from its start, so the office is marked
+  // in use at once, until end_cleanly().  OfficeInUse when another holds
+  // it; base::FileError when the lock file cannot be made.
   OfficeLock(const std::filesystem::path& data_dir, std::string_view program, bool writes);
   ~OfficeLock();  // the lock is let go (the in-use mark stays unless ended cleanly)
   OfficeLock(const OfficeLock&) = delete;
@@ -43,8 +44,21 @@ class OfficeLock {
   // the last program that changed the tables did not end cleanly.
   bool unclean_before() const { return unclean_before_; }
 
+  // For a program that took the lock without `writes` and is about to
+  // change the office: the office is marked in use from now on, until
+  // end_cleanly().  base::FileError when the lock file cannot be written
+  // (an office this program may only read).
+  void mark_in_use();
+
   // A clean end: the in-use mark is cleared (the lock is still held).
   void end_cleanly();
+
+  // The start has rebuilt what an unclean end before it can leave stale.
+  void repaired() { repaired_ = true; }
+  // An end the user chose other than the Quit menu (N to a retry question),
+  // with every table closed: a clean end, except while the mark of an
+  // unclean end before this run still stands for a rebuild not yet done.
+  void end_deliberately();
 
  private:
   void write_state(bool in_use);
@@ -54,6 +68,7 @@ class OfficeLock {
   bool writes_ = false;
   bool read_only_ = false;  // a reader's lock on a file it may not write
   bool unclean_before_ = false;
+  bool repaired_ = false;
 };
 
 }  // namespace run

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "base/files.h"
@@ -29,6 +30,14 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.is_regular_file()) out[e.path().filename().string()] = base::read_file(e.path());
   return out;
+}
+
+// Whether the terminal was shown `text` at row, col at some present (CP437).
+bool shown(support::TestOffice& office, int row, int col, const std::string& text) {
+  for (const std::vector<std::string>& screen : office.terminal.kept())
+    if (screen[static_cast<size_t>(row)].compare(static_cast<size_t>(col), text.size(), text) == 0)
+      return true;
+  return false;
 }
 
 TEST(OfficeLock, ASecondCopySaysWhoHoldsTheOfficeAndTouchesNothing) {
@@ -61,9 +70,10 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   office.db.current().replace("CLIENTNAME", "SMITH JOHN");
   office.db.close_all();
 
+  office.terminal.keep_presents(true);
   ASSERT_TRUE(office.play([&] { app::start_up(office.run); }));
-  EXPECT_EQ(base::rtrim(office.text(15, 2, 76)),
-            "The last run did not end cleanly: every index has been rebuilt");
+  EXPECT_TRUE(
+      shown(office, 15, 2, "The last run did not end cleanly: every index has been rebuilt"));
   office.db.use("CURRENT", {"CURRNAME"});
   EXPECT_TRUE(office.db.current().seek("SMITH"));
   office.db.close_all();
@@ -77,6 +87,54 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   office.run.lock.reset();
   run::OfficeLock next(office.dir, "lawdesk", true);
   EXPECT_FALSE(next.unclean_before());
+}
+
+// N to the retry question of a file that will not open is an end the user
+// chose, with every table closed: a clean end, unless it comes before the
+// start has rebuilt what an unclean end before it left stale.
+TEST(OfficeLock, NToARetryIsACleanEndOnceTheStartHasRebuilt) {
+  struct Case {
+    const char* what;
+    bool marked_before;  // the run before was killed
+    const char* keys;
+    bool marked_after;
+  } const cases[] = {
+      // The logo's key, Docket (its table is gone), N.
+      {"in the Docket menu", false, " DN", false},
+      // The rebuild after the unclean end cannot open the docket table.
+      {"in the rebuild after an unclean end", true, "N", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TestOffice office(bare());
+    office.write_printer_sys();
+    if (c.marked_before) run::OfficeLock killed(office.dir, "lawdesk", true);
+    fs::rename(office.dir / "REMCAL.DBF", office.dir / "REMCAL.OLD");
+    office.type(c.keys);
+    const app::Outcome out = app::run_program(office.run);
+    EXPECT_EQ(out.code, 1) << out.message;
+    EXPECT_NE(out.message.find("REMCAL.DBF"), std::string::npos) << out.message;
+    office.run.lock.reset();
+    run::OfficeLock next(office.dir, "lawdesk", true);
+    EXPECT_EQ(next.unclean_before(), c.marked_after);
+  }
+}
+
+// The start's line about the unclean end goes with its wait: nothing of it
+// stays beside the firm screen of a first run that follows.
+TEST(OfficeLock, TheLineAboutAnUncleanEndLeavesNothingBehind) {
+  support::TestOffice office(bare());
+  office.write_printer_sys();
+  fs::remove(office.dir / "VARO.MEM");
+  { run::OfficeLock killed(office.dir, "lawdesk", true); }
+  office.type(" ");  // ends the line's wait; the firm screen waits next
+  office.terminal.keep_presents(true);
+  EXPECT_FALSE(office.play([&] { app::start_up(office.run); }));
+  // The screen as the terminal last showed it, while the firm screen waited.
+  ASSERT_FALSE(office.terminal.kept().empty());
+  const std::vector<std::string>& shown = office.terminal.kept().back();
+  EXPECT_EQ(shown[4].substr(7, 33), "Enter the name to appear on bills");
+  EXPECT_EQ(shown[15].substr(0, 4), "   \xBA") << shown[15];
 }
 
 }  // namespace

@@ -44,9 +44,13 @@ def check_options(tool):
         assert r.returncode == 0 and os.path.exists(os.path.join(cwd, "-office", "TWO.DBF")), r
         r = run(tool, "-office", cwd=cwd)
         assert r.returncode == 2, r
-        # An office already there is never written over.
+        # An office already there is never written over, nor marked in use
+        # (the next start of lawdesk would take it for an unclean end).
         r = run(tool, "--", "-office", cwd=cwd)
         assert r.returncode == 1 and "already holds" in r.stderr, r
+        with open(os.path.join(cwd, "-office", "LAWDESK.LCK")) as f:
+            lock = f.read()
+        assert "state ended" in lock, lock
 
 
 def check_plain(tool):
