@@ -191,6 +191,7 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
       return kFailed;
     }
 
+    office.begin_writing();
     const std::filesystem::path backup = run::make_backup(
         office.data_dir(), Office::stamp(), "IMPORT", {table}, office.drives().backups_kept());
     uint32_t now = 0;

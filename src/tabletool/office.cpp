@@ -13,7 +13,8 @@
 
 namespace tabletool {
 
-Office::Office(const std::filesystem::path& given, bool writes) : drives_(full_path(given)) {
+Office::Office(const std::filesystem::path& given, bool writes)
+    : writes_(writes), drives_(full_path(given)) {
   const std::filesystem::path dir = full_path(given);
   drives_.load_config();
   run::Settings settings;
@@ -25,7 +26,7 @@ Office::Office(const std::filesystem::path& given, bool writes) : drives_(full_p
   if (!std::filesystem::is_directory(data_dir_, ec))
     throw Refused("no office in " + dir.string() + ": its data directory " + data_dir_.string() +
                   " is not there");
-  lock_ = std::make_unique<run::OfficeLock>(data_dir_, "lawdesk-table", writes);
+  lock_ = std::make_unique<run::OfficeLock>(data_dir_, "lawdesk-table", false);
   keys_ = std::make_unique<ui::Keyboard>(terminal_, screen_, clock_);
   db_ = std::make_unique<data::Workspace>(data_dir_);
   run_ = std::make_unique<run::Run>(screen_, *keys_, *db_, printer_, clock_, drives_);

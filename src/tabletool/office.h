@@ -34,8 +34,8 @@ class Office {
  public:
   // The office in `dir`, held against every other program of the office
   // for the subcommand's run (the lock lawdesk takes; `writes`: the
-  // subcommand changes tables, and the office counts as in use until
-  // done()).  std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS,
+  // subcommand changes tables, and from begin_writing() on the office
+  // counts as in use until done()).  std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS,
   // run::OfficeInUse (saying who holds it) while lawdesk or another
   // subcommand has the office, Refused when the data directory is not there.
   Office(const std::filesystem::path& dir, bool writes);
@@ -54,6 +54,11 @@ class Office {
   run::Run& run() { return *run_; }
   void in_run(const std::function<void()>& step);
 
+  // Before the subcommand's first write: the office is marked in use (a
+  // subcommand refused before it wrote anything leaves no mark).
+  void begin_writing() {
+    if (writes_) lock_->mark_in_use();
+  }
   // The tables are as the subcommand leaves them: the office is no longer
   // in use (a subcommand cut short leaves it marked, and the next start of
   // lawdesk rebuilds what such an end can leave stale).
@@ -64,6 +69,7 @@ class Office {
 
  private:
   std::filesystem::path data_dir_, prog_dir_;
+  bool writes_ = false;
   run::Drives drives_;
   std::unique_ptr<run::OfficeLock> lock_;
   base::SystemClock clock_;

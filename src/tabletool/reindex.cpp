@@ -62,6 +62,7 @@ int reindex(const Args& args, std::ostream& out, std::ostream& err) {
     return *end;
   try {
     Office office(o.office, true);
+    office.begin_writing();
     office.in_run([&] { rebuild_office(office); });
     office.done();
     out << "index files and lookup arrays rebuilt in " << office.data_dir().string() << "\n";

@@ -133,8 +133,9 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       return kBadLine;
     }
     const fs::path data_dir = backup->parent_path().parent_path();
-    // Not while lawdesk (or another command) has the office open.
-    run::OfficeLock lock(data_dir, "lawdesk-table", true);
+    // Not while lawdesk (or another command) has the office open; the
+    // office is marked in use only once the restore begins to write.
+    run::OfficeLock lock(data_dir, "lawdesk-table", false);
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(*backup, ec))
@@ -161,11 +162,11 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       std::getline(in, answer);
       answer = base::lower(base::trim(answer));
       if (answer != "y" && answer != "yes") {
-        if (!lock.unclean_before()) lock.end_cleanly();
         out << "Nothing restored.\n";
         return kFailed;
       }
     }
+    lock.mark_in_use();
     const fs::path kept = run::restore_backup(data_dir, *backup, now_stamp());
     // An office whose last run ended uncleanly keeps that mark (its other
     // indexes are rebuilt at the next start), and so does one whose

@@ -169,6 +169,9 @@ TEST_F(Tables, AFileWithAFaultImportsNothingAndNamesLineAndColumn) {
     EXPECT_EQ(base::read_file(o.dir / (c.table + ".DBF")), dbf) << c.fault;
   }
   EXPECT_TRUE(run::list_backups(o.dir).empty());
+  // Refused before any write, the import leaves no in-use mark either.
+  run::OfficeLock next(o.dir, "lawdesk", true);
+  EXPECT_FALSE(next.unclean_before());
 }
 
 TEST_F(Tables, ImportedCodesReachTheIndexAndTheCodeArraysAfterABackup) {
