@@ -79,7 +79,7 @@ bool take_office(run::Run& run) {
 void tell(run::Run& run, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   int row = 15;
-  for (const std::string& line : lines) run.screen.say(row++, 2, base::substr(line, 1, 76));
+  for (const std::string& line : lines) run.screen.say(row++, 2, base::substr(line, 1, 78));
   run.keys.inkey(3);
   // The lines go with their wait: the screens that follow (the firm screen
   // of a first run) do not cover every column of them.

@@ -175,10 +175,10 @@ void BufferedPort::deliver_abandoned() noexcept {
 
 // ---- The print-job record
 
-// PRINTJOB.JNL: "FILE path", "START length" and, for each job written, "JOB
-// from to" (where it begins and where it ends).  The first lines are
-// written whole and synced before the file is touched; the job lines are
-// appended before each job's bytes.
+// PRINTJOB.JNL: "FILE path", "START length", "BATCH" for a batch, and for
+// each job written, "JOB from to" (where it begins and where it ends).  The
+// first lines are written whole and synced before the file is touched; the
+// job lines are appended before each job's bytes.
 namespace {
 
 class JobRecord {
@@ -189,6 +189,7 @@ class JobRecord {
   void begin(const std::string& port_file, off_t start, std::optional<off_t> end = {}) {
     if (file_.empty()) return;
     std::string text = "FILE " + port_file + "\nSTART " + std::to_string(start) + "\n";
+    if (!end) text += "BATCH\n";  // its jobs are recorded one by one
     if (end) text += "JOB " + std::to_string(start) + " " + std::to_string(*end) + "\n";
     base::write_file_atomic(file_, text);
   }
@@ -209,42 +210,75 @@ class JobRecord {
 
 }  // namespace
 
+namespace {
+
+std::string jobs_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " job" : " jobs");
+}
+
+// What the start did with the port file of a job or a batch cut short.
+std::string recovered_text(const std::string& port_file, bool batch, size_t whole,
+                           off_t taken_out) {
+  const std::string file = std::filesystem::path(port_file).filename().string() + ": ";
+  if (!batch)
+    return file + (taken_out > 0 ? "the print job cut short was taken out (" +
+                                       std::to_string(taken_out) + " bytes)"
+                                 : "the print job under way when the last run ended is whole");
+  // A batch is a run of documents (the bill run's bills): the user needs
+  // to know how far it got.
+  if (taken_out > 0)
+    return file + "print run cut short: " + (whole > 0 ? jobs_text(whole) + " whole, " : "") +
+           "job " + std::to_string(whole + 1) + " taken out; rerun it";
+  return file + "print run cut short " +
+         (whole > 0 ? "after " + jobs_text(whole) + " whole" : "before its first job") +
+         "; rerun it";
+}
+
+}  // namespace
+
 std::optional<std::string> recover_print_job(const std::filesystem::path& record) {
-  std::ifstream in(record);
+  std::ifstream in(record, std::ios::binary);
   if (!in) return std::nullopt;
+  std::ostringstream all;
+  all << in.rdbuf();
+  in.close();
+  std::string text = all.str();
+  // A line the kill (or a power failure) cut off before its end is not read.
+  text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
   std::string key, port_file;
   off_t cut = -1;
+  bool batch = false;
   std::vector<std::pair<off_t, off_t>> jobs;
-  for (std::string line; std::getline(in, line);) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     words >> key;
     if (key == "FILE") {
       port_file = line.substr(5);
     } else if (key == "START") {
       words >> cut;
+    } else if (key == "BATCH") {
+      batch = true;
     } else if (key == "JOB") {
       off_t from = 0, to = 0;
       if (words >> from >> to) jobs.emplace_back(from, to);
     }
   }
-  in.close();
   std::optional<std::string> said;
   struct stat st {};
   if (!port_file.empty() && cut >= 0 && ::stat(port_file.c_str(), &st) == 0 &&
       S_ISREG(st.st_mode)) {
     // The jobs that reached the file whole stay; a job cut short, and
     // anything after it, goes.
+    size_t whole = 0;
     for (const auto& [from, to] : jobs) {
-      if (from != cut || to > st.st_size) break;
+      if (from != cut || to < from || to > st.st_size) break;
       cut = to;
+      ++whole;
     }
-    if (st.st_size > cut) {
-      if (::truncate(port_file.c_str(), cut) != 0)
-        throw base::PrinterError("cannot cut back " + port_file + ": " + reason(errno));
-      said = std::filesystem::path(port_file).filename().string() +
-             ": the print job cut short was taken out (" + std::to_string(st.st_size - cut) +
-             " bytes)";
-    }
+    if (st.st_size > cut && ::truncate(port_file.c_str(), cut) != 0)
+      throw base::PrinterError("cannot cut back " + port_file + ": " + reason(errno));
+    said = recovered_text(port_file, batch, whole, st.st_size > cut ? st.st_size - cut : 0);
   }
   ::unlink(record.c_str());
   return said;

@@ -147,7 +147,7 @@ TEST(FilePort, ABatchWritesEachJobAsItEndsAndKeepsItsRecordUntilTheEnd) {
   port.write("bill two\f");
   EXPECT_EQ(slurp(file), "old\fbill one\f");
   port.end_job();
-  EXPECT_EQ(slurp(record), "FILE " + file.string() + "\nSTART 4\nJOB 4 13\nJOB 13 22\n");
+  EXPECT_EQ(slurp(record), "FILE " + file.string() + "\nSTART 4\nBATCH\nJOB 4 13\nJOB 13 22\n");
   port.end_batch();
   EXPECT_EQ(slurp(file), "old\fbill one\fbill two\f");
   EXPECT_FALSE(fs::exists(record));
@@ -156,13 +156,14 @@ TEST(FilePort, ABatchWritesEachJobAsItEndsAndKeepsItsRecordUntilTheEnd) {
   EXPECT_FALSE(fs::exists(record));
 }
 
-// What a kill leaves, and what the next start keeps of it.
+// What a kill leaves, what the next start keeps of it, and the line that
+// says what it did.
 struct Leftover {
   const char* what;
   std::string record;  // "%" stands for the port file's path
   std::string file;
   std::string kept;
-  bool said;
+  const char* said;  // nullptr: nothing to say
 };
 void PrintTo(const Leftover& l, std::ostream* os) {
   *os << l.what;
@@ -179,30 +180,37 @@ TEST_P(JobRecordLeftover, TheFileIsCutBackToItsLastWholeJob) {
   spit(file, GetParam().file);
   const auto said = printer::recover_print_job(record);
   EXPECT_EQ(slurp(file), GetParam().kept);
-  EXPECT_EQ(said.has_value(), GetParam().said);
-  if (said) {
-    EXPECT_EQ(*said, "LPT1.PRN: the print job cut short was taken out (" +
-                         std::to_string(GetParam().file.size() - GetParam().kept.size()) +
-                         " bytes)");
-  }
+  EXPECT_EQ(said.value_or("(nothing)"), GetParam().said ? GetParam().said : "(nothing)");
   EXPECT_FALSE(fs::exists(record));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kills, JobRecordLeftover,
-    ::testing::Values(Leftover{"a job alone cut short", "FILE %\nSTART 4\nJOB 4 14\n",
-                               "old\fhalf a", "old\f", true},
-                      Leftover{"a job alone written whole", "FILE %\nSTART 4\nJOB 4 9\n",
-                               "old\fjob\f\f", "old\fjob\f\f", false},
-                      Leftover{"a batch with its third job cut short",
-                               "FILE %\nSTART 0\nJOB 0 4\nJOB 4 8\nJOB 8 12\n", "one\ftwo\fth",
-                               "one\ftwo\f", true},
-                      Leftover{"a batch whose job line was written but none of its bytes",
-                               "FILE %\nSTART 0\nJOB 0 4\nJOB 4 8\n", "one\f", "one\f", false},
-                      Leftover{"a batch begun, nothing recorded but its start", "FILE %\nSTART 4\n",
-                               "old\fpart", "old\f", true},
-                      Leftover{"a record cut short by a crash", "FILE %\nSTA", "old\f", "old\f",
-                               false}),
+    ::testing::Values(
+        Leftover{"a job alone cut short", "FILE %\nSTART 4\nJOB 4 14\n", "old\fhalf a", "old\f",
+                 "LPT1.PRN: the print job cut short was taken out (6 bytes)"},
+        Leftover{"a job alone written whole", "FILE %\nSTART 4\nJOB 4 9\n", "old\fjob\f\f",
+                 "old\fjob\f\f",
+                 "LPT1.PRN: the print job under way when the last run ended is whole"},
+        Leftover{"a batch with its third job cut short",
+                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\nJOB 8 12\n", "one\ftwo\fth",
+                 "one\ftwo\f",
+                 "LPT1.PRN: print run cut short: 2 jobs whole, job 3 taken out; rerun it"},
+        Leftover{"a batch whose job line was written but none of its bytes",
+                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\n", "one\f", "one\f",
+                 "LPT1.PRN: print run cut short after 1 job whole; rerun it"},
+        Leftover{"a batch cut short between two jobs",
+                 "FILE %\nSTART 4\nBATCH\nJOB 4 8\nJOB 8 12\n", "old\fone\ftwo\f",
+                 "old\fone\ftwo\f", "LPT1.PRN: print run cut short after 2 jobs whole; rerun it"},
+        Leftover{"a batch begun, nothing recorded but its start", "FILE %\nSTART 4\nBATCH\n",
+                 "old\fpart", "old\f", "LPT1.PRN: print run cut short: job 1 taken out; rerun it"},
+        Leftover{"a batch begun, nothing written", "FILE %\nSTART 4\nBATCH\n", "old\f", "old\f",
+                 "LPT1.PRN: print run cut short before its first job; rerun it"},
+        // "JOB 4 14" whose end the kill cut off: its "1" is not a length.
+        Leftover{"a job line cut short by a crash", "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 1",
+                 "one\ftwo", "one\f",
+                 "LPT1.PRN: print run cut short: 1 job whole, job 2 taken out; rerun it"},
+        Leftover{"a record cut short by a crash", "FILE %\nSTA", "old\f", "old\f", nullptr}),
     [](const auto& info) {
       std::string n;
       for (char c : std::string(info.param.what))
