@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
 
+#include "base/picture.h"
 #include "base/text.h"
 #include "casefiles/areas.h"
 #include "entry/pick_lists.h"
@@ -27,7 +29,22 @@ namespace {
 
 namespace keys = ui::keys;
 
-constexpr int kNumberColumns = 9;
+// The columns the form leaves to a balance: a value up to 99,999.99 shows
+// in them as it did in the N 8,2 fields of older offices.
+constexpr int kNumberColumns = 8;
+
+// The template of a numeric field shown with `value`: as wide as the
+// columns the form leaves it, or as the value needs when it needs more (up
+// to the field's width), so that a large balance shows whole and can be
+// edited.
+std::string number_picture(const data::FieldDef& def, base::Decimal value) {
+  const int needed = static_cast<int>(value.to_string(def.decimals).size());
+  const int width = std::min(def.width, std::max(kNumberColumns, needed));
+  const int whole = def.decimals > 0 ? width - def.decimals - 1 : width;
+  std::string picture(static_cast<size_t>(whole), '9');
+  if (def.decimals > 0) picture += "." + std::string(static_cast<size_t>(def.decimals), '9');
+  return picture;
+}
 
 // A form whose entry fields are the fields of the current record: each is
 // edited in a copy at the field's own width, and what the read changed is
@@ -37,12 +54,11 @@ class RecordForm {
   RecordForm(run::Run& run)
       : run_(run), area_(run.db.current()), form_(run.screen, run.keys, run.forms) {}
 
-  // The entry field of `field` at row, col.
-  void field(int row, int col, const std::string& field, const char* picture = "") {
-    const data::FieldDef* def = nullptr;
-    for (const data::FieldDef& f : area_.fields())
-      if (base::iequals(f.name, field)) def = &f;
-    if (def == nullptr) return;
+  // The entry field of `field` at row, col; the number of columns it takes
+  // (0 for a field the table does not have).
+  int field(int row, int col, const std::string& field, const char* picture = "") {
+    const data::FieldDef* def = find(field);
+    if (def == nullptr) return 0;
     Value& v = values_.emplace_back();
     v.name = def->name;
     v.type = def->type;
@@ -52,21 +68,11 @@ class RecordForm {
     f.name = def->name;
     f.picture = picture;
     switch (def->type) {
-      case data::FieldType::Numeric: {
+      case data::FieldType::Numeric:
         v.number = area_.num(def->name);
         f.target = &v.number;
-        if (f.picture.empty()) {
-          // The billing rows of E1 leave nine columns to each balance: a
-          // wider field (a new office's N 12,2) is edited in nine, up to
-          // 999,999.99; a larger stored value is kept unless retyped.
-          const int width = std::min(def->width, kNumberColumns);
-          int whole = def->decimals > 0 ? width - def->decimals - 1 : width;
-          f.picture = std::string(static_cast<size_t>(whole), '9');
-          if (def->decimals > 0)
-            f.picture += "." + std::string(static_cast<size_t>(def->decimals), '9');
-        }
+        if (f.picture.empty()) f.picture = number_picture(*def, v.number);
         break;
-      }
       case data::FieldType::Logical:
         v.flag = area_.logical(def->name);
         f.target = &v.flag;
@@ -80,14 +86,27 @@ class RecordForm {
     v.old_text = v.text;
     v.old_number = v.number;
     v.old_flag = v.flag;
+    const int width = static_cast<int>(ui::field_display(f).size());
     form_.add(std::move(f));
+    return width;
   }
 
-  // Label at `col`, the field one column after it.
+  // Label at `col`, the field one column after it.  A field wider than the
+  // form leaves it (a large balance) moves what follows on its row to the
+  // right, one blank column after it; what would then pass the last column
+  // goes to the row below, at its own column.
   void labelled(int row, int col, const std::string& label, const std::string& name,
                 const char* picture = "") {
-    run_.screen.say(row, col, label);
-    field(row, col + static_cast<int>(label.size()) + 1, name, picture);
+    const int label_width = static_cast<int>(label.size());
+    int at = col;
+    if (auto end = row_end_.find(row); end != row_end_.end()) at = std::max(col, end->second + 2);
+    if (at + label_width + width_of(name, picture) > 79) {
+      ++row;
+      at = col;
+    }
+    run_.screen.say(row, at, label);
+    const int width = field(row, at + label_width + 1, name, picture);
+    row_end_[row] = at + label_width + width;
   }
 
   ui::ReadResult read() {
@@ -134,10 +153,26 @@ class RecordForm {
       }
     }
   };
+  const data::FieldDef* find(const std::string& field) const {
+    for (const data::FieldDef& f : area_.fields())
+      if (base::iequals(f.name, field)) return &f;
+    return nullptr;
+  }
+  // The columns the field of `name` will take.
+  int width_of(const std::string& name, const char* picture) const {
+    const data::FieldDef* def = find(name);
+    if (def == nullptr) return 0;
+    if (def->type == data::FieldType::Logical) return 1;
+    if (def->type != data::FieldType::Numeric) return def->width;
+    if (*picture != '\0') return base::picture_width(picture);
+    return static_cast<int>(number_picture(*def, area_.num(def->name)).size());
+  }
+
   run::Run& run_;
   data::Area& area_;
   ui::Form form_;
-  std::deque<Value> values_;  // the fields point into it: a deque keeps them in place
+  std::deque<Value> values_;    // the fields point into it: a deque keeps them in place
+  std::map<int, int> row_end_;  // the last column a field takes on each row
 };
 
 // The notes box over OPA_MEMO, opened by Up on the file number of E1.

@@ -260,7 +260,21 @@ TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
   EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
   EXPECT_EQ(shots[0][1].substr(30, 28), "*** Casefile Information ***");
   EXPECT_EQ(shots[0][3].substr(1, 24), "     File number: 100001");
-  EXPECT_EQ(shots[0][20].substr(1, 25), "previous bal. :      0.00");
+  EXPECT_EQ(shots[0][20].substr(1, 25), "previous bal. :     0.00 ");
+  EXPECT_EQ(shots[0][20].substr(26, 25), "service bal.  :     0.00 ");
+}
+
+// A balance wider than the eight columns the form leaves it shows whole; the
+// label after it moves one blank column past it, and a field that would pass
+// the last column goes to the row below.
+TEST_F(EditScreen, ALargeBalanceShowsWholeAndMovesWhatFollowsIt) {
+  office.add_current("400004", "SMOOT ANN",
+                     {{"PREV_BAL", "123456789.01"}, {"EXP_BAL", "987654321.00"}});
+  EXPECT_FALSE(search("smoot", "currname", "currnmbr"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(base::rtrim(shots[0][20].substr(1)),
+            "previous bal. : 123456789.01 service bal.  :     0.00");
+  EXPECT_EQ(shots[0][21].substr(53, 27), "expense bal. : 987654321.00");
 }
 
 TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
