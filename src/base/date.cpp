@@ -89,9 +89,16 @@ std::string Date::dtos() const {
 std::string Date::mdy() const {
   if (empty()) return "  /  /  ";
   auto [y, m, d] = from_jdn(jdn_);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
-  return buf;
+  if (y < 0 || m < 0 || d < 0 || m > 99 || d > 99) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
+    return buf;
+  }
+  const int yy = y % 100;
+  const char text[8] = {static_cast<char>('0' + m / 10),  static_cast<char>('0' + m % 10), '/',
+                        static_cast<char>('0' + d / 10),  static_cast<char>('0' + d % 10), '/',
+                        static_cast<char>('0' + yy / 10), static_cast<char>('0' + yy % 10)};
+  return std::string(text, sizeof text);
 }
 
 std::string month_name(int m) {

@@ -1,5 +1,6 @@
 #include "base/decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,21 +58,47 @@ std::optional<Decimal> Decimal::parse(std::string_view t) {
   return Decimal(neg ? -v : v);
 }
 
-std::string Decimal::to_string(int decimals) const {
-  Decimal r = rounded(decimals);
-  int64_t a = std::llabs(r.v_);
-  std::string s = std::to_string(a / 100);
+namespace {
+
+// The text of to_string written backwards, ending before `end`; gives
+// where it begins.
+char* decimal_text(int64_t cents, int decimals, char* end) {
+  const bool neg = cents < 0;
+  uint64_t a = neg ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  char* p = end;
   if (decimals > 0) {
-    std::string f = std::to_string(100 + a % 100).substr(1);
-    s += "." + f.substr(0, static_cast<size_t>(decimals));
+    const auto hundredths = static_cast<unsigned>(a % 100);
+    if (decimals >= 2) *--p = static_cast<char>('0' + hundredths % 10);
+    *--p = static_cast<char>('0' + hundredths / 10);
+    *--p = '.';
   }
-  return r.v_ < 0 ? "-" + s : s;
+  a /= 100;
+  do {
+    *--p = static_cast<char>('0' + a % 10);
+    a /= 10;
+  } while (a != 0);
+  if (neg) *--p = '-';
+  return p;
+}
+
+}  // namespace
+
+std::string Decimal::to_string(int decimals) const {
+  char buf[32];
+  char* end = buf + sizeof buf;
+  const char* begin = decimal_text(rounded(decimals).v_, decimals, end);
+  return std::string(begin, static_cast<size_t>(end - begin));
 }
 
 std::optional<std::string> Decimal::to_field(int width, int decimals) const {
-  std::string s = to_string(decimals);
-  if (static_cast<int>(s.size()) > width) return std::nullopt;
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+  char buf[32];
+  char* end = buf + sizeof buf;
+  const char* begin = decimal_text(rounded(decimals).v_, decimals, end);
+  const auto n = static_cast<int>(end - begin);
+  if (n > width) return std::nullopt;
+  std::string s(static_cast<size_t>(width), ' ');
+  std::copy(begin, static_cast<const char*>(end), s.data() + (width - n));
+  return s;
 }
 
 Decimal Decimal::rounded(int decimals) const {

@@ -43,7 +43,16 @@ std::string pad_left(std::string_view s, size_t n) {
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
 
-bool iequals(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 bool begins_with(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
 
