@@ -660,6 +660,30 @@ std::vector<std::string> Area::index_keys() const {
 
 // ---- field values ----
 
+namespace {
+
+// A field of record bytes as the area reads it: a text in code page 437, a
+// memo's text, other fields as stored.
+std::string field_text(const Impl& a, int f, std::string_view rec) {
+  const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
+  std::string_view raw(rec.data() + a.t().offset(f), static_cast<size_t>(d.width));
+  if (d.type == FieldType::Memo) return to_437(a.t().memo(raw), a.t().code_page());
+  if (d.type == FieldType::Character) return to_437(raw, a.t().code_page());
+  return std::string(raw);
+}
+
+base::Decimal number_of(const Impl& a, std::string_view field, const std::string& s) {
+  auto v = base::Decimal::parse(s);
+  if (!v) fail(a.alias + ": field " + base::upper(field) + " holds \"" + s + "\", not a number");
+  return *v;
+}
+
+bool logical_of(const std::string& s) {
+  return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
+}
+
+}  // namespace
+
 std::string Area::str(std::string_view field) const {
   Impl& a = *impl_;
   int f = a.field(field);
@@ -667,19 +691,11 @@ std::string Area::str(std::string_view field) const {
   if (a.eof)
     return d.type == FieldType::Memo ? std::string()
                                      : std::string(static_cast<size_t>(d.width), ' ');
-  const std::string& rec = record(a);
-  std::string_view raw(rec.data() + a.t().offset(f), static_cast<size_t>(d.width));
-  if (d.type == FieldType::Memo) return to_437(a.t().memo(raw), a.t().code_page());
-  if (d.type == FieldType::Character) return to_437(raw, a.t().code_page());
-  return std::string(raw);
+  return field_text(a, f, record(a));
 }
 
 base::Decimal Area::num(std::string_view field) const {
-  std::string s = str(field);
-  auto v = base::Decimal::parse(s);
-  if (!v)
-    fail(impl_->alias + ": field " + base::upper(field) + " holds \"" + s + "\", not a number");
-  return *v;
+  return number_of(*impl_, field, str(field));
 }
 
 base::Date Area::date(std::string_view field) const {
@@ -687,8 +703,79 @@ base::Date Area::date(std::string_view field) const {
 }
 
 bool Area::logical(std::string_view field) const {
-  std::string s = str(field);
-  return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
+  return logical_of(str(field));
+}
+
+// ---- records read in bulk ----
+
+void Area::scan(const std::function<void(uint32_t, std::string_view)>& fn) {
+  Impl& a = *impl_;
+  a.t();
+  commit();
+  const bool hide = a.ws->hide_deleted;
+  if (!a.filter || !a.filter->test) {
+    a.t().scan([&](uint32_t r, const char* rec) {
+      if (!(hide && rec[0] == '*')) fn(r, std::string_view(rec, a.t().record_length()));
+    });
+    return;
+  }
+  // The filter reads the area's record: the area stands on each record
+  // while it is tested, and goes back where it was.
+  const uint32_t recno = a.recno;
+  const bool eof = a.eof, bof = a.bof, found = a.found;
+  struct Back {
+    Impl& a;
+    uint32_t recno;
+    bool eof, bof, found;
+    ~Back() {
+      a.recno = recno;
+      a.eof = eof;
+      a.bof = bof;
+      a.found = found;
+      a.rec_of = 0;
+    }
+  } back{a, recno, eof, bof, found};
+  a.t().scan([&](uint32_t r, const char* rec) {
+    if (hide && rec[0] == '*') return;
+    a.rec.assign(rec, a.t().record_length());
+    a.rec_of = r;
+    a.recno = r;
+    a.eof = false;
+    if (a.filter->test(*this)) fn(r, std::string_view(rec, a.t().record_length()));
+  });
+}
+
+bool Area::filtered() const {
+  return impl_->filter && impl_->filter->test;
+}
+
+RecordReader::RecordReader(const Area& area) : a_(area.impl_.get()) {
+  a_->t();
+}
+
+int RecordReader::field(std::string_view name) const {
+  return a_->field(name);
+}
+
+std::string_view RecordReader::raw(std::string_view rec, int f) const {
+  return rec.substr(a_->t().offset(f),
+                    static_cast<size_t>(a_->t().fields()[static_cast<size_t>(f)].width));
+}
+
+std::string RecordReader::str(std::string_view rec, int f) const {
+  return field_text(*a_, f, rec);
+}
+
+base::Decimal RecordReader::num(std::string_view rec, int f) const {
+  return number_of(*a_, a_->t().fields()[static_cast<size_t>(f)].name, str(rec, f));
+}
+
+base::Date RecordReader::date(std::string_view rec, int f) const {
+  return base::Date::from_dtos(str(rec, f));
+}
+
+bool RecordReader::logical(std::string_view rec, int f) const {
+  return logical_of(str(rec, f));
 }
 
 namespace {

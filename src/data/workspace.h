@@ -61,6 +61,14 @@ class Area {
   base::Date date(std::string_view field) const;
   bool logical(std::string_view field) const;
 
+  // Every record the area shows (not hidden as deleted, passing the
+  // filter) in record order, read in large pieces past the block cache:
+  // fn(recno, the record's bytes).  The current record's changes are
+  // written first; the area stays where it was.  RecordReader reads the
+  // fields of the bytes.
+  void scan(const std::function<void(uint32_t, std::string_view)>& fn);
+  bool filtered() const;  // a filter is set
+
   // Replacing keeps every open index of the area current.  At end of file
   // nothing changes; a number too wide for its field raises
   // base::DataError and leaves the field as it was.  The changes of one
@@ -137,6 +145,7 @@ class Area {
 
  private:
   friend class Workspace;
+  friend class RecordReader;
   friend struct AreaAccess;
   std::unique_ptr<Impl> impl_;
   Area();
@@ -145,6 +154,25 @@ class Area {
   ~Area();
   Area(Area&&) noexcept;
   Area& operator=(Area&&) noexcept;
+};
+
+// The fields of the record bytes Area::scan gives, read as Area::str, num,
+// date and logical read the current record's, each field found by name
+// once.  The area keeps its table open while the reader is used.
+class RecordReader {
+ public:
+  explicit RecordReader(const Area& area);
+  // The field's number; base::DataError when the table has no such field.
+  int field(std::string_view name) const;
+  std::string_view raw(std::string_view rec, int f) const;  // the field's bytes as stored
+  std::string str(std::string_view rec, int f) const;
+  base::Decimal num(std::string_view rec, int f) const;
+  base::Date date(std::string_view rec, int f) const;
+  bool logical(std::string_view rec, int f) const;
+  static bool deleted(std::string_view rec) { return !rec.empty() && rec[0] == '*'; }
+
+ private:
+  const Area::Impl* a_;
 };
 
 class Workspace {
