@@ -58,20 +58,20 @@ void PrintDevice::set_print(bool on) {
 void PrintDevice::say(int row, int col, std::string_view text) {
   // A row above the one printed on is on the next page.
   if (row < row_) eject();
-  std::string move;
+  move_.clear();
   for (; row_ < row; ++row_) {
-    move += "\r\n";
+    move_ += "\r\n";
     col_ = 0;
   }
   if (col < col_) {
-    move += '\r';
+    move_ += '\r';
     col_ = 0;
   }
   if (col > col_) {
-    move.append(static_cast<size_t>(col - col_), ' ');
+    move_.append(static_cast<size_t>(col - col_), ' ');
     col_ = col;
   }
-  send(move);
+  send(move_);
   out(text);
 }
 
