@@ -63,9 +63,9 @@ class Fd {
     fd_ = -1;
     return f;
   }
-  void reset() {
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
 
  private:
@@ -140,10 +140,13 @@ void BufferedPort::write(std::string_view bytes) {
 void BufferedPort::end_job() {
   if (!in_job_) return;
   in_job_ = false;
-  const std::string job = std::move(job_);
-  job_.clear();
-  OnExit done([this] { job_ended(); });
-  send_job(job);
+  // The job's buffer is emptied however the delivery ends, and kept for the
+  // next job.
+  OnExit done([this] {
+    job_.clear();
+    job_ended();
+  });
+  send_job(job_);
 }
 
 void BufferedPort::begin_batch() {
@@ -193,12 +196,15 @@ class JobRecord {
     if (end) text += "JOB " + std::to_string(start) + " " + std::to_string(*end) + "\n";
     base::write_file_atomic(file_, text);
   }
-  void job(off_t from, off_t to) {
-    if (file_.empty()) return;
-    const std::string line = "JOB " + std::to_string(from) + " " + std::to_string(to) + "\n";
-    Fd fd(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.get() < 0 || !write_all(fd.get(), line))
-      throw base::PrinterError("cannot write " + file_.string());
+  // The places of jobs about to be written, appended in one write to the
+  // record, which `fd` keeps open for the next ones (the caller closes it).
+  void jobs(const std::vector<std::pair<off_t, off_t>>& places, int& fd) {
+    if (file_.empty() || places.empty()) return;
+    std::string lines;
+    for (const auto& [from, to] : places)
+      lines += "JOB " + std::to_string(from) + " " + std::to_string(to) + "\n";
+    if (fd < 0) fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || !write_all(fd, lines)) throw base::PrinterError("cannot write " + file_.string());
   }
   void end() {
     if (!file_.empty()) ::unlink(file_.c_str());
@@ -328,8 +334,11 @@ void FilePort::deliver_alone(std::string_view job) {
   record.end();
 }
 
-// In a batch the file stays open; each job is written as it ends, without
-// a sync, after its place in the file is recorded.
+// In a batch the file stays open; the jobs are gathered and written some
+// at a time (kBatchWrite bytes or more), without a sync, after their
+// places in the file are recorded.  A write that fails takes out what it
+// wrote and keeps the jobs gathered, so that a retry writes them again;
+// the job that was being delivered is left to the retry.
 void FilePort::deliver_in_batch(std::string_view job) {
   if (batch_fd_ < 0) {
     Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
@@ -339,28 +348,57 @@ void FilePort::deliver_in_batch(std::string_view job) {
     batch_regular_ = S_ISREG(st.st_mode);
     if (batch_regular_) JobRecord(record_).begin(path_, st.st_size);
     batch_fd_ = fd.release();
+    written_to_ = st.st_size;
   }
-  const off_t from = batch_regular_ ? ::lseek(batch_fd_, 0, SEEK_END) : 0;
-  if (batch_regular_) JobRecord(record_).job(from, from + static_cast<off_t>(job.size()));
-  if (!write_all(batch_fd_, job)) {
+  const off_t from = written_to_ + static_cast<off_t>(pending_.size());
+  pending_.append(job);
+  places_.emplace_back(from, from + static_cast<off_t>(job.size()));
+  if (pending_.size() < kBatchWrite) return;
+  try {
+    write_pending();
+  } catch (...) {
+    pending_.resize(pending_.size() - job.size());
+    places_.pop_back();
+    throw;
+  }
+}
+
+void FilePort::write_pending() {
+  if (pending_.empty()) return;
+  if (batch_regular_) JobRecord(record_).jobs(places_, record_fd_);
+  if (!write_all(batch_fd_, pending_)) {
     const int err = errno;
     if (batch_regular_) {
-      [[maybe_unused]] int ignored = ::ftruncate(batch_fd_, from);
+      [[maybe_unused]] int ignored = ::ftruncate(batch_fd_, written_to_);
     }
     not_ready(name(), path_, err);
   }
+  written_to_ += static_cast<off_t>(pending_.size());
+  pending_.clear();
+  places_.clear();
 }
 
 void FilePort::batch_ended() {
   if (batch_fd_ < 0) return;
+  write_pending();
   if (batch_regular_ && ::fsync(batch_fd_) != 0) not_ready(name(), path_, errno);
   close_batch();
 }
 
 void FilePort::close_batch() noexcept {
   if (batch_fd_ < 0) return;
+  // The jobs still gathered (the port going away in the middle of a batch)
+  // are written as they are.
+  try {
+    write_pending();
+  } catch (...) {
+  }
+  pending_.clear();
+  places_.clear();
   ::close(batch_fd_);
   batch_fd_ = -1;
+  if (record_fd_ >= 0) ::close(record_fd_);
+  record_fd_ = -1;
   // Every job of the batch is whole in the file (a sync failed or not, a
   // kill now would leave them whole too).
   if (batch_regular_) JobRecord(record_).end();

@@ -21,9 +21,9 @@
 // delivery, so answering "Retry" sends the whole job again.
 //
 // A batch (the bill run's bills) is delivered as one: a file port writes
-// each job of it as it ends and syncs once at the end of the batch, a
-// device stays open for the whole batch, and a queue gets the whole batch
-// as one lp job (spooled to an unnamed temporary file first).
+// its jobs a few at a time, each whole, and syncs once at the end of the
+// batch, a device stays open for the whole batch, and a queue gets the
+// whole batch as one lp job (spooled to an unnamed temporary file first).
 //
 // A job in a file is whole or absent, even after a kill or a power
 // failure: before a job (or a batch) the port writes the file's length to
@@ -32,12 +32,15 @@
 // batch) is synced.  The next start cuts the file back to its last whole
 // job (recover_print_job).
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer/pdf_job.h"
@@ -103,11 +106,17 @@ class FilePort : public BufferedPort {
  private:
   void deliver_alone(std::string_view job);
   void deliver_in_batch(std::string_view job);
+  void write_pending();
   void close_batch() noexcept;
+  static constexpr size_t kBatchWrite = size_t{256} << 10;
   std::string path_;
   std::filesystem::path record_;
   int batch_fd_ = -1;
+  int record_fd_ = -1;  // the print-job record, open while a batch writes
   bool batch_regular_ = false;
+  off_t written_to_ = 0;                         // the file's length with the jobs written
+  std::string pending_;                          // jobs of the batch not written yet
+  std::vector<std::pair<off_t, off_t>> places_;  // where each of them goes
 };
 
 // Writes each job to a device, opened at the start of the job (of the

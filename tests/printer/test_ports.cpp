@@ -134,25 +134,32 @@ TEST(PdfPort, ARetryAfterTheFolderIsMendedWritesTheJobOnce) {
   EXPECT_EQ(slurp(text), "page one\n\n\fpage two\n\n\f");
 }
 
-// A batch: each job reaches the file as it ends, the job record says where
-// every job begins and ends while the batch lasts, and goes at its end.
-TEST(FilePort, ABatchWritesEachJobAsItEndsAndKeepsItsRecordUntilTheEnd) {
+// A batch: its jobs reach the file a few at a time, each whole (a large
+// job takes the ones gathered before it along), the job record says where
+// every job written begins and ends while the batch lasts, and goes at its
+// end.
+TEST(FilePort, ABatchWritesItsJobsWholeAFewAtATimeAndKeepsItsRecordUntilTheEnd) {
   TempDir t;
   const fs::path file = t.path / "LPT1.PRN", record = t.path / printer::kJobRecordFile;
   spit(file, "old\f");
   printer::FilePort port("LPT1", file.string(), {}, record);
   port.begin_batch();
   print_job(port, {"bill one\f"});
+  EXPECT_EQ(slurp(file), "old\f");
+  const std::string large = std::string(size_t{1} << 20, 'x') + "\f";
+  print_job(port, {large});
+  EXPECT_EQ(slurp(file), "old\fbill one\f" + large);
+  const std::string end_of_large = std::to_string(13 + large.size());
+  EXPECT_EQ(slurp(record),
+            "FILE " + file.string() + "\nSTART 4\nBATCH\nJOB 4 13\nJOB 13 " + end_of_large + "\n");
   port.begin_job();
   port.write("bill two\f");
-  EXPECT_EQ(slurp(file), "old\fbill one\f");
   port.end_job();
-  EXPECT_EQ(slurp(record), "FILE " + file.string() + "\nSTART 4\nBATCH\nJOB 4 13\nJOB 13 22\n");
   port.end_batch();
-  EXPECT_EQ(slurp(file), "old\fbill one\fbill two\f");
+  EXPECT_EQ(slurp(file), "old\fbill one\f" + large + "bill two\f");
   EXPECT_FALSE(fs::exists(record));
   print_job(port, {"alone\f"});  // a job alone keeps no record afterwards either
-  EXPECT_EQ(slurp(file), "old\fbill one\fbill two\falone\f");
+  EXPECT_EQ(slurp(file), "old\fbill one\f" + large + "bill two\falone\f");
   EXPECT_FALSE(fs::exists(record));
 }
 
