@@ -37,28 +37,6 @@ constexpr int kLastListRow = 55;
 constexpr std::string_view kFootNote1 = "NOTE: LEGAL FEES ARE CHARGED AS A COURTESY AND ARE";
 constexpr std::string_view kFootNote2 = "DUE-NO LATER THAN-THE 10TH OF THE MONTH";
 
-// The casefile's record of CURRENT.
-struct Casefile {
-  std::string clientname, cstreet, ccity_st, contact, reference, file_nmbr, code;
-  base::Decimal prev_bal;
-  bool hold = false;
-};
-
-struct Entry {
-  base::Date date;
-  std::string second;
-  base::Decimal hourlyrate, hours, amount;
-};
-
-// The casefile's entries by kind, in index order: by date, entries of one
-// date as they were posted.
-struct Entries {
-  std::vector<Entry> services, expenses, payments;
-  int hours_width = 5;  // HOURS and AMOUNT print in their fields' widths
-  int amount_width = 8;
-  bool none() const { return services.empty() && expenses.empty() && payments.empty(); }
-};
-
 struct Totals {
   base::Decimal ser, exp, pay;  // TOTALSER, TOTALEXP, TOTALPAY
   base::Decimal total_line;     // brought forward + services + expenses
@@ -67,53 +45,6 @@ struct Totals {
 
 std::string number_field(base::Decimal v, int width, int decimals) {
   return v.to_field(width, decimals).value_or(v.to_string(decimals));
-}
-
-int field_width(const data::Area& area, std::string_view name, int fallback) {
-  for (const data::FieldDef& f : area.fields())
-    if (base::iequals(f.name, name)) return f.width;
-  return fallback;
-}
-
-Casefile read_casefile(const data::Area& cur) {
-  Casefile c;
-  c.clientname = cur.str("CLIENTNAME");
-  c.cstreet = cur.str("CSTREET");
-  c.ccity_st = cur.str("CCITY_ST");
-  c.contact = cur.str("CONTACT");
-  c.reference = cur.str("REFERENCE");
-  c.file_nmbr = cur.str("FILE_NMBR");
-  c.code = cur.str("CODE");
-  c.prev_bal = cur.num("PREV_BAL");
-  c.hold = cur.logical("HOLD");
-  return c;
-}
-
-// Reads the casefile's entries from SERVICE (index SFILE_NMBR) and selects
-// CURRENT again.
-Entries read_entries(run::Run& run, const std::string& file_nmbr) {
-  Entries e;
-  run.db.select("SERVICE");
-  data::Area& service = run.db.current();
-  e.hours_width = field_width(service, "HOURS", 5);
-  e.amount_width = field_width(service, "AMOUNT", 8);
-  {
-    run::OrderGuard order(service, 1);
-    service.seek(file_nmbr);
-    for (; !service.eof() && service.str("FILE_NMBR") == file_nmbr; service.skip()) {
-      Entry entry{service.date("DATE"), service.str("SECOND"), service.num("HOURLYRATE"),
-                  service.num("HOURS"), service.num("AMOUNT")};
-      std::string kind = service.str("KIND");
-      if (kind == "SER")
-        e.services.push_back(entry);
-      else if (kind == "EXP")
-        e.expenses.push_back(entry);
-      else if (kind == "PAY")
-        e.payments.push_back(entry);
-    }
-  }
-  run.db.select("CURRENT");
-  return e;
 }
 
 base::Decimal sum(const std::vector<Entry>& entries) {
@@ -148,7 +79,13 @@ std::string unfit_balance(const data::Area& cur,
 
 class Statement {
  public:
-  Statement(run::Run& run, Copy copy) : run_(run), p_(run.printer), client_(copy == Copy::Client) {}
+  Statement(run::Run& run, Copy copy, const BillData& data)
+      : run_(run),
+        p_(run.printer),
+        client_(copy == Copy::Client),
+        found_(data.found),
+        c_(data.casefile),
+        e_(data.entries) {}
 
   BillOutcome print();
 
@@ -191,8 +128,9 @@ class Statement {
   run::Run& run_;
   ui::PrintDevice& p_;
   bool client_;
-  Casefile c_;
-  Entries e_;
+  bool found_;
+  const Casefile& c_;
+  const Entries& e_;
   Totals t_;
   int last_ = 0;
   bool page_full_ = false;
@@ -203,13 +141,10 @@ BillOutcome Statement::print() {
   // is printed: a figure that its balance field cannot hold stops the
   // document here, with nothing printed and nothing written.
   const std::string number = run_.MFILE_NMBR;
-  run_.db.select("CURRENT");
   data::Area& cur = run_.db.current();
   run::OrderGuard by_number(cur, 1);
-  const bool found = cur.seek(number);
+  const bool found = found_;
   if (found) {
-    c_ = read_casefile(cur);
-    e_ = read_entries(run_, number);
     t_ = work_out(c_, e_);
     const std::string unfit = client_ ? unfit_balance(cur, {{"SER_BAL", t_.ser},
                                                             {"EXP_BAL", t_.exp},
@@ -360,7 +295,7 @@ void Statement::payments_section() {
 // preview only the amount due.
 void Statement::store_balances() {
   data::Area& cur = run_.db.current();
-  if (!cur.seek(run_.MFILE_NMBR)) return;
+  cur.go_to(c_.recno);
   if (client_) {
     cur.replace("SER_BAL", t_.ser);
     cur.replace("EXP_BAL", t_.exp);
@@ -436,9 +371,15 @@ void Statement::attached_list() {
   }
 }
 
-BillOutcome print_bill(run::Run& run, Copy copy) {
+BillOutcome print_bill(run::Run& run, Copy copy, BillFeed* feed) {
   run::Proc proc(run, copy == Copy::Client ? "BILL" : "BILL2");
-  BillOutcome outcome = Statement(run, copy).print();
+  BillData own;
+  const BillData* data = &own;
+  if (feed != nullptr)
+    data = &feed->next(run.MFILE_NMBR);
+  else
+    read_bill_data(run, run.MFILE_NMBR, own);
+  BillOutcome outcome = Statement(run, copy, *data).print();
   run.db.select("CURRENT");
   return outcome;
 }
@@ -467,12 +408,12 @@ void print_letterhead(run::Run& run) {
   p.say(5, 34, base::transform(run.firm.M_PHONE8, "999-999-9999"));
 }
 
-BillOutcome BILL(run::Run& run) {
-  return print_bill(run, Copy::Client);
+BillOutcome BILL(run::Run& run, BillFeed* feed) {
+  return print_bill(run, Copy::Client, feed);
 }
 
-BillOutcome BILL2(run::Run& run) {
-  return print_bill(run, Copy::Office);
+BillOutcome BILL2(run::Run& run, BillFeed* feed) {
+  return print_bill(run, Copy::Office, feed);
 }
 
 }  // namespace billing

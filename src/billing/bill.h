@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/decimal.h"
+#include "billing/bill_data.h"
 #include "run/run.h"
 
 namespace billing {
@@ -34,11 +35,12 @@ struct BillOutcome {
 // page eject.  SER_BAL, EXP_BAL, PAY_BAL and TPREV_BAL are written, the four
 // together or none.  A casefile that is not in CURRENT prints "Can't find
 // -> " and its number under the letterhead and writes nothing.
-BillOutcome BILL(run::Run& run);
+// A run over many casefiles reads them through `feed` (bill_data.h).
+BillOutcome BILL(run::Run& run, BillFeed* feed = nullptr);
 
 // The office preview: the same statement without bold print or foot note,
 // with the hourly rate, hours and amounts.  Only TPREV_BAL is written.
-BillOutcome BILL2(run::Run& run);
+BillOutcome BILL2(run::Run& run, BillFeed* feed = nullptr);
 
 // The sums of a casefile's entries by kind: services ("SER"), expenses
 // ("EXP") and payments ("PAY").

@@ -63,10 +63,12 @@ using Skipped = std::vector<std::string>;
 // Prints one casefile as bill or preview; the screen is the output device
 // again afterwards and CURRENT the current area.  A casefile that could not
 // be printed is added to `skipped` and the run goes on.
-void print_casefile(run::Run& run, bool M_REVIEW, const std::string& number, Skipped& skipped) {
+// A run over many casefiles reads them through `feed`.
+void print_casefile(run::Run& run, bool M_REVIEW, const std::string& number, Skipped& skipped,
+                    BillFeed* feed = nullptr) {
   run.MFILE_NMBR = number;
   run.db.select("CURRENT");
-  const BillOutcome outcome = M_REVIEW ? BILL2(run) : BILL(run);
+  const BillOutcome outcome = M_REVIEW ? BILL2(run, feed) : BILL(run, feed);
   run.db.select("CURRENT");
   if (!outcome.printed) skipped.push_back(outcome.why);
 }
@@ -189,6 +191,10 @@ Pass one_casefile(run::Run& run, bool M_REVIEW) {
 void print_all(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   {
+    std::vector<std::string> numbers;
+    for (const std::string& line : run.A1)
+      if (!is_carried(line_number(line))) numbers.push_back(line_number(line));
+    BillFeed feed(run, std::move(numbers));
     // Every bill of the run is delivered as one job.
     run::PrintBatch one_job(run);
     for (size_t i = 0; i < run.A1.size(); ++i) {
@@ -196,10 +202,23 @@ void print_all(run::Run& run, bool M_REVIEW) {
       message_frame(run);
       run.screen.say(17, 10, printing_text(line));
       std::string number = line_number(line);
-      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
   }
   report_skipped(run, skipped);
+}
+
+// The casefiles a range prints, in number order from CURRENT's record up
+// to `last`, carried ones left out; CURRENT stays where it was.
+std::vector<std::string> numbers_up_to(data::Area& cur, const std::string& last) {
+  std::vector<std::string> numbers;
+  const uint32_t from = cur.recno();
+  for (; !cur.eof() && cur.str("FILE_NMBR") <= last; cur.skip()) {
+    std::string number = cur.str("FILE_NMBR");
+    if (!is_carried(number)) numbers.push_back(std::move(number));
+  }
+  cur.go_to(from);
+  return numbers;
 }
 
 // 4. A range of casefile numbers, or all casefiles.
@@ -264,6 +283,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   {
     ConsoleOff echo(run.printer);
+    BillFeed feed(run, numbers_up_to(area, LFILE_NMBR));
     run::PrintBatch one_job(run);
     // 4.8 From the beginning casefile in number order to the ending one.
     // Printing moves CURRENT's record pointer (the bill seeks its casefile),
@@ -275,7 +295,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
       uint32_t record = at->recno();
       message_frame(run);
       s.say(17, 10, "printing " + number);
-      print_casefile(run, M_REVIEW, number, skipped);
+      print_casefile(run, M_REVIEW, number, skipped, &feed);
       at = &current(run);
       at->go_to(record);
     }
@@ -323,13 +343,20 @@ class UntickGuard {
 void print_ticked(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   {
+    auto ticked = [](const std::string& line) {
+      return line.size() > kTickColumn && line[kTickColumn] == kTicked;
+    };
+    std::vector<std::string> numbers;
+    for (const std::string& line : run.A1)
+      if (ticked(line) && !is_carried(line_number(line))) numbers.push_back(line_number(line));
+    BillFeed feed(run, std::move(numbers));
     run::PrintBatch one_job(run);
     for (size_t i = 0; i < run.A1.size(); ++i) {
       const std::string line = run.A1[i];
-      if (line.size() <= kTickColumn || line[kTickColumn] != kTicked) continue;
+      if (!ticked(line)) continue;
       std::string number = line_number(line);
       run.screen.say(23, 0, printing_text(line));
-      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped);
+      if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
   }
   report_skipped(run, skipped);
