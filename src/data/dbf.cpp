@@ -21,7 +21,7 @@ using bytes::put32;
 namespace {
 
 constexpr size_t kBlock = 512;
-constexpr size_t kScanChunk = 1 << 20;
+constexpr size_t kScanChunk = 1 << 16;
 
 [[noreturn]] void bad(const std::string& file, const std::string& why) {
   throw base::DataError(file + ": " + why);

@@ -766,6 +766,15 @@ std::string RecordReader::str(std::string_view rec, int f) const {
   return field_text(*a_, f, rec);
 }
 
+void RecordReader::str(std::string_view rec, int f, std::string& out) const {
+  if (a_->t().fields()[static_cast<size_t>(f)].type == FieldType::Character &&
+      a_->t().code_page() == CodePage::Dos437) {
+    out.assign(raw(rec, f));
+    return;
+  }
+  out = field_text(*a_, f, rec);
+}
+
 base::Decimal RecordReader::num(std::string_view rec, int f) const {
   return number_of(*a_, a_->t().fields()[static_cast<size_t>(f)].name, str(rec, f));
 }

@@ -166,6 +166,7 @@ class RecordReader {
   int field(std::string_view name) const;
   std::string_view raw(std::string_view rec, int f) const;  // the field's bytes as stored
   std::string str(std::string_view rec, int f) const;
+  void str(std::string_view rec, int f, std::string& out) const;  // into `out`, reusing its room
   base::Decimal num(std::string_view rec, int f) const;
   base::Date date(std::string_view rec, int f) const;
   bool logical(std::string_view rec, int f) const;
