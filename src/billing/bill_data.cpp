@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
@@ -17,10 +16,6 @@
 namespace billing {
 
 namespace {
-
-// The entries of the casefiles a pass gathers: at most this many bytes of
-// records at a time.
-constexpr size_t kPassBytes = size_t{16} << 20;
 
 int field_width(const data::Area& area, std::string_view name, int fallback) {
   for (const data::FieldDef& f : area.fields())
@@ -119,28 +114,135 @@ void read_bill_data(run::Run& run, const std::string& number, BillData& out) {
 
 // ---- the feed ----
 
+namespace {
+
+// Casefile numbers to the casefiles of a run: a number of six digits
+// through a table of every such number, any other through a hash of its
+// packed characters.
+class NumberTable {
+ public:
+  static constexpr int kNone = -1;
+  explicit NumberTable(size_t expected) {
+    size_t n = 16;
+    while (n < expected * 2) n *= 2;
+    keys_.assign(n, kFree);
+    ids_.assign(n, kNone);
+    mask_ = n - 1;
+  }
+  // The six digits of a number as one value, -1 for another number.
+  static int digits(std::string_view number) {
+    if (number.size() != kNumberWidth) return -1;
+    int v = 0;
+    for (char ch : number) {
+      if (ch < '0' || ch > '9') return -1;
+      v = v * 10 + (ch - '0');
+    }
+    return v;
+  }
+  // The casefile of `number` (packed as `key`), `next` when it is new.
+  int add(std::string_view number, uint64_t key, int next) {
+    if (const int v = digits(number); v >= 0) {
+      if (by_digits_.empty()) by_digits_.assign(kDigitValues, kNone);
+      int& id = by_digits_[static_cast<size_t>(v)];
+      if (id == kNone) id = next;
+      return id;
+    }
+    size_t i = slot(key);
+    if (keys_[i] == kFree) {
+      keys_[i] = key;
+      ids_[i] = next;
+    }
+    return ids_[i];
+  }
+  int find_digits(int v) const {
+    return by_digits_.empty() ? kNone : by_digits_[static_cast<size_t>(v)];
+  }
+  int find(std::string_view number) const {
+    if (const int v = digits(number); v >= 0) return find_digits(v);
+    const auto key = packed(number);
+    return key ? ids_[slot(*key)] : kNone;
+  }
+
+ private:
+  static constexpr size_t kDigitValues = 1000000;
+  static constexpr uint64_t kFree = ~uint64_t{0};
+  size_t slot(uint64_t key) const {
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    while (keys_[i] != key && keys_[i] != kFree) i = (i + 1) & mask_;
+    return i;
+  }
+  std::vector<int> by_digits_;
+  std::vector<uint64_t> keys_;
+  std::vector<int> ids_;
+  size_t mask_ = 0;
+};
+
+// The numbers of the casefiles a pass gathers, as bits of a small table
+// (some other numbers share their bits): most records of other casefiles
+// are passed over without a look-up.
+class NumberBits {
+ public:
+  void clear() { bits_.assign(kBits / 64, 0); }
+  void add(std::string_view number) { set(bit(number)); }
+  bool may_have(std::string_view number) const {
+    const size_t b = bit(number);
+    return (bits_[b >> 6] >> (b & 63)) & 1;
+  }
+
+ private:
+  static constexpr size_t kBits = size_t{1} << 20;
+  static size_t bit(std::string_view number) {
+    uint64_t v = 0;
+    std::memcpy(&v, number.data(), std::min(number.size(), sizeof v));
+    return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 44);
+  }
+  void set(size_t b) { bits_[b >> 6] |= uint64_t{1} << (b & 63); }
+  std::vector<uint64_t> bits_;
+};
+
+// A DTOS text (or what a date field holds) as a number in the same order.
+uint64_t date_order(std::string_view raw) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i)
+    v = (v << 8) | (i < raw.size() ? static_cast<unsigned char>(raw[i]) : 0u);
+  return v;
+}
+
+}  // namespace
+
 // The run's casefiles are the distinct numbers of its list, each with its
 // record of CURRENT and how many entries it has.  A pass takes the next
-// casefiles of the list whose entries fit in kPassBytes, gathers their
-// records of SERVICE in one read of the table, and sorts each casefile's by
-// date (they come in record order, so one date's stay as they were posted).
+// casefiles of the list whose entries fit in the pass's memory and gathers
+// their records of SERVICE in one read of the table, each casefile's side
+// by side in record order; they are then sorted by date (so one date's
+// stay as they were posted).
 struct BillFeed::Impl {
   run::Run& run;
   std::vector<std::string> numbers;
+  size_t pass_bytes;
   bool ahead = false;  // false: every casefile through the indexes
 
   std::vector<int> id_of;  // per place in the list: the casefile, -1 for none read ahead
-  std::unordered_map<uint64_t, int> ids;
+  NumberTable ids{0};
   std::vector<uint32_t> recno;  // per casefile: its record of CURRENT, 0 for none
   std::vector<uint32_t> count;  // per casefile: its entries
 
-  // The pass under way: the places [pass_begin, pass_end) of the list.
-  size_t pass_begin = 0, pass_end = 0;
-  std::vector<uint32_t> pass_of;  // per casefile: the pass that gathered it, plus one
-  std::vector<uint32_t> first;    // per casefile: its first record in `records`
-  std::string records;            // the entries gathered, record after record
-  size_t record_len = 0;
+  // The pass under way: the places of the list up to pass_end.
+  size_t pass_end = 0;
   uint32_t passes = 0;
+  std::vector<uint32_t> pass_of;    // per casefile: the pass that gathered it (0: none)
+  std::vector<uint32_t> start;      // per casefile: its first record in `records`
+  std::vector<uint32_t> filled;     // per casefile: its records gathered so far
+  std::unique_ptr<char[]> records;  // the entries gathered, casefile by casefile
+  size_t room = 0;                  // the records `records` holds
+  NumberBits in_pass;               // the numbers of the pass's casefiles
+  struct Item {
+    uint64_t date;
+    const char* rec;
+    uint8_t kind;  // 0 services, 1 expenses, 2 payments, 3 none of them
+  };
+  std::vector<Item> items;  // the casefile's entries as they are sorted
+  size_t record_len = 0;
   size_t place = 0;  // the place of the list billed next
   BillData data;     // the casefile billed now
 
@@ -152,12 +254,22 @@ struct BillFeed::Impl {
   Fields f{};
   int hours_width = 5, amount_width = 8;
 
-  Impl(run::Run& r, std::vector<std::string> n) : run(r), numbers(std::move(n)) {}
+  Impl(run::Run& r, std::vector<std::string> n, size_t bytes)
+      : run(r), numbers(std::move(n)), pass_bytes(bytes) {}
 
   bool worth_it(const data::Area& current, const data::Area& service) const;
   void prepare();
+  int casefile_of(std::string_view rec) const { return ids.find(reader->raw(rec, f.file_nmbr)); }
   void gather(size_t from);
   void entries_of(int id, Entries& e);
+  // Asks the processor for the casefile's records ahead of their use (they
+  // lie scattered over the pass's memory).
+  void fetch(int id) const {
+    const auto i = static_cast<size_t>(id);
+    const char* recs = records.get() + static_cast<size_t>(start[i]) * record_len;
+    for (size_t at = 0; at < count[i] * record_len; at += 64) __builtin_prefetch(recs + at);
+  }
+  base::Decimal number(std::string_view rec, int field) const;
 };
 
 // Reading ahead pays when the run's entries, each read on its own, would
@@ -183,28 +295,26 @@ void BillFeed::Impl::prepare() {
   if (!worth_it(current, service)) return;
   ahead = true;
 
+  ids = NumberTable(numbers.size());
   id_of.assign(numbers.size(), -1);
   for (size_t i = 0; i < numbers.size(); ++i) {
     const auto key = packed(numbers[i]);
     if (!key) continue;
-    auto [it, fresh] = ids.emplace(*key, static_cast<int>(recno.size()));
-    if (fresh) recno.push_back(0);
-    id_of[i] = it->second;
+    id_of[i] = ids.add(numbers[i], *key, static_cast<int>(recno.size()));
+    if (id_of[i] == static_cast<int>(recno.size())) recno.push_back(0);
   }
   count.assign(recno.size(), 0);
   pass_of.assign(recno.size(), 0);
-  first.assign(recno.size(), 0);
+  start.assign(recno.size(), 0);
+  filled.assign(recno.size(), 0);
 
   // Each casefile's record: the first of its number, as a seek finds it.
   {
     data::RecordReader cur(current);
     const int number = cur.field("FILE_NMBR");
     current.scan([&](uint32_t r, std::string_view rec) {
-      const auto key = packed(cur.raw(rec, number));
-      if (!key) return;
-      auto it = ids.find(*key);
-      if (it != ids.end() && recno[static_cast<size_t>(it->second)] == 0)
-        recno[static_cast<size_t>(it->second)] = r;
+      const int id = ids.find(cur.raw(rec, number));
+      if (id >= 0 && recno[static_cast<size_t>(id)] == 0) recno[static_cast<size_t>(id)] = r;
     });
   }
 
@@ -216,70 +326,111 @@ void BillFeed::Impl::prepare() {
   amount_width = field_width(service, "AMOUNT", 8);
   service.scan([&](uint32_t, std::string_view rec) {
     record_len = rec.size();
-    const auto key = packed(reader->raw(rec, f.file_nmbr));
-    if (!key) return;
-    auto it = ids.find(*key);
-    if (it != ids.end()) ++count[static_cast<size_t>(it->second)];
+    const int id = casefile_of(rec);
+    if (id >= 0) ++count[static_cast<size_t>(id)];
   });
 }
 
 // The pass that gathers the casefiles of the list from place `from` on.
 void BillFeed::Impl::gather(size_t from) {
   ++passes;
-  pass_begin = from;
-  size_t bytes = 0;
+  size_t n = 0;  // records
   size_t end = from;
+  in_pass.clear();
   for (; end < numbers.size(); ++end) {
     const int id = id_of[end];
     if (id < 0 || pass_of[static_cast<size_t>(id)] == passes) continue;
-    const size_t more = count[static_cast<size_t>(id)] * record_len;
-    if (end > from && bytes + more > kPassBytes) break;
-    pass_of[static_cast<size_t>(id)] = passes;
-    first[static_cast<size_t>(id)] = static_cast<uint32_t>(bytes / std::max<size_t>(record_len, 1));
-    bytes += more;
+    const auto i = static_cast<size_t>(id);
+    if (end > from && (n + count[i]) * record_len > pass_bytes) break;
+    pass_of[i] = passes;
+    start[i] = static_cast<uint32_t>(n);
+    filled[i] = 0;
+    n += count[i];
+    in_pass.add(numbers[end]);
   }
   pass_end = end;
-  records.assign(bytes, ' ');
-  if (bytes == 0) return;
-
-  std::vector<uint32_t> filled(first);
-  data::Area& service = run.db["SERVICE"];
-  service.scan([&](uint32_t, std::string_view rec) {
-    const auto key = packed(reader->raw(rec, f.file_nmbr));
-    if (!key) return;
-    auto it = ids.find(*key);
-    if (it == ids.end()) return;
-    const auto id = static_cast<size_t>(it->second);
-    if (pass_of[id] != passes) return;
-    std::memcpy(records.data() + static_cast<size_t>(filled[id]++) * record_len, rec.data(),
-                record_len);
+  if (n > room) {
+    room = n;
+    records = std::make_unique_for_overwrite<char[]>(room * record_len);
+  }
+  if (n == 0) return;
+  // Each record goes to its casefile's place, which is far from the last
+  // one's: the places are asked for some records ahead of the copies.
+  constexpr size_t kAhead = 32;
+  std::vector<char> waiting(kAhead * record_len);
+  char* to[kAhead];
+  size_t queued = 0;
+  auto copy = [&](size_t j) {
+    const size_t k = j % kAhead;
+    std::memcpy(to[k], waiting.data() + k * record_len, record_len);
+  };
+  run.db["SERVICE"].scan([&](uint32_t, std::string_view rec) {
+    const std::string_view number = reader->raw(rec, f.file_nmbr);
+    if (!in_pass.may_have(number)) return;
+    const int id = ids.find(number);
+    if (id < 0) return;
+    const auto i = static_cast<size_t>(id);
+    // A table that changed since the entries were counted gives no more
+    // than the room counted.
+    if (pass_of[i] != passes || filled[i] >= count[i]) return;
+    if (queued >= kAhead) copy(queued - kAhead);
+    const size_t k = queued++ % kAhead;
+    to[k] = records.get() + static_cast<size_t>(start[i] + filled[i]++) * record_len;
+    __builtin_prefetch(to[k], 1);
+    __builtin_prefetch(to[k] + record_len - 1, 1);
+    std::memcpy(waiting.data() + k * record_len, rec.data(), record_len);
   });
+  for (size_t j = queued >= kAhead ? queued - kAhead : 0; j < queued; ++j) copy(j);
 }
 
-// The casefile's entries gathered by the pass, by date.
+// A numeric field as Area::num reads it (the same error for a field that
+// holds no number).
+base::Decimal BillFeed::Impl::number(std::string_view rec, int field) const {
+  if (auto v = base::Decimal::parse(reader->raw(rec, field))) return *v;
+  return reader->num(rec, field);
+}
+
+// The casefile's entries gathered by the pass, by date.  The entries of
+// the casefile before are written over, so that their texts' room is used
+// again.
 void BillFeed::Impl::entries_of(int id, Entries& e) {
-  clear_entries(e);
   e.hours_width = hours_width;
   e.amount_width = amount_width;
   const auto i = static_cast<size_t>(id);
-  const size_t n = count[i];
-  std::vector<std::string_view> recs;
-  recs.reserve(n);
-  for (size_t k = 0; k < n; ++k)
-    recs.emplace_back(records.data() + (first[i] + k) * record_len, record_len);
-  std::stable_sort(recs.begin(), recs.end(), [&](std::string_view x, std::string_view y) {
-    return reader->raw(x, f.date) < reader->raw(y, f.date);
-  });
-  for (std::string_view rec : recs) {
-    add_entry(
-        e, reader->str(rec, f.kind),
-        Entry{reader->date(rec, f.date), reader->str(rec, f.second), reader->num(rec, f.hourlyrate),
-              reader->num(rec, f.hours), reader->num(rec, f.amount)});
+  const char* mine = records.get() + static_cast<size_t>(start[i]) * record_len;
+  const size_t n = filled[i];
+  items.clear();
+  size_t of_kind[4] = {0, 0, 0, 0};
+  for (size_t k = 0; k < n; ++k) {
+    const char* rec = mine + k * record_len;
+    const std::string_view kind = reader->raw({rec, record_len}, f.kind);
+    const uint8_t which = kind == "SER" ? 0 : kind == "EXP" ? 1 : kind == "PAY" ? 2 : 3;
+    ++of_kind[which];
+    items.push_back({date_order(reader->raw({rec, record_len}, f.date)), rec, which});
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& x, const Item& y) { return x.date < y.date; });
+  std::vector<Entry>* lists[3] = {&e.services, &e.expenses, &e.payments};
+  for (size_t k = 0; k < 3; ++k) lists[k]->resize(of_kind[k]);
+  size_t filled[3] = {0, 0, 0};
+  for (const Item& item : items) {
+    const std::string_view rec(item.rec, record_len);
+    // The numbers of every entry are read, as a walk through the index
+    // reads them (one that holds no number stops the bill the same way).
+    const base::Decimal rate = number(rec, f.hourlyrate), hours = number(rec, f.hours),
+                        amount = number(rec, f.amount);
+    if (item.kind > 2) continue;
+    Entry& to = (*lists[item.kind])[filled[item.kind]++];
+    to.date = reader->date(rec, f.date);
+    reader->str(rec, f.second, to.second);
+    to.hourlyrate = rate;
+    to.hours = hours;
+    to.amount = amount;
   }
 }
 
-BillFeed::BillFeed(run::Run& run, std::vector<std::string> numbers)
-    : impl_(std::make_unique<Impl>(run, std::move(numbers))) {
+BillFeed::BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes)
+    : impl_(std::make_unique<Impl>(run, std::move(numbers), pass_bytes)) {
   impl_->prepare();
 }
 
@@ -308,8 +459,12 @@ const BillData& BillFeed::next(const std::string& number) {
   }
   cur.go_to(r);
   read_casefile(cur, out.casefile);
-  if (place >= a.pass_end || a.passes == 0) a.gather(place);
+  if (a.pass_of[static_cast<size_t>(id)] != a.passes || place >= a.pass_end) a.gather(place);
   a.entries_of(id, out.entries);
+  // The next casefile's records are on their way while this one is printed.
+  if (const size_t after = place + 1; after < a.pass_end && a.id_of[after] >= 0 &&
+                                      a.pass_of[static_cast<size_t>(a.id_of[after])] == a.passes)
+    a.fetch(a.id_of[after]);
   return out;
 }
 

@@ -61,7 +61,10 @@ void read_bill_data(run::Run& run, const std::string& number, BillData& out);
 // the bills store.
 class BillFeed {
  public:
-  BillFeed(run::Run& run, std::vector<std::string> numbers);
+  // The entries a pass gathers: at most this many bytes of records.
+  static constexpr size_t kPassBytes = size_t{16} << 20;
+
+  BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes = kPassBytes);
   ~BillFeed();
   BillFeed(const BillFeed&) = delete;
   BillFeed& operator=(const BillFeed&) = delete;
