@@ -295,17 +295,19 @@ void sync_indexes(Area& area, Impl& a) {
 }
 
 void commit(Area& area, Impl& a) {
+  // A write that fails half-way has changed the file too: this program's
+  // own change, never one seen as made elsewhere.
   if (a.pending_append()) {
     // The whole record and the end mark, then the count: other readers,
     // and the files after a kill, have the record whole or not at all.
+    a.wrote = true;
     a.recno = a.rec_of = a.t().append_records(a.rec);
     a.appended = true;
     a.dirty = false;
-    a.wrote = true;
   } else if (a.dirty) {
+    a.wrote = true;
     a.t().write_record(a.recno, a.rec);
     a.dirty = false;
-    a.wrote = true;
   }
   if (!a.changing) return;
   sync_indexes(area, a);
@@ -322,6 +324,7 @@ void drop_changes(Area& area, Impl& a) {
     if (a.appended) {
       for (size_t i = 0; i < a.indexes.size(); ++i)
         if (a.held[i]) remove_anywhere(a.indexes[i], *a.held[i], a.recno);
+      a.wrote = true;
       t.drop_last();
     }
     a.dirty = a.new_record = a.appended = false;
@@ -332,7 +335,10 @@ void drop_changes(Area& area, Impl& a) {
     return;
   }
   // The record goes back as it was, and so do the index entries moved.
-  if (!a.dirty) t.write_record(a.recno, a.orig);
+  if (!a.dirty) {
+    a.wrote = true;
+    t.write_record(a.recno, a.orig);
+  }
   a.dirty = false;
   a.rec = a.orig;
   for (size_t i = 0; i < a.indexes.size(); ++i) {
@@ -1440,8 +1446,8 @@ void Area::append_from(std::string_view table, const Predicate& p) {
     std::string recs;
     recs.reserve(bytes_in_batch);
     for (const auto& r : batch) recs += r;
-    uint32_t first = a.t().append_records(recs);
     a.wrote = true;
+    uint32_t first = a.t().append_records(recs);
     for (auto& ix : a.indexes) ix.file.begin_batch();
     try {
       for (size_t k = 0; k < batch.size(); ++k) {

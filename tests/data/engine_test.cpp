@@ -408,3 +408,35 @@ TEST_F(Engine, AppendedRecordsAreTakenBackWithTheirIndexEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write of this program's own that fails half-way (a full disk) has
+// changed the table file; giving the change up leaves a table that the next
+// open takes as this program's own, not as changed elsewhere (whose index
+// rebuild would fail on the full disk again).
+TEST_F(Engine, AnOwnWriteThatFailedIsNotTakenForAChangeMadeElsewhere) {
+  std::vector<std::string> told;
+  db.on_outside_change([&](data::Workspace&, const std::string& t) { told.push_back(t); });
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  data::Area& a = db.current();
+  a.append_blank();
+  a.replace("FILE_NMBR", "100001");
+  db.close();
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});  // nothing written since it was opened
+  const auto size = std::filesystem::file_size(dir.path / "CURRENT.DBF");
+  {
+    support::FileSizeLimit limit(size + 7);  // part of the next record fits
+    a.append_blank();
+    a.replace("FILE_NMBR", "100002");
+    EXPECT_THROW(a.commit(), base::FileError);
+  }
+  a.drop_changes();
+  db.close();
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  EXPECT_EQ(told, std::vector<std::string>{});
+  EXPECT_EQ(db.current().reccount(), 1u);
+  EXPECT_TRUE(db.current().seek("100001"));
+}
+
+}  // namespace

@@ -145,6 +145,16 @@ def full_disk(binary, root):
             assert "write error SERVICE.DBF (28) disk full" in rows[0], rows[0]
             t.send("n")
             t.wait_for("Return Service Expenses", row=0)
+            # The tables closed and opened again, the disk still full: the
+            # write given up is the program's own, no change made elsewhere
+            # whose indexes would have to be rebuilt.
+            t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                        "Quit Clients Docket Utilities")
+            t.menu("c", "Return Billing Casefiles")
+            t.menu("b", "Return Add Print Edit Clear")
+            t.send("a")
+            rows = t.wait_for("Return Service Expenses", row=0)
+            assert not any("Retry" in r for r in rows), rows[0]
 
             payment(t, number, "22.00")
             t.wait_for("Retry? (Y/N)", row=0)
