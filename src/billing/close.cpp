@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -55,35 +55,54 @@ struct RolledBalance {
 // casefile keeps its entries in CODEFIVE and brings forward the amount due
 // of its last bill or preview.
 std::vector<RolledBalance> rolled_balances(run::Run& run) {
-  std::map<std::string, EntrySums> sums;
+  // The entries' sums by casefile number, in one read of SERVICE.
+  std::unordered_map<std::string, EntrySums> sums;
+  std::string number, kind;
   {
     data::Area& service = run.db["SERVICE"];
     run::OrderGuard record_order(service, 0);
-    for (service.go_top(); !service.eof(); service.skip()) {
-      EntrySums& e = sums[base::pad(service.str("FILE_NMBR"), 6)];
-      const std::string kind = service.str("KIND");
+    sums.reserve(run.db["CURRENT"].reccount());
+    const data::RecordReader rec(service);
+    const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
+              amount = rec.field("AMOUNT");
+    service.scan([&](uint32_t, std::string_view bytes) {
+      rec.str(bytes, file_nmbr, number);
+      number.resize(6, ' ');
+      EntrySums& e = sums[number];
+      rec.str(bytes, kind_field, kind);
       if (kind == "SER")
-        e.ser += service.num("AMOUNT");
+        e.ser += rec.num(bytes, amount);
       else if (kind == "EXP")
-        e.exp += service.num("AMOUNT");
+        e.exp += rec.num(bytes, amount);
       else if (kind == "PAY")
-        e.pay += service.num("AMOUNT");
-    }
+        e.pay += rec.num(bytes, amount);
+    });
+    // Where a walk through every record leaves the area.
+    service.go_bottom();
+    service.skip();
   }
   std::vector<RolledBalance> out;
   data::Area& current = run.db["CURRENT"];
   run::OrderGuard record_order(current, 0);
   out.reserve(current.reccount());
-  for (current.go_top(); !current.eof(); current.skip()) {
-    const std::string number = base::pad(current.str("FILE_NMBR"), 6);
-    base::Decimal value = current.num("TPREV_BAL");
+  const data::RecordReader rec(current);
+  const int file_nmbr = rec.field("FILE_NMBR"), tprev_bal = rec.field("TPREV_BAL"),
+            prev_bal = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
+  std::string code_text;
+  current.scan([&](uint32_t recno, std::string_view bytes) {
+    rec.str(bytes, file_nmbr, number);
+    number.resize(6, ' ');
+    base::Decimal value = rec.num(bytes, tprev_bal);
     if (!is_carried(number)) {
       auto it = sums.find(number);
-      value = amount_due(current.num("PREV_BAL"), current.str("CODE"), current.logical("HOLD"),
+      rec.str(bytes, code, code_text);
+      value = amount_due(rec.num(bytes, prev_bal), code_text, rec.logical(bytes, hold),
                          it == sums.end() ? EntrySums{} : it->second);
     }
-    out.push_back({current.recno(), number, value});
-  }
+    out.push_back({recno, number, value});
+  });
+  current.go_bottom();
+  current.skip();
   return out;
 }
 
@@ -105,11 +124,21 @@ void roll_balances(run::Run& run, const std::vector<RolledBalance>& balances) {
   run.db.select("CURRENT");
   data::Area& current = run.db.current();
   run::OrderGuard record_order(current, 0);
-  for (const RolledBalance& b : balances) {
-    current.go_to(b.recno);
-    current.replace("PREV_BAL", b.value);
-    current.replace("TPREV_BAL", b.value);
-  }
+  std::vector<uint32_t> recnos;
+  recnos.reserve(balances.size());
+  for (const RolledBalance& b : balances) recnos.push_back(b.recno);
+  // The records are written side by side, many in one write.  A write that
+  // fails asks the retry question; Y writes every balance again (each is a
+  // value, not an addition), N leaves the close to the next start, which
+  // finishes it from the journal.
+  run::with_retry(run, [&] {
+    size_t at = 0;
+    current.change_records(recnos, [&](data::Area& cur) {
+      const RolledBalance& b = balances[at++];
+      cur.replace("PREV_BAL", b.value);
+      cur.replace("TPREV_BAL", b.value);
+    });
+  });
 }
 
 // SERVICE emptied, its index rebuilt, every table closed.

@@ -311,11 +311,25 @@ void DbfTable::write_header() {
   dated_ = true;
 }
 
+void DbfTable::read_records(uint32_t first, uint32_t n, char* out) const {
+  if (n == 0) return;
+  record_at(first + n - 1);  // all of them in the table
+  const size_t want = static_cast<size_t>(n) * record_len_;
+  if (file_.read_at(record_at(first), out, want) < want)
+    bad(name_, "file is shorter than its record count says");
+}
+
 void DbfTable::write_record(uint32_t recno, std::string_view rec) {
   if (rec.size() != record_len_) bad(name_, "record of the wrong length");
-  uint64_t at = record_at(recno);
-  file_.write_at(at, rec);
-  patch_cache(at, rec);
+  write_records(recno, rec);
+}
+
+void DbfTable::write_records(uint32_t first, std::string_view recs) {
+  if (recs.empty() || recs.size() % record_len_ != 0) bad(name_, "records of the wrong length");
+  record_at(first + static_cast<uint32_t>(recs.size() / record_len_) - 1);
+  uint64_t at = record_at(first);
+  file_.write_at(at, recs);
+  patch_cache(at, recs);
   // A changed record dates the table as an append does, once while it is open.
   if (!dated_) write_header();
 }

@@ -73,8 +73,13 @@ class DbfTable {
   // naming the memo file when the reference is not a block of it.
   std::string memo(std::string_view ref) const;
 
+  // Records first .. first + n - 1 into `out` (n record_length() bytes),
+  // read in one piece past the block cache.
+  void read_records(uint32_t first, uint32_t n, char* out) const;
   // The whole record written in one write.
   void write_record(uint32_t recno, std::string_view rec);
+  // Records side by side, from record `first` on, written in one write.
+  void write_records(uint32_t first, std::string_view recs);
   // Records appended after the last one: the records and the end mark in
   // one write, then the header with the new count, so that a reader never
   // counts a record that is not all there.  Gives the first new number.

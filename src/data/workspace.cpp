@@ -1311,6 +1311,109 @@ void Area::replace_where(const Predicate& p, const std::function<void(Area&)>& c
   set_eof(*impl_);
 }
 
+void Area::change_records(const std::vector<uint32_t>& recnos,
+                          const std::function<void(Area&)>& change) {
+  Impl& a = *impl_;
+  DbfTable& t = a.t();
+  commit();
+  const uint32_t back = a.recno;
+  const bool back_eof = a.eof, back_bof = a.bof;
+  const size_t len = t.record_length();
+  // The records are read ahead a piece at a time; the changed ones gather
+  // in a run of records side by side, with what they were before.
+  const uint32_t per_piece = static_cast<uint32_t>(std::max<size_t>(1, kBatchBytes / len));
+  std::string piece;
+  uint32_t piece_first = 0, piece_n = 0;
+  std::string run, was;
+  uint32_t run_first = 0;
+  auto write_run = [&] {
+    if (run.empty()) return;
+    // A write that fails half-way has changed the file too.
+    a.wrote = true;
+    try {
+      t.write_records(run_first, run);
+    } catch (...) {
+      // The run's records go back as they were, in the file (a write cut
+      // short) and in the indexes.
+      try {
+        t.write_records(run_first, was);
+      } catch (...) {
+      }
+      for (size_t k = 0; k * len < run.size(); ++k) {
+        const auto r = static_cast<uint32_t>(run_first + k);
+        for (auto& ix : a.indexes) {
+          std::string now = key_of(*this, a, ix, run.data() + k * len);
+          std::string then = key_of(*this, a, ix, was.data() + k * len);
+          if (now == then) continue;
+          remove_anywhere(ix, now, r);
+          ix.file.insert(then, r);
+        }
+      }
+      a.rec_of = 0;
+      run.clear();
+      was.clear();
+      throw;
+    }
+    run.clear();
+    was.clear();
+  };
+  uint32_t last = 0;
+  for (uint32_t r : recnos) {
+    if (r < 1 || r > t.count()) continue;
+    // A record met again (the list was not in rising order) is read after
+    // its changes are written.
+    if (r <= last) {
+      write_run();
+      piece_n = 0;
+    }
+    last = r;
+    if (r < piece_first || r >= piece_first + piece_n) {
+      piece_first = r;
+      piece_n = std::min(per_piece, t.count() - r + 1);
+      piece.resize(static_cast<size_t>(piece_n) * len);
+      t.read_records(piece_first, piece_n, piece.data());
+    }
+    a.rec.assign(piece.data() + static_cast<size_t>(r - piece_first) * len, len);
+    a.rec_of = r;
+    a.recno = r;
+    a.eof = a.bof = false;
+    a.forget_place();
+    try {
+      change(*this);
+    } catch (...) {
+      // The records changed before are written; this one is as it was.
+      drop_changes();
+      try {
+        write_run();
+      } catch (...) {
+      }
+      a.rec_of = 0;
+      throw;
+    }
+    if (a.rec_of != r || a.recno != r) continue;  // the change moved the area or wrote the record
+    if (!a.dirty && !a.changing) continue;
+    if (!run.empty() && r != run_first + run.size() / len) write_run();
+    if (run.empty()) run_first = r;
+    run += a.rec;
+    was += a.changing ? a.orig : a.rec;
+    a.dirty = false;
+    if (a.changing) {
+      sync_indexes(*this, a);
+      set_changing(a, false);
+      a.new_record = false;
+    }
+    if (run.size() >= kBatchBytes) write_run();
+  }
+  write_run();
+  a.rec_of = 0;
+  if (back_eof) {
+    set_eof(a);
+    a.bof = back_bof;
+  } else {
+    go_to(back);
+  }
+}
+
 namespace {
 
 // How the records of one table become records of another: field by field
@@ -1437,10 +1540,16 @@ void Area::append_from(std::string_view table, const Predicate& p) {
       DbfTable::open(must_find(a.ws->dir, with_extension(table, ".DBF")), a.ws->table_blocks));
   src.alias = base::upper(fs::path(std::string(table)).stem().string());
   RecordCopier copier(*src.table, a.t());
+  // Records are written a batch at a time, then their index entries.  Once
+  // more records have come than the table had, the indexes are no longer
+  // kept record by record: they are built again over the whole table at
+  // the end, which is many times faster than as many inserts.
+  const uint32_t had = a.t().count();
+  const uint32_t rebuild_after = std::max<uint32_t>(had, 4096);
+  bool rebuild = false;
   std::vector<std::string> batch;
   size_t bytes_in_batch = 0;
-  uint32_t last = 0;
-  // Records are written a batch at a time, then their index entries.
+  uint32_t appended = 0, last = 0;
   auto write_batch = [&] {
     if (batch.empty()) return;
     std::string recs;
@@ -1448,33 +1557,65 @@ void Area::append_from(std::string_view table, const Predicate& p) {
     for (const auto& r : batch) recs += r;
     a.wrote = true;
     uint32_t first = a.t().append_records(recs);
-    for (auto& ix : a.indexes) ix.file.begin_batch();
-    try {
-      for (size_t k = 0; k < batch.size(); ++k) {
-        uint32_t r = first + static_cast<uint32_t>(k);
-        a.recno = r;
-        a.eof = false;
-        a.rec = batch[k];
-        a.rec_of = r;
-        for (auto& ix : a.indexes) ix.file.insert(key_of(*this, a, ix, batch[k].data()), r);
-      }
-    } catch (...) {
-      for (auto& ix : a.indexes) ix.file.end_batch();
-      throw;
-    }
-    for (auto& ix : a.indexes) ix.file.end_batch();
+    appended += static_cast<uint32_t>(batch.size());
     last = first + static_cast<uint32_t>(batch.size()) - 1;
+    if (!rebuild && appended > rebuild_after && !a.indexes.empty()) rebuild = true;
+    if (!rebuild) {
+      for (auto& ix : a.indexes) ix.file.begin_batch();
+      try {
+        for (size_t k = 0; k < batch.size(); ++k) {
+          uint32_t r = first + static_cast<uint32_t>(k);
+          a.recno = r;
+          a.eof = false;
+          a.rec = batch[k];
+          a.rec_of = r;
+          for (auto& ix : a.indexes) ix.file.insert(key_of(*this, a, ix, batch[k].data()), r);
+        }
+      } catch (...) {
+        for (auto& ix : a.indexes) ix.file.end_batch();
+        throw;
+      }
+      for (auto& ix : a.indexes) ix.file.end_batch();
+    }
     batch.clear();
     bytes_in_batch = 0;
   };
-  for (uint32_t r = 1; r <= src.t().count(); ++r) {
-    if (!visible_at(in, src, r)) continue;
-    if (p && !p(in)) continue;
-    batch.push_back(copier.copy(record(src).data()));
-    bytes_in_batch += batch.back().size();
-    if (bytes_in_batch >= kBatchBytes) write_batch();
+  auto rebuild_indexes = [&] {
+    for (const auto& [tmp, target] : build_beside(*this, a, a.t()))
+      bytes::rename_synced(tmp, target);
+    for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
+    a.rec_of = 0;
+  };
+  try {
+    // The source is read in large pieces; the predicate reads each record
+    // through the source's area, standing on it.
+    const bool hide = a.ws->hide_deleted;
+    const size_t len = src.t().record_length();
+    src.t().scan([&](uint32_t r, const char* rec) {
+      if (hide && rec[0] == '*') return;
+      src.rec.assign(rec, len);
+      src.rec_of = r;
+      src.recno = r;
+      src.eof = false;
+      if (p && !p(in)) return;
+      batch.push_back(copier.copy(rec));
+      bytes_in_batch += batch.back().size();
+      if (bytes_in_batch >= kBatchBytes) write_batch();
+    });
+    write_batch();
+    if (rebuild) rebuild_indexes();
+  } catch (...) {
+    // The records written stay; their indexes are made to hold them.
+    if (rebuild) {
+      try {
+        rebuild_indexes();
+      } catch (...) {  // the failure that stopped the appends is the one told
+      }
+    }
+    a.rec_of = 0;
+    a.forget_place();
+    throw;
   }
-  write_batch();
   if (last != 0) {
     a.recno = last;
     a.eof = false;

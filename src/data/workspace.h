@@ -134,6 +134,16 @@ class Area {
   void delete_where(const Predicate& p, bool rest = false);
   void replace_where(const Predicate& p, const std::function<void(Area&)>& change,
                      bool rest = false);
+  // Many records changed in one go (the balances of the month-end close):
+  // `change` is called with each record of `recnos`
+  // (rising record numbers) as the current record and replaces its
+  // fields; the changed records are written a run at a time, records side
+  // by side in one write.  Index entries follow each change as replace
+  // makes them.  A write that fails raises base::FileError: the records of
+  // the runs written before it keep their changes, the others are as they
+  // were.  The area goes back to the record it was on.
+  void change_records(const std::vector<uint32_t>& recnos,
+                      const std::function<void(Area&)>& change);
   // COPY TO: a new table with this table's fields, holding the matching
   // records; a record marked deleted stays marked in the copy.
   void copy_to(std::string_view table, const Predicate& p);

@@ -13,6 +13,7 @@
 #include "data/ntx.h"
 #include "data/schema.h"
 #include "foreign_ntx.h"
+#include "support/disk_limits.h"
 #include "tmpdir.h"
 
 namespace {
@@ -440,6 +441,97 @@ TEST_F(Office, ScopeCommands) {
   c.go_to(3);
   EXPECT_EQ(c.num("AMOUNT"), Decimal::from_int(10));
   EXPECT_TRUE(c.seek("900001"));
+}
+
+// An append of many records keeps the open index whole: every record is
+// in it once, in key order, the new ones too, also when a write stops the
+// append part way (the records stored are all indexed, and only they).
+TEST_F(Office, ALargeAppendFromKeepsTheIndexWholeAlsoWhenAWriteStopsIt) {
+  db.use("SERVICE");
+  for (int i = 0; i < 12000; ++i)
+    add({{"FILE_NMBR", std::to_string(100000 + (i * 7919) % 5000)}, {"KIND", "SER"}});
+  db.close();
+  auto indexed = [&] {
+    auto& c = db.current();
+    std::vector<std::string> keys;
+    std::vector<uint32_t> seen;
+    for (c.go_top(); !c.eof(); c.skip()) {
+      keys.push_back(c.str("FILE_NMBR"));
+      seen.push_back(c.recno());
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a record twice";
+    return seen.size();
+  };
+  for (bool stopped : {false, true}) {
+    db.use("CODEFIVE", {"CODEFIVE"});
+    auto& c = db.current();
+    c.zap();
+    add({{"FILE_NMBR", "099999"}});
+    c.commit();
+    if (!stopped) {
+      c.append_from("SERVICE", [](const data::Area& x) { return x.str("FILE_NMBR") != "100000"; });
+      EXPECT_EQ(c.reccount(), 1u + 12000u - 3u);  // 100000 is every 5000th of them
+      EXPECT_EQ(c.recno(), c.reccount());         // on the last one appended
+    } else {
+      const auto size = std::filesystem::file_size(dir.path / "CODEFIVE.DBF");
+      support::FileSizeLimit limit(size + 9000 * 75);  // room for some 9,000 entries
+      EXPECT_THROW(c.append_from("SERVICE"), base::FileError);
+      limit.lift();
+      EXPECT_GT(c.reccount(), 4097u);
+      EXPECT_LT(c.reccount(), 12001u);
+    }
+    EXPECT_EQ(indexed(), c.reccount()) << stopped;
+    EXPECT_TRUE(c.seek("104999"));
+    db.close();
+  }
+}
+
+// Many records changed in one go: each as replace changes it (index entries
+// follow a key that moves), the others untouched, the area back where it
+// was; a change that fails leaves the records before it changed and the
+// rest as they were.
+TEST_F(Office, ChangeRecordsChangesEachRecordOfTheListInOneGo) {
+  db.use("CURRENT", {"CURRNMBR"});
+  for (const char* n : {"100001", "100002", "100003", "100004", "100005"})
+    add({{"FILE_NMBR", n}, {"PREV_BAL", "1"}});
+  auto& a = db.current();
+  a.go_to(1);
+  int calls = 0;
+  a.change_records({2, 4, 5}, [&](data::Area& x) {
+    ++calls;
+    x.replace("PREV_BAL", Decimal::from_int(static_cast<int64_t>(x.recno())));
+    if (x.recno() == 4) x.replace("FILE_NMBR", "900004");
+  });
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_EQ(a.num("PREV_BAL"), Decimal::from_int(1));
+  EXPECT_FALSE(a.seek("100004"));
+  ASSERT_TRUE(a.seek("900004"));
+  EXPECT_EQ(a.recno(), 4u);
+  EXPECT_EQ(a.num("PREV_BAL"), Decimal::from_int(4));
+  EXPECT_EQ(walk(), (V{1, 2, 3, 5, 4}));
+
+  EXPECT_THROW(a.change_records({1, 3},
+                                [&](data::Area& x) {
+                                  x.replace("PREV_BAL", Decimal::from_int(7));
+                                  if (x.recno() != 3) return;
+                                  x.replace("FILE_NMBR", "000003");
+                                  x.replace("PREV_BAL",
+                                            Decimal::from_int(1000000000000));  // too wide
+                                }),
+               base::DataError);
+  db.close();
+  db.use("CURRENT", {"CURRNMBR"});
+  auto& b = db.current();
+  std::vector<std::string> balances;
+  for (b.set_order(0), b.go_top(); !b.eof(); b.skip())
+    balances.push_back(base::trim(b.str("PREV_BAL")));
+  EXPECT_EQ(balances, (std::vector<std::string>{"7.00", "2.00", "1.00", "4.00", "5.00"}));
+  b.set_order(1);
+  EXPECT_FALSE(b.seek("000003"));
+  EXPECT_EQ(walk(), (V{1, 2, 3, 5, 4}));
 }
 
 // Records move whole: a casefile marked deleted arrives in the copy and in
