@@ -177,27 +177,57 @@ class NumberTable {
   size_t mask_ = 0;
 };
 
-// The numbers of the casefiles a pass gathers, as bits of a small table
-// (some other numbers share their bits): most records of other casefiles
-// are passed over without a look-up.
-class NumberBits {
+// A casefile number's six bytes as one value, as a record holds them.
+uint64_t number_bytes(const char* number) {
+  uint64_t v = 0;
+  std::memcpy(&v, number, kNumberWidth);
+  return v;
+}
+
+// The casefiles of the pass under way by their numbers' bytes: a table
+// small enough to stay in the processor's cache, with a smaller table of
+// bits in front of it (some other numbers share their bits), so that most
+// records of other casefiles are passed over with one look at the bits.
+class PassNumbers {
  public:
-  void clear() { bits_.assign(kBits / 64, 0); }
-  void add(std::string_view number) { set(bit(number)); }
-  bool may_have(std::string_view number) const {
-    const size_t b = bit(number);
-    return (bits_[b >> 6] >> (b & 63)) & 1;
+  void clear(size_t expected) {
+    bits_.assign(kBits / 64, 0);
+    size_t n = 16;
+    while (n < expected * 2) n *= 2;
+    keys_.assign(n, kFree);
+    ids_.resize(n);
+    mask_ = n - 1;
+  }
+  void add(uint64_t key, int id) {
+    const size_t b = bit(key);
+    bits_[b >> 6] |= uint64_t{1} << (b & 63);
+    size_t i = slot(key);
+    keys_[i] = key;
+    ids_[i] = id;
+  }
+  // The casefile of the number, -1 when it is not one of the pass.
+  int find(uint64_t key) const {
+    const size_t b = bit(key);
+    if (!((bits_[b >> 6] >> (b & 63)) & 1)) return -1;
+    const size_t i = slot(key);
+    return keys_[i] == key ? ids_[i] : -1;
   }
 
  private:
-  static constexpr size_t kBits = size_t{1} << 20;
-  static size_t bit(std::string_view number) {
-    uint64_t v = 0;
-    std::memcpy(&v, number.data(), std::min(number.size(), sizeof v));
-    return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 44);
+  static constexpr size_t kBits = size_t{1} << 18;
+  static constexpr uint64_t kFree = ~uint64_t{0};  // no number's six bytes
+  static size_t bit(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 46);
   }
-  void set(size_t b) { bits_[b >> 6] |= uint64_t{1} << (b & 63); }
+  size_t slot(uint64_t key) const {
+    size_t i = static_cast<size_t>((key * 0xC2B2AE3D27D4EB4Full) >> 32) & mask_;
+    while (keys_[i] != key && keys_[i] != kFree) i = (i + 1) & mask_;
+    return i;
+  }
   std::vector<uint64_t> bits_;
+  std::vector<uint64_t> keys_;
+  std::vector<int> ids_;
+  size_t mask_ = 0;
 };
 
 // A DTOS text (or what a date field holds) as a number in the same order.
@@ -235,7 +265,7 @@ struct BillFeed::Impl {
   std::vector<uint32_t> filled;     // per casefile: its records gathered so far
   std::unique_ptr<char[]> records;  // the entries gathered, casefile by casefile
   size_t room = 0;                  // the records `records` holds
-  NumberBits in_pass;               // the numbers of the pass's casefiles
+  PassNumbers in_pass;              // the numbers of the pass's casefiles
   struct Item {
     uint64_t date;
     const char* rec;
@@ -245,6 +275,29 @@ struct BillFeed::Impl {
   size_t record_len = 0;
   size_t place = 0;  // the place of the list billed next
   BillData data;     // the casefile billed now
+
+  // Where the fields of CURRENT's records are.
+  std::optional<data::RecordReader> casefiles;
+  struct CasefileFields {
+    int clientname, cstreet, ccity_st, contact, reference, file_nmbr, code, prev_bal, hold;
+  };
+  CasefileFields cf{};
+  // The casefile's fields from its record's bytes, as read_casefile reads
+  // them, into the texts of the casefile before.
+  void casefile_of(const data::Area& cur, Casefile& c) const {
+    const std::string_view rec = cur.record_bytes();
+    const data::RecordReader& r = *casefiles;
+    r.str(rec, cf.clientname, c.clientname);
+    r.str(rec, cf.cstreet, c.cstreet);
+    r.str(rec, cf.ccity_st, c.ccity_st);
+    r.str(rec, cf.contact, c.contact);
+    r.str(rec, cf.reference, c.reference);
+    r.str(rec, cf.file_nmbr, c.file_nmbr);
+    r.str(rec, cf.code, c.code);
+    c.prev_bal = r.num(rec, cf.prev_bal);
+    c.hold = r.logical(rec, cf.hold);
+    c.recno = cur.recno();
+  }
 
   // Where the fields of SERVICE's records are.
   struct Fields {
@@ -308,6 +361,11 @@ void BillFeed::Impl::prepare() {
   start.assign(recno.size(), 0);
   filled.assign(recno.size(), 0);
 
+  casefiles.emplace(current);
+  const data::RecordReader& c = *casefiles;
+  cf = {c.field("CLIENTNAME"), c.field("CSTREET"),   c.field("CCITY_ST"),
+        c.field("CONTACT"),    c.field("REFERENCE"), c.field("FILE_NMBR"),
+        c.field("CODE"),       c.field("PREV_BAL"),  c.field("HOLD")};
   // Each casefile's record: the first of its number, as a seek finds it.
   {
     data::RecordReader cur(current);
@@ -336,7 +394,7 @@ void BillFeed::Impl::gather(size_t from) {
   ++passes;
   size_t n = 0;  // records
   size_t end = from;
-  in_pass.clear();
+  size_t casefiles = 0;
   for (; end < numbers.size(); ++end) {
     const int id = id_of[end];
     if (id < 0 || pass_of[static_cast<size_t>(id)] == passes) continue;
@@ -346,8 +404,12 @@ void BillFeed::Impl::gather(size_t from) {
     start[i] = static_cast<uint32_t>(n);
     filled[i] = 0;
     n += count[i];
-    in_pass.add(numbers[end]);
+    ++casefiles;
   }
+  in_pass.clear(casefiles);
+  for (size_t k = from; k < end; ++k)
+    if (const int id = id_of[k]; id >= 0 && pass_of[static_cast<size_t>(id)] == passes)
+      in_pass.add(number_bytes(numbers[k].data()), id);
   pass_end = end;
   if (n > room) {
     room = n;
@@ -364,15 +426,19 @@ void BillFeed::Impl::gather(size_t from) {
     const size_t k = j % kAhead;
     std::memcpy(to[k], waiting.data() + k * record_len, record_len);
   };
+  size_t number_at = 0;  // where FILE_NMBR's bytes are in a record
+  bool placed = false;
   run.db["SERVICE"].scan([&](uint32_t, std::string_view rec) {
-    const std::string_view number = reader->raw(rec, f.file_nmbr);
-    if (!in_pass.may_have(number)) return;
-    const int id = ids.find(number);
+    if (!placed) {
+      number_at = static_cast<size_t>(reader->raw(rec, f.file_nmbr).data() - rec.data());
+      placed = true;
+    }
+    const int id = in_pass.find(number_bytes(rec.data() + number_at));
     if (id < 0) return;
     const auto i = static_cast<size_t>(id);
     // A table that changed since the entries were counted gives no more
     // than the room counted.
-    if (pass_of[i] != passes || filled[i] >= count[i]) return;
+    if (filled[i] >= count[i]) return;
     if (queued >= kAhead) copy(queued - kAhead);
     const size_t k = queued++ % kAhead;
     to[k] = records.get() + static_cast<size_t>(start[i] + filled[i]++) * record_len;
@@ -458,7 +524,7 @@ const BillData& BillFeed::next(const std::string& number) {
     return out;
   }
   cur.go_to(r);
-  read_casefile(cur, out.casefile);
+  a.casefile_of(cur, out.casefile);
   if (a.pass_of[static_cast<size_t>(id)] != a.passes || place >= a.pass_end) a.gather(place);
   a.entries_of(id, out.entries);
   // The next casefile's records are on their way while this one is printed.

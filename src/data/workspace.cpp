@@ -712,6 +712,12 @@ bool Area::logical(std::string_view field) const {
   return logical_of(str(field));
 }
 
+std::string_view Area::record_bytes() const {
+  Impl& a = *impl_;
+  if (a.eof) return {};
+  return record(a);
+}
+
 // ---- records read in bulk ----
 
 void Area::scan(const std::function<void(uint32_t, std::string_view)>& fn) {

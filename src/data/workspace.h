@@ -61,6 +61,11 @@ class Area {
   base::Date date(std::string_view field) const;
   bool logical(std::string_view field) const;
 
+  // The current record's bytes as the table holds them, its changes not
+  // yet written included (RecordReader reads its fields); empty at end of
+  // file.  Good until the area moves or changes.
+  std::string_view record_bytes() const;
+
   // Every record the area shows (not hidden as deleted, passing the
   // filter) in record order, read in large pieces past the block cache:
   // fn(recno, the record's bytes).  The current record's changes are
