@@ -117,6 +117,9 @@ fs::path copy_of(int casefiles) {
   static int n = 0;
   fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
   fs::copy(office(casefiles), to, fs::copy_options::recursive);
+  // The copy reaches the disk before anything is measured, so that its
+  // writing back does not fall into the step's time or the floor's.
+  ::sync();
   return to;
 }
 
