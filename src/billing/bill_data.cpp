@@ -2,8 +2,11 @@
 // casefile, ahead in passes over the tables for a run of many.
 #include "billing/bill_data.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -230,6 +233,38 @@ class PassNumbers {
   size_t mask_ = 0;
 };
 
+// The memory a pass gathers its entries in, asked of the system in large
+// pages where it gives them: the pass fills it once from end to end, and a
+// large page is one fault where small ones are hundreds.
+class PassMemory {
+ public:
+  PassMemory() = default;
+  explicit PassMemory(size_t bytes) : size_(std::max<size_t>(bytes, 1)) {
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    ::madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without large pages it works the same
+  }
+  ~PassMemory() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  PassMemory(PassMemory&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+  PassMemory& operator=(PassMemory&& o) noexcept {
+    if (this != &o) {
+      if (data_ != nullptr) ::munmap(data_, size_);
+      data_ = std::exchange(o.data_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+  }
+  char* get() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // A DTOS text (or what a date field holds) as a number in the same order.
 uint64_t date_order(std::string_view raw) {
   uint64_t v = 0;
@@ -260,12 +295,12 @@ struct BillFeed::Impl {
   // The pass under way: the places of the list up to pass_end.
   size_t pass_end = 0;
   uint32_t passes = 0;
-  std::vector<uint32_t> pass_of;    // per casefile: the pass that gathered it (0: none)
-  std::vector<uint32_t> start;      // per casefile: its first record in `records`
-  std::vector<uint32_t> filled;     // per casefile: its records gathered so far
-  std::unique_ptr<char[]> records;  // the entries gathered, casefile by casefile
-  size_t room = 0;                  // the records `records` holds
-  PassNumbers in_pass;              // the numbers of the pass's casefiles
+  std::vector<uint32_t> pass_of;  // per casefile: the pass that gathered it (0: none)
+  std::vector<uint32_t> start;    // per casefile: its first record in `records`
+  std::vector<uint32_t> filled;   // per casefile: its records gathered so far
+  PassMemory records;             // the entries gathered, casefile by casefile
+  size_t room = 0;                // the records `records` holds
+  PassNumbers in_pass;            // the numbers of the pass's casefiles
   struct Item {
     uint64_t date;
     const char* rec;
@@ -413,7 +448,7 @@ void BillFeed::Impl::gather(size_t from) {
   pass_end = end;
   if (n > room) {
     room = n;
-    records = std::make_unique_for_overwrite<char[]>(room * record_len);
+    records = PassMemory(room * record_len);
   }
   if (n == 0) return;
   // Each record goes to its casefile's place, which is far from the last
