@@ -37,18 +37,6 @@ constexpr size_t kBatchBytes = 1 << 18;
   throw base::DataError(why);
 }
 
-// Two names the same but for the case of ASCII letters.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string with_extension(std::string_view name, std::string_view ext) {
   std::string n(name);
   if (n.find('.') == std::string::npos) n += ext;
@@ -1676,7 +1664,7 @@ void Workspace::select(int n) {
 void Workspace::select(std::string_view alias) {
   commit_all();
   for (int i = 1; i <= 255; ++i) {
-    if (impl_->areas[i].used() && same_name(impl_->areas[i].alias(), alias)) {
+    if (impl_->areas[i].used() && base::iequals(impl_->areas[i].alias(), alias)) {
       impl_->selected = i;
       return;
     }
@@ -1702,7 +1690,8 @@ Area& Workspace::current() {
 Area& Workspace::operator[](std::string_view alias) {
   commit_all();
   for (int i = 1; i <= 255; ++i)
-    if (impl_->areas[i].used() && same_name(impl_->areas[i].alias(), alias)) return impl_->areas[i];
+    if (impl_->areas[i].used() && base::iequals(impl_->areas[i].alias(), alias))
+      return impl_->areas[i];
   fail("alias " + base::upper(alias) + " not found");
 }
 
