@@ -180,59 +180,6 @@ class NumberTable {
   size_t mask_ = 0;
 };
 
-// A casefile number's six bytes as one value, as a record holds them.
-uint64_t number_bytes(const char* number) {
-  uint64_t v = 0;
-  std::memcpy(&v, number, kNumberWidth);
-  return v;
-}
-
-// The casefiles of the pass under way by their numbers' bytes: a table
-// small enough to stay in the processor's cache, with a smaller table of
-// bits in front of it (some other numbers share their bits), so that most
-// records of other casefiles are passed over with one look at the bits.
-class PassNumbers {
- public:
-  void clear(size_t expected) {
-    bits_.assign(kBits / 64, 0);
-    size_t n = 16;
-    while (n < expected * 2) n *= 2;
-    keys_.assign(n, kFree);
-    ids_.resize(n);
-    mask_ = n - 1;
-  }
-  void add(uint64_t key, int id) {
-    const size_t b = bit(key);
-    bits_[b >> 6] |= uint64_t{1} << (b & 63);
-    size_t i = slot(key);
-    keys_[i] = key;
-    ids_[i] = id;
-  }
-  // The casefile of the number, -1 when it is not one of the pass.
-  int find(uint64_t key) const {
-    const size_t b = bit(key);
-    if (!((bits_[b >> 6] >> (b & 63)) & 1)) return -1;
-    const size_t i = slot(key);
-    return keys_[i] == key ? ids_[i] : -1;
-  }
-
- private:
-  static constexpr size_t kBits = size_t{1} << 18;
-  static constexpr uint64_t kFree = ~uint64_t{0};  // no number's six bytes
-  static size_t bit(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 46);
-  }
-  size_t slot(uint64_t key) const {
-    size_t i = static_cast<size_t>((key * 0xC2B2AE3D27D4EB4Full) >> 32) & mask_;
-    while (keys_[i] != key && keys_[i] != kFree) i = (i + 1) & mask_;
-    return i;
-  }
-  std::vector<uint64_t> bits_;
-  std::vector<uint64_t> keys_;
-  std::vector<int> ids_;
-  size_t mask_ = 0;
-};
-
 // The memory a pass gathers its entries in, asked of the system in large
 // pages where it gives them: the pass fills it once from end to end, and a
 // large page is one fault where small ones are hundreds.
@@ -298,9 +245,12 @@ struct BillFeed::Impl {
   std::vector<uint32_t> pass_of;  // per casefile: the pass that gathered it (0: none)
   std::vector<uint32_t> start;    // per casefile: its first record in `records`
   std::vector<uint32_t> filled;   // per casefile: its records gathered so far
-  PassMemory records;             // the entries gathered, casefile by casefile
-  size_t room = 0;                // the records `records` holds
-  PassNumbers in_pass;            // the numbers of the pass's casefiles
+  // Per record of SERVICE (recno - 1) as it was counted: its casefile, kNoCasefile for
+  // none of the run's.
+  static constexpr uint32_t kNoCasefile = ~uint32_t{0};
+  std::vector<uint32_t> casefile_of_record;
+  PassMemory records;  // the entries gathered, casefile by casefile
+  size_t room = 0;     // the records `records` holds
   struct Item {
     uint64_t date;
     const char* rec;
@@ -358,6 +308,20 @@ struct BillFeed::Impl {
     for (size_t at = 0; at < count[i] * record_len; at += 64) __builtin_prefetch(recs + at);
   }
   base::Decimal number(std::string_view rec, int field) const;
+  // The dates of the entries, as their fields' bytes (item.date) read: a
+  // month's entries hold few of them, so each is worked out once.
+  struct KnownDate {
+    uint64_t bytes = 0;
+    base::Date date;
+    bool known = false;
+  };
+  static constexpr size_t kKnownDates = 256;
+  std::vector<KnownDate> known_dates = std::vector<KnownDate>(kKnownDates);
+  base::Date date_of(uint64_t bytes, std::string_view rec) {
+    KnownDate& k = known_dates[static_cast<size_t>((bytes * 0x9E3779B97F4A7C15ull) >> 56)];
+    if (!k.known || k.bytes != bytes) k = {bytes, reader->date(rec, f.date), true};
+    return k.date;
+  }
 };
 
 // Reading ahead pays when the run's entries, each read on its own, would
@@ -417,10 +381,16 @@ void BillFeed::Impl::prepare() {
        reader->field("AMOUNT")};
   hours_width = field_width(service, "HOURS", 5);
   amount_width = field_width(service, "AMOUNT", 8);
-  service.scan([&](uint32_t, std::string_view rec) {
-    record_len = rec.size();
-    const int id = casefile_of(rec);
-    if (id >= 0) ++count[static_cast<size_t>(id)];
+  record_len = reader->record_length();
+  casefile_of_record.assign(service.reccount(), kNoCasefile);
+  service.scan_runs([&](uint32_t first, uint32_t n, const char* recs) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const int id = casefile_of({recs + k * record_len, record_len});
+      if (id < 0) continue;
+      ++count[static_cast<size_t>(id)];
+      if (first + k - 1 < casefile_of_record.size())
+        casefile_of_record[first + k - 1] = static_cast<uint32_t>(id);
+    }
   });
 }
 
@@ -429,7 +399,6 @@ void BillFeed::Impl::gather(size_t from) {
   ++passes;
   size_t n = 0;  // records
   size_t end = from;
-  size_t casefiles = 0;
   for (; end < numbers.size(); ++end) {
     const int id = id_of[end];
     if (id < 0 || pass_of[static_cast<size_t>(id)] == passes) continue;
@@ -439,12 +408,7 @@ void BillFeed::Impl::gather(size_t from) {
     start[i] = static_cast<uint32_t>(n);
     filled[i] = 0;
     n += count[i];
-    ++casefiles;
   }
-  in_pass.clear(casefiles);
-  for (size_t k = from; k < end; ++k)
-    if (const int id = id_of[k]; id >= 0 && pass_of[static_cast<size_t>(id)] == passes)
-      in_pass.add(number_bytes(numbers[k].data()), id);
   pass_end = end;
   if (n > room) {
     room = n;
@@ -461,25 +425,26 @@ void BillFeed::Impl::gather(size_t from) {
     const size_t k = j % kAhead;
     std::memcpy(to[k], waiting.data() + k * record_len, record_len);
   };
-  size_t number_at = 0;  // where FILE_NMBR's bytes are in a record
-  bool placed = false;
-  run.db["SERVICE"].scan([&](uint32_t, std::string_view rec) {
-    if (!placed) {
-      number_at = static_cast<size_t>(reader->raw(rec, f.file_nmbr).data() - rec.data());
-      placed = true;
+  const uint32_t pass = passes;
+  run.db["SERVICE"].scan_runs([&](uint32_t first, uint32_t count_of_run, const char* recs) {
+    for (uint32_t j = 0; j < count_of_run; ++j) {
+      const char* rec = recs + static_cast<size_t>(j) * record_len;
+      const uint32_t r = first + j - 1;
+      // A record added since the entries were counted is found by its number.
+      const int id = r < casefile_of_record.size() ? static_cast<int>(casefile_of_record[r])
+                                                   : casefile_of({rec, record_len});
+      if (id < 0 || pass_of[static_cast<size_t>(id)] != pass) continue;
+      const auto i = static_cast<size_t>(id);
+      // A table that changed since the entries were counted gives no more
+      // than the room counted.
+      if (filled[i] >= count[i]) continue;
+      if (queued >= kAhead) copy(queued - kAhead);
+      const size_t k = queued++ % kAhead;
+      to[k] = records.get() + static_cast<size_t>(start[i] + filled[i]++) * record_len;
+      __builtin_prefetch(to[k], 1);
+      __builtin_prefetch(to[k] + record_len - 1, 1);
+      std::memcpy(waiting.data() + k * record_len, rec, record_len);
     }
-    const int id = in_pass.find(number_bytes(rec.data() + number_at));
-    if (id < 0) return;
-    const auto i = static_cast<size_t>(id);
-    // A table that changed since the entries were counted gives no more
-    // than the room counted.
-    if (filled[i] >= count[i]) return;
-    if (queued >= kAhead) copy(queued - kAhead);
-    const size_t k = queued++ % kAhead;
-    to[k] = records.get() + static_cast<size_t>(start[i] + filled[i]++) * record_len;
-    __builtin_prefetch(to[k], 1);
-    __builtin_prefetch(to[k] + record_len - 1, 1);
-    std::memcpy(waiting.data() + k * record_len, rec.data(), record_len);
   });
   for (size_t j = queued >= kAhead ? queued - kAhead : 0; j < queued; ++j) copy(j);
 }
@@ -522,7 +487,7 @@ void BillFeed::Impl::entries_of(int id, Entries& e) {
                         amount = number(rec, f.amount);
     if (item.kind > 2) continue;
     Entry& to = (*lists[item.kind])[filled[item.kind]++];
-    to.date = reader->date(rec, f.date);
+    to.date = date_of(item.date, rec);
     reader->str(rec, f.second, to.second);
     to.hourlyrate = rate;
     to.hours = hours;

@@ -267,6 +267,12 @@ void DbfTable::read_record(uint32_t recno, char* out) const {
 }
 
 void DbfTable::scan(const std::function<void(uint32_t, const char*)>& fn) const {
+  scan_pieces([&](uint32_t first, uint32_t n, const char* recs) {
+    for (uint32_t i = 0; i < n; ++i) fn(first + i, recs + static_cast<size_t>(i) * record_len_);
+  });
+}
+
+void DbfTable::scan_pieces(const std::function<void(uint32_t, uint32_t, const char*)>& fn) const {
   if (count_ == 0) return;
   size_t per = std::max<size_t>(1, kScanChunk / record_len_);
   std::string buf(per * record_len_, '\0');
@@ -275,8 +281,7 @@ void DbfTable::scan(const std::function<void(uint32_t, const char*)>& fn) const 
     size_t want = static_cast<size_t>(n) * record_len_;
     if (file_.read_at(record_at(first), buf.data(), want) < want)
       bad(name_, "file is shorter than its record count says");
-    for (uint32_t i = 0; i < n; ++i)
-      fn(first + i, buf.data() + static_cast<size_t>(i) * record_len_);
+    fn(first, n, buf.data());
     first += n;
   }
 }

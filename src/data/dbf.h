@@ -69,6 +69,9 @@ class DbfTable {
   // Every record in record order, read in large pieces past the block
   // cache: fn(recno, record bytes).
   void scan(const std::function<void(uint32_t, const char*)>& fn) const;
+  // The same records a piece at a time: fn(first recno, n, the n records
+  // side by side).
+  void scan_pieces(const std::function<void(uint32_t, uint32_t, const char*)>& fn) const;
   // The memo text a reference names ("" for a blank one); base::DataError
   // naming the memo file when the reference is not a block of it.
   std::string memo(std::string_view ref) const;

@@ -745,6 +745,32 @@ void Area::scan(const std::function<void(uint32_t, std::string_view)>& fn) {
   });
 }
 
+void Area::scan_runs(const std::function<void(uint32_t, uint32_t, const char*)>& fn) {
+  Impl& a = *impl_;
+  if (a.filter && a.filter->test) {
+    scan([&](uint32_t r, std::string_view rec) { fn(r, 1, rec.data()); });
+    return;
+  }
+  a.t();
+  commit();
+  const bool hide = a.ws->hide_deleted;
+  const size_t len = a.t().record_length();
+  a.t().scan_pieces([&](uint32_t first, uint32_t n, const char* recs) {
+    if (!hide) {
+      fn(first, n, recs);
+      return;
+    }
+    // The records hidden as deleted break the piece into runs.
+    uint32_t from = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (recs[static_cast<size_t>(i) * len] != '*') continue;
+      if (i > from) fn(first + from, i - from, recs + static_cast<size_t>(from) * len);
+      from = i + 1;
+    }
+    if (n > from) fn(first + from, n - from, recs + static_cast<size_t>(from) * len);
+  });
+}
+
 bool Area::filtered() const {
   return impl_->filter && impl_->filter->test;
 }
@@ -760,6 +786,14 @@ int RecordReader::field(std::string_view name) const {
 std::string_view RecordReader::raw(std::string_view rec, int f) const {
   return rec.substr(a_->t().offset(f),
                     static_cast<size_t>(a_->t().fields()[static_cast<size_t>(f)].width));
+}
+
+size_t RecordReader::record_length() const {
+  return a_->t().record_length();
+}
+
+size_t RecordReader::offset(int f) const {
+  return a_->t().offset(f);
 }
 
 std::string RecordReader::str(std::string_view rec, int f) const {

@@ -72,6 +72,10 @@ class Area {
   // written first; the area stays where it was.  RecordReader reads the
   // fields of the bytes.
   void scan(const std::function<void(uint32_t, std::string_view)>& fn);
+  // The same records in runs of neighbours: fn(first recno, n, the n
+  // records side by side), for a reader that goes through many records
+  // with little work on each.
+  void scan_runs(const std::function<void(uint32_t, uint32_t, const char*)>& fn);
   bool filtered() const;  // a filter is set
 
   // Replacing keeps every open index of the area current.  At end of file
@@ -186,6 +190,8 @@ class RecordReader {
   base::Date date(std::string_view rec, int f) const;
   bool logical(std::string_view rec, int f) const;
   static bool deleted(std::string_view rec) { return !rec.empty() && rec[0] == '*'; }
+  size_t record_length() const;  // the bytes of one record
+  size_t offset(int f) const;    // where the field's bytes begin in a record
 
  private:
   const Area::Impl* a_;

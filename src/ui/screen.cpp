@@ -141,23 +141,33 @@ void Screen::box(int top, int left, int bottom, int right, std::string_view fram
     return i < frame.size() ? static_cast<uint8_t>(frame[i]) : static_cast<uint8_t>(' ');
   };
   const Attr a = colors_.normal;
+  // A box drawn again over itself (the bill run's message frame, once per
+  // casefile) changes no cell and leaves the screen as it was.
+  bool changed = false;
+  auto set = [&](int row, int col, uint8_t c) {
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+    Cell& at = cell(row, col);
+    if (at.ch == c && at.attr == a) return;
+    at = Cell{c, a};
+    changed = true;
+  };
   if (frame.size() > 8) {
     for (int r = top + 1; r < bottom; ++r)
-      for (int c = left + 1; c < right; ++c) put(r, c, ch(8), a);
+      for (int c = left + 1; c < right; ++c) set(r, c, ch(8));
   }
   for (int c = left + 1; c < right; ++c) {
-    put(top, c, ch(1), a);
-    if (bottom != top) put(bottom, c, ch(5), a);
+    set(top, c, ch(1));
+    if (bottom != top) set(bottom, c, ch(5));
   }
   for (int r = top + 1; r < bottom; ++r) {
-    put(r, left, ch(7), a);
-    if (right != left) put(r, right, ch(3), a);
+    set(r, left, ch(7));
+    if (right != left) set(r, right, ch(3));
   }
-  put(top, left, ch(0), a);
-  put(top, right, ch(2), a);
-  put(bottom, right, ch(4), a);
-  put(bottom, left, ch(6), a);
-  ++version_;
+  set(top, left, ch(0));
+  set(top, right, ch(2));
+  set(bottom, right, ch(4));
+  set(bottom, left, ch(6));
+  if (changed) ++version_;
   set_cursor(top + 1, left + 1);
 }
 
