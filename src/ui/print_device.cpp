@@ -71,8 +71,10 @@ void PrintDevice::say(int row, int col, std::string_view text) {
     move_.append(static_cast<size_t>(col - col_), ' ');
     col_ = col;
   }
+  // The way there and the text go to the port together.
+  move_.append(text);
   send(move_);
-  out(text);
+  col_ += static_cast<int>(text.size());
 }
 
 void PrintDevice::out(std::string_view text) {

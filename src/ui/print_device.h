@@ -101,7 +101,7 @@ class PrintDevice {
   bool print_echo_ = false;
   bool console_echo_ = true;
   int row_ = 0, col_ = 0;
-  std::string move_;  // the bytes that reach a position, kept to be used again
+  std::string move_;  // the bytes that reach a position and the text, kept to be used again
 };
 
 }  // namespace ui

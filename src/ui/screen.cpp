@@ -1,7 +1,9 @@
 #include "ui/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 
 #include "base/picture.h"
 
@@ -144,6 +146,31 @@ void Screen::box(int top, int left, int bottom, int right, std::string_view fram
   // A box drawn again over itself (the bill run's message frame, once per
   // casefile) changes no cell and leaves the screen as it was.
   bool changed = false;
+  if (top >= 0 && left >= 0 && bottom < kRows && right < kCols && top < bottom && left < right &&
+      frame.size() > 8) {
+    // Whole on the screen: each row is its border, its fill and its border.
+    static_assert(sizeof(Cell) == 2, "a cell is its character and its colour");
+    const auto width = static_cast<size_t>(right - left + 1);
+    auto row_of = [&](uint8_t first, uint8_t fill, uint8_t last) {
+      std::array<Cell, kCols> row;
+      std::fill_n(row.begin(), width, Cell{fill, a});
+      row[0] = Cell{first, a};
+      row[width - 1] = Cell{last, a};
+      return row;
+    };
+    const auto upper = row_of(ch(0), ch(1), ch(2)), middle = row_of(ch(7), ch(8), ch(3)),
+               lower = row_of(ch(6), ch(5), ch(4));
+    for (int r = top; r <= bottom; ++r) {
+      const Cell* want = r == top ? upper.data() : r == bottom ? lower.data() : middle.data();
+      Cell* at = &cell(r, left);
+      if (std::memcmp(at, want, width * sizeof(Cell)) == 0) continue;
+      std::memcpy(at, want, width * sizeof(Cell));
+      changed = true;
+    }
+    if (changed) ++version_;
+    set_cursor(top + 1, left + 1);
+    return;
+  }
   auto set = [&](int row, int col, uint8_t c) {
     if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
     Cell& at = cell(row, col);

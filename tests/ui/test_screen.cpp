@@ -82,6 +82,12 @@ TEST(ScreenTest, BoxDrawsTheFrameClockwiseAndFills) {
   EXPECT_EQ(s.text(2, 2, 5), "8...4");
   EXPECT_EQ(s.text(3, 2, 5), "8...4");
   EXPECT_EQ(s.text(4, 2, 5), "76665");
+  // Drawn again it puts back what was written over it, in today's colour.
+  s.say(2, 3, "x");
+  s.set_color("W/B");
+  s.box(1, 2, 4, 6, "12345678.");
+  EXPECT_EQ(s.text(2, 2, 5), "8...4");
+  EXPECT_EQ(s.at(4, 6).attr, 0x17);
   // Without a ninth character the inside stays as it was.
   s.say(7, 3, "keep");
   s.box(6, 2, 8, 8, ui::kFrameDouble);
