@@ -6,6 +6,8 @@
 #include "billing/bill.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -45,6 +47,20 @@ struct Totals {
 
 std::string number_field(base::Decimal v, int width, int decimals) {
   return v.to_field(width, decimals).value_or(v.to_string(decimals));
+}
+
+// An entry's date as mm/dd/yy.  A run prints the same few dates on bill
+// after bill, so each is worked out once.
+const std::string& mdy(base::Date d) {
+  struct Known {
+    bool known = false;
+    int32_t julian = 0;
+    std::string text;
+  };
+  static std::array<Known, 256> known;
+  Known& k = known[static_cast<size_t>(d.julian()) & (known.size() - 1)];
+  if (!k.known || k.julian != d.julian()) k = {true, d.julian(), d.mdy()};
+  return k.text;
 }
 
 base::Decimal sum(const std::vector<Entry>& entries) {
@@ -305,7 +321,7 @@ void Statement::store_balances() {
 }
 
 void Statement::service_line(int row, const Entry& e) {
-  p_.say(row, 0, e.date.mdy() + " - " + e.second);
+  p_.say(row, 0, mdy(e.date) + " - " + e.second);
   if (client_) return;
   p_.out(" " + base::transform(e.hourlyrate, "999"));
   p_.say(row, 57, number_field(e.hours, e_.hours_width, 2));
@@ -313,12 +329,12 @@ void Statement::service_line(int row, const Entry& e) {
 }
 
 void Statement::expense_line(int row, const Entry& e) {
-  p_.say(row, 0, e.date.mdy() + " - " + e.second);
+  p_.say(row, 0, mdy(e.date) + " - " + e.second);
   if (!client_) dollars(row, e.amount);
 }
 
 void Statement::listed_payment_line(int row, const Entry& e) {
-  p_.say(row, 40, e.date.mdy() + " - " + "$");
+  p_.say(row, 40, mdy(e.date) + " - " + "$");
   p_.say(row, p_.pcol() + 1, money(e.amount));
 }
 
@@ -365,7 +381,7 @@ void Statement::attached_list() {
     list_page_break();
     p_.say(next(2), 0, "DATE        PAYMENT");
     list_lines(e_.payments, [this](int row, const Entry& e) {
-      p_.say(row, 0, e.date.mdy() + " - ");
+      p_.say(row, 0, mdy(e.date) + " - ");
       p_.say(row, 12, number_field(e.amount, e_.amount_width, 2));
     });
   }

@@ -297,7 +297,16 @@ struct BillFeed::Impl {
 
   bool worth_it(const data::Area& current, const data::Area& service) const;
   void prepare();
-  int casefile_of(std::string_view rec) const { return ids.find(reader->raw(rec, f.file_nmbr)); }
+  // Where a field's bytes are in a record, found once for the many reads.
+  struct Span {
+    size_t at = 0, len = 0;
+    std::string_view of(const char* rec) const { return {rec + at, len}; }
+  };
+  struct Spans {
+    Span file_nmbr, date, kind, hourlyrate, hours, amount;
+  };
+  Spans where{};
+  int casefile_of(std::string_view rec) const { return ids.find(where.file_nmbr.of(rec.data())); }
   void gather(size_t from);
   void entries_of(int id, Entries& e);
   // Asks the processor for the casefile's records ahead of their use (they
@@ -307,7 +316,7 @@ struct BillFeed::Impl {
     const char* recs = records.get() + static_cast<size_t>(start[i]) * record_len;
     for (size_t at = 0; at < count[i] * record_len; at += 64) __builtin_prefetch(recs + at);
   }
-  base::Decimal number(std::string_view rec, int field) const;
+  base::Decimal number(std::string_view rec, const Span& span, int field) const;
   // The dates of the entries, as their fields' bytes (item.date) read: a
   // month's entries hold few of them, so each is worked out once.
   struct KnownDate {
@@ -382,6 +391,15 @@ void BillFeed::Impl::prepare() {
   hours_width = field_width(service, "HOURS", 5);
   amount_width = field_width(service, "AMOUNT", 8);
   record_len = reader->record_length();
+  {
+    const std::string probe(record_len, ' ');
+    auto span = [&](int field) {
+      const std::string_view bytes = reader->raw(probe, field);
+      return Span{static_cast<size_t>(bytes.data() - probe.data()), bytes.size()};
+    };
+    where = {span(f.file_nmbr),  span(f.date),  span(f.kind),
+             span(f.hourlyrate), span(f.hours), span(f.amount)};
+  }
   casefile_of_record.assign(service.reccount(), kNoCasefile);
   service.scan_runs([&](uint32_t first, uint32_t n, const char* recs) {
     for (uint32_t k = 0; k < n; ++k) {
@@ -451,8 +469,8 @@ void BillFeed::Impl::gather(size_t from) {
 
 // A numeric field as Area::num reads it (the same error for a field that
 // holds no number).
-base::Decimal BillFeed::Impl::number(std::string_view rec, int field) const {
-  if (auto v = base::Decimal::parse(reader->raw(rec, field))) return *v;
+base::Decimal BillFeed::Impl::number(std::string_view rec, const Span& span, int field) const {
+  if (auto v = base::Decimal::parse(span.of(rec.data()))) return *v;
   return reader->num(rec, field);
 }
 
@@ -469,10 +487,10 @@ void BillFeed::Impl::entries_of(int id, Entries& e) {
   size_t of_kind[4] = {0, 0, 0, 0};
   for (size_t k = 0; k < n; ++k) {
     const char* rec = mine + k * record_len;
-    const std::string_view kind = reader->raw({rec, record_len}, f.kind);
+    const std::string_view kind = where.kind.of(rec);
     const uint8_t which = kind == "SER" ? 0 : kind == "EXP" ? 1 : kind == "PAY" ? 2 : 3;
     ++of_kind[which];
-    items.push_back({date_order(reader->raw({rec, record_len}, f.date)), rec, which});
+    items.push_back({date_order(where.date.of(rec)), rec, which});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& x, const Item& y) { return x.date < y.date; });
@@ -483,8 +501,9 @@ void BillFeed::Impl::entries_of(int id, Entries& e) {
     const std::string_view rec(item.rec, record_len);
     // The numbers of every entry are read, as a walk through the index
     // reads them (one that holds no number stops the bill the same way).
-    const base::Decimal rate = number(rec, f.hourlyrate), hours = number(rec, f.hours),
-                        amount = number(rec, f.amount);
+    const base::Decimal rate = number(rec, where.hourlyrate, f.hourlyrate),
+                        hours = number(rec, where.hours, f.hours),
+                        amount = number(rec, where.amount, f.amount);
     if (item.kind > 2) continue;
     Entry& to = (*lists[item.kind])[filled[item.kind]++];
     to.date = date_of(item.date, rec);
