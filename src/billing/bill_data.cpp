@@ -232,6 +232,7 @@ struct BillFeed::Impl {
   run::Run& run;
   std::vector<std::string> numbers;
   size_t pass_bytes;
+  size_t noted_records;
   bool ahead = false;  // false: every casefile through the indexes
 
   std::vector<int> id_of;  // per place in the list: the casefile, -1 for none read ahead
@@ -292,8 +293,8 @@ struct BillFeed::Impl {
   Fields f{};
   int hours_width = 5, amount_width = 8;
 
-  Impl(run::Run& r, std::vector<std::string> n, size_t bytes)
-      : run(r), numbers(std::move(n)), pass_bytes(bytes) {}
+  Impl(run::Run& r, std::vector<std::string> n, size_t bytes, size_t noted)
+      : run(r), numbers(std::move(n)), pass_bytes(bytes), noted_records(noted) {}
 
   bool worth_it(const data::Area& current, const data::Area& service) const;
   void prepare();
@@ -400,7 +401,7 @@ void BillFeed::Impl::prepare() {
     where = {span(f.file_nmbr),  span(f.date),  span(f.kind),
              span(f.hourlyrate), span(f.hours), span(f.amount)};
   }
-  casefile_of_record.assign(service.reccount(), kNoCasefile);
+  casefile_of_record.assign(std::min<size_t>(service.reccount(), noted_records), kNoCasefile);
   service.scan_runs([&](uint32_t first, uint32_t n, const char* recs) {
     for (uint32_t k = 0; k < n; ++k) {
       const int id = casefile_of({recs + k * record_len, record_len});
@@ -448,7 +449,8 @@ void BillFeed::Impl::gather(size_t from) {
     for (uint32_t j = 0; j < count_of_run; ++j) {
       const char* rec = recs + static_cast<size_t>(j) * record_len;
       const uint32_t r = first + j - 1;
-      // A record added since the entries were counted is found by its number.
+      // A record past those noted (or added since they were counted) is
+      // found by its number.
       const int id = r < casefile_of_record.size() ? static_cast<int>(casefile_of_record[r])
                                                    : casefile_of({rec, record_len});
       if (id < 0 || pass_of[static_cast<size_t>(id)] != pass) continue;
@@ -514,8 +516,9 @@ void BillFeed::Impl::entries_of(int id, Entries& e) {
   }
 }
 
-BillFeed::BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes)
-    : impl_(std::make_unique<Impl>(run, std::move(numbers), pass_bytes)) {
+BillFeed::BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes,
+                   size_t noted_records)
+    : impl_(std::make_unique<Impl>(run, std::move(numbers), pass_bytes, noted_records)) {
   impl_->prepare();
 }
 

@@ -63,8 +63,13 @@ class BillFeed {
  public:
   // The entries a pass gathers: at most this many bytes of records.
   static constexpr size_t kPassBytes = size_t{16} << 20;
+  // The records of SERVICE whose casefile the first read notes, so that a
+  // pass finds them by record number (the others by their numbers): a
+  // bound on the memory that would otherwise grow with the table.
+  static constexpr size_t kNotedRecords = size_t{1} << 21;
 
-  BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes = kPassBytes);
+  BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes = kPassBytes,
+           size_t noted_records = kNotedRecords);
   ~BillFeed();
   BillFeed(const BillFeed&) = delete;
   BillFeed& operator=(const BillFeed&) = delete;

@@ -31,6 +31,7 @@ struct FeedCase {
   const char* name;
   size_t pass_bytes;  // 1: a pass for each casefile
   bool hide_deleted;
+  size_t noted_records = billing::BillFeed::kNotedRecords;
 };
 
 class BillFeedTest : public ::testing::TestWithParam<FeedCase> {};
@@ -77,7 +78,7 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
     billing::read_bill_data(office.run, n, d);
     alone.push_back(text_of(d));
   }
-  billing::BillFeed feed(office.run, numbers, GetParam().pass_bytes);
+  billing::BillFeed feed(office.run, numbers, GetParam().pass_bytes, GetParam().noted_records);
   for (size_t i = 0; i < numbers.size(); ++i) {
     EXPECT_EQ(text_of(feed.next(numbers[i])), alone[i]) << numbers[i];
     EXPECT_EQ(office.db.current().alias(), "CURRENT");
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Passes, BillFeedTest,
                          ::testing::Values(FeedCase{"OnePass", billing::BillFeed::kPassBytes, true},
                                            FeedCase{"PassPerCasefile", 1, true},
                                            FeedCase{"FewRecordsAPass", 300, true},
-                                           FeedCase{"DeletedShown", 300, false}),
+                                           FeedCase{"DeletedShown", 300, false},
+                                           FeedCase{"FewRecordsNoted", 300, true, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
