@@ -30,6 +30,16 @@ INDEXES = {
 }
 
 
+def make_big_office():
+    """make-big-office: $LAWDESK_MAKE_BIG_OFFICE, or tests/bigoffice of the
+    build whose lawdesk the test was given (its first argument)."""
+    made = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
+    if made:
+        return made
+    return os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "bigoffice",
+                        "make-big-office")
+
+
 def newoffice_beside(binary):
     """The lawdesk-newoffice program beside the lawdesk binary."""
     return os.path.join(os.path.dirname(os.path.abspath(binary)), "lawdesk-newoffice")

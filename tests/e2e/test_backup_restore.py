@@ -20,21 +20,13 @@ import subprocess
 import sys
 import tempfile
 
-from office import dbf
+from office import dbf, make_big_office
 from tmux import Tmux
 
 TABLES = ["CURRENT", "SERVICE", "CODEFIVE"]
 # The engine's note of what it last wrote and the office's lock file (who
 # has it open), kept beside the tables.
 BOOKKEEPING = {"LAWDESK.STM", "LAWDESK.LCK"}
-
-
-def make_big_office():
-    made = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
-    if made:
-        return made
-    return os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "bigoffice",
-                        "make-big-office")
 
 
 def files_of(d):

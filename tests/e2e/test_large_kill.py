@@ -18,9 +18,9 @@ import sys
 import tempfile
 import time
 
-from office import dbf
+from office import dbf, make_big_office
+from test_large_month import brought_forward, cents
 from tmux import Tmux
-from test_large_month import brought_forward, cents, make_big_office
 
 CASEFILES, ENTRIES = 10000, 200000
 KILL_AFTER = [0.06, 0.1, 0.14]  # seconds after the close began

@@ -19,21 +19,13 @@ import tempfile
 import time
 from decimal import Decimal
 
-from office import Office, dbf, find, pages_of, statement_number
+from office import Office, dbf, find, make_big_office, pages_of, statement_number
 from tmux import Tmux
 
 CASEFILES, ENTRIES = 10000, 200000
 NEW = "999001"         # added on the Add screen (second character 9: not carried)
 NEW_EXPENSE = "25.00"  # posted before the bills
 LATE_EXPENSE = "10.00"  # posted after the bills, to the first casefile in number order
-
-
-def make_big_office():
-    made = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
-    if made:
-        return made
-    return os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "bigoffice",
-                        "make-big-office")
 
 
 def cents(v):

@@ -18,15 +18,8 @@ import sys
 import tempfile
 import time
 
+from office import make_big_office
 from tmux import Tmux
-
-
-def make_big_office():
-    made = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
-    if made:
-        return made
-    return os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "bigoffice",
-                        "make-big-office")
 
 
 def make_office(d):

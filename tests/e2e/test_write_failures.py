@@ -27,19 +27,11 @@ import sys
 import tempfile
 
 import ntxwalk
-from office import dbf
+from office import dbf, make_big_office
 from test_data_files import INDEXES, raw_records
 from tmux import Tmux
 
 BLOCK = 4096
-
-
-def make_big_office():
-    made = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
-    if made:
-        return made
-    return os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "tests", "bigoffice",
-                        "make-big-office")
 
 
 def make_office(d, entries, docket=5):
