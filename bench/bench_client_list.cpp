@@ -59,13 +59,13 @@ struct LargeOffice {
   }
 
   static fs::path make(const fs::path& dir) {
-    bigoffice::Spec spec;
-    spec.casefiles = kCasefiles;
-    spec.entries = 0;
-    spec.docket = 0;
-    spec.settings = true;
-    spec.arrays = true;
-    bigoffice::make(dir, spec);
+    bigoffice::Plan plan;
+    plan.casefiles = kCasefiles;
+    plan.entries = 0;
+    plan.docket = 0;
+    plan.settings = true;
+    plan.arrays = true;
+    bigoffice::make(dir, plan);
     return dir;
   }
 };

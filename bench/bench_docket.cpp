@@ -41,12 +41,12 @@ const fs::path& office() {
       std::string t = (fs::temp_directory_path() / "lawdesk-bench-docket-XXXXXX").string();
       if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("no scratch directory");
       dir = t;
-      bigoffice::Spec spec;
-      spec.casefiles = 2000;
-      spec.entries = 1000;
-      spec.docket = kDocket;
-      spec.settings = true;
-      bigoffice::make(dir / "office", spec);
+      bigoffice::Plan plan;
+      plan.casefiles = 2000;
+      plan.entries = 1000;
+      plan.docket = kDocket;
+      plan.settings = true;
+      bigoffice::make(dir / "office", plan);
     }
     ~Office() {
       std::error_code ec;

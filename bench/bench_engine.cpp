@@ -92,8 +92,8 @@ struct Cleanup {
   }
 };
 
-bigoffice::Spec spec_for(int casefiles) {
-  bigoffice::Spec s;
+bigoffice::Plan plan_for(int casefiles) {
+  bigoffice::Plan s;
   s.casefiles = casefiles;
   s.entries = casefiles * 20;
   s.docket = casefiles * 5;
@@ -108,7 +108,7 @@ const fs::path& office(int casefiles) {
   auto it = made.find(casefiles);
   if (it != made.end()) return it->second;
   fs::path dir = scratch_root() / ("office-" + std::to_string(casefiles));
-  bigoffice::make(dir, spec_for(casefiles));
+  bigoffice::make(dir, plan_for(casefiles));
   return made.emplace(casefiles, dir).first->second;
 }
 
@@ -320,7 +320,7 @@ double sqlite_reindex(const fs::path& dir) {
 }
 
 std::string file_number(int casefiles, std::mt19937& rng) {
-  return bigoffice::casefile_number(spec_for(casefiles),
+  return bigoffice::casefile_number(plan_for(casefiles),
                                     static_cast<int>(rng() % static_cast<unsigned>(casefiles)));
 }
 
@@ -386,7 +386,7 @@ double sqlite_ops(const fs::path& dir, const std::string& what, int n, int casef
                      "ORDER BY file_nmbr, date, rowid LIMIT 1",
                      -1, &sel, nullptr);
   std::mt19937 rng(3);
-  int64_t records = spec_for(casefiles).entries;
+  int64_t records = plan_for(casefiles).entries;
   int found = 0;
   auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) {

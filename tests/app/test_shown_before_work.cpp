@@ -130,11 +130,11 @@ class BusyClock : public base::Clock {
 TEST(ShownBeforeWork, AReindexThatTakesAWhileShowsItsCountMoving) {
   support::TestOffice office;
   const auto big = office.dir / "big";
-  bigoffice::Spec spec;
-  spec.casefiles = 200;
-  spec.entries = 20000;
-  spec.docket = 10;
-  bigoffice::make(big, spec);
+  bigoffice::Plan plan;
+  plan.casefiles = 200;
+  plan.entries = 20000;
+  plan.docket = 10;
+  bigoffice::make(big, plan);
   std::filesystem::copy_file(big / "SERVICE.DBF", office.dir / "SERVICE.DBF",
                              std::filesystem::copy_options::overwrite_existing);
   BusyClock clock;

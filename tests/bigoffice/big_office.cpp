@@ -205,7 +205,7 @@ const std::array<Code, 24> kCodes = {{{"10", "Conference with"}, {"11", "Telepho
                                       {"C1", "expert"},          {" 1", "Attorney"}}};
 
 struct Maker {
-  const Spec& s;
+  const Plan& s;
   fs::path dir;
   std::mt19937_64 rng;
 
@@ -416,29 +416,29 @@ struct Maker {
 
 }  // namespace
 
-std::string casefile_number(const Spec& spec, int i) {
-  (void)spec;
+std::string casefile_number(const Plan& plan, int i) {
+  (void)plan;
   static const char kPlain[] = "01235679";
   char out[16];
   int tail = static_cast<int>((static_cast<int64_t>(i) * 7919) % 10000);
-  char second = carried(spec, i) ? (i % 2 ? '8' : '4') : kPlain[i % 8];
+  char second = carried(plan, i) ? (i % 2 ? '8' : '4') : kPlain[i % 8];
   std::snprintf(out, sizeof out, "%c%c%04d", static_cast<char>('1' + i / 10000), second, tail);
   return out;
 }
 
-bool carried(const Spec& spec, int i) {
-  return static_cast<int>((static_cast<uint64_t>(i) * 7907 + spec.seed) % 100) <
-         spec.carried_percent;
+bool carried(const Plan& plan, int i) {
+  return static_cast<int>((static_cast<uint64_t>(i) * 7907 + plan.seed) % 100) <
+         plan.carried_percent;
 }
 
-void make(const fs::path& dir, const Spec& spec) {
-  if (spec.casefiles < 1 || spec.casefiles > 90000)
+void make(const fs::path& dir, const Plan& plan) {
+  if (plan.casefiles < 1 || plan.casefiles > 90000)
     throw std::invalid_argument("casefiles must be 1 to 90,000");
-  if (spec.entries < 0 || spec.docket < 0)
+  if (plan.entries < 0 || plan.docket < 0)
     throw std::invalid_argument("counts must not be negative");
   fs::create_directories(dir);
   data::create_office(dir);  // every table and index, the printer models
-  Maker m{spec, dir, std::mt19937_64(spec.seed)};
+  Maker m{plan, dir, std::mt19937_64(plan.seed)};
   m.casefiles();
   m.entries();
   m.codes();
@@ -453,8 +453,8 @@ void make(const fs::path& dir, const Spec& spec) {
   db.use("CODEFIVE");
   db.current().create_index("CODEFIVE", "file_nmbr+DTOS(DATE)");
   db.close_all();
-  if (spec.settings) m.settings();
-  if (spec.arrays) m.arrays();
+  if (plan.settings) m.settings();
+  if (plan.arrays) m.arrays();
 }
 
 }  // namespace bigoffice

@@ -23,10 +23,10 @@
 //   CODE2.ARR as the lookup rebuild writes them.
 //
 // From C++ (library lawdesk_bigoffice):
-//   bigoffice::Spec spec;
-//   spec.casefiles = 10000;
-//   spec.entries = 200000;
-//   bigoffice::make(dir, spec);  // dir: an empty or missing directory
+//   bigoffice::Plan plan;
+//   plan.casefiles = 10000;
+//   plan.entries = 200000;
+//   bigoffice::make(dir, plan);  // dir: an empty or missing directory
 //
 // From the shell (the e2e tests find the program in $LAWDESK_MAKE_BIG_OFFICE):
 //   make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]
@@ -40,7 +40,7 @@
 
 namespace bigoffice {
 
-struct Spec {
+struct Plan {
   int casefiles = 1000;  // at most 90,000
   int entries = 10000;
   int docket = 2000;
@@ -55,11 +55,11 @@ struct Spec {
 };
 
 // The number of casefile i (0 to casefiles - 1) and whether it is carried.
-std::string casefile_number(const Spec& spec, int i);
-bool carried(const Spec& spec, int i);
+std::string casefile_number(const Plan& plan, int i);
+bool carried(const Plan& plan, int i);
 
 // Makes the office in `dir` (created when missing).  base::DataError when
 // `dir` already holds an office.
-void make(const std::filesystem::path& dir, const Spec& spec);
+void make(const std::filesystem::path& dir, const Plan& plan);
 
 }  // namespace bigoffice

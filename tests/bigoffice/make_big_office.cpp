@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "         [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]\n";
 
 void help() {
-  bigoffice::Spec d;
+  bigoffice::Plan d;
   std::cout << kUsage << "\n"
             << "Makes a large office in DIR (an empty or missing directory) in seconds, for\n"
                "tests and benchmarks: the tables written directly, then every index built.\n\n"
@@ -54,7 +54,7 @@ bool number(std::string_view text, int64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bigoffice::Spec spec;
+  bigoffice::Plan plan;
   std::vector<std::string> dirs;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -72,19 +72,19 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a == "--settings") {
-      spec.settings = true;
+      plan.settings = true;
       continue;
     }
     if (a == "--arrays") {
-      spec.arrays = true;
+      plan.arrays = true;
       continue;
     }
-    int* field = a == "--casefiles"         ? &spec.casefiles
-                 : a == "--entries"         ? &spec.entries
-                 : a == "--docket"          ? &spec.docket
-                 : a == "--carried"         ? &spec.carried_percent
-                 : a == "--closed"          ? &spec.closed
-                 : a == "--carried-entries" ? &spec.carried_entries
+    int* field = a == "--casefiles"         ? &plan.casefiles
+                 : a == "--entries"         ? &plan.entries
+                 : a == "--docket"          ? &plan.docket
+                 : a == "--carried"         ? &plan.carried_percent
+                 : a == "--closed"          ? &plan.closed
+                 : a == "--carried-entries" ? &plan.carried_entries
                                             : nullptr;
     if (field == nullptr && a != "--seed") return bad_usage("unknown option " + std::string(a));
     int64_t v = 0;
@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
     if (field != nullptr)
       *field = static_cast<int>(v);
     else
-      spec.seed = static_cast<uint64_t>(v);
+      plan.seed = static_cast<uint64_t>(v);
   }
   if (dirs.size() != 1) return bad_usage(dirs.empty() ? "no DIR given" : "more than one DIR");
   try {
-    bigoffice::make(dirs[0], spec);
+    bigoffice::make(dirs[0], plan);
   } catch (const std::exception& e) {
     std::cerr << "make-big-office: " << e.what() << "\n";
     return 1;

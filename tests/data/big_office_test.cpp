@@ -13,13 +13,13 @@ namespace {
 
 TEST(BigOffice, TablesAndIndexesAgree) {
   datatest::TempDir dir;
-  bigoffice::Spec spec;
-  spec.casefiles = 400;
-  spec.entries = 3000;
-  spec.docket = 600;
-  spec.settings = true;
-  spec.arrays = true;
-  bigoffice::make(dir.path / "office", spec);
+  bigoffice::Plan plan;
+  plan.casefiles = 400;
+  plan.entries = 3000;
+  plan.docket = 600;
+  plan.settings = true;
+  plan.arrays = true;
+  bigoffice::make(dir.path / "office", plan);
   data::Workspace db(dir.path / "office");
 
   db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
@@ -39,7 +39,7 @@ TEST(BigOffice, TablesAndIndexesAgree) {
   EXPECT_GT(carried, 20);
   EXPECT_LT(carried, 80);
   for (int i : {0, 17, 399}) {
-    ASSERT_TRUE(cur.seek(bigoffice::casefile_number(spec, i))) << i;
+    ASSERT_TRUE(cur.seek(bigoffice::casefile_number(plan, i))) << i;
     EXPECT_EQ(cur.recno(), static_cast<uint32_t>(i + 1));
   }
 

@@ -40,12 +40,12 @@ std::vector<uint32_t> engine_walk(data::Area& a) {
 
 TEST(ForeignReader, XBaseIndexWalksEveryIndexInTheEnginesOrder) {
   datatest::TempDir dir;
-  bigoffice::Spec spec;
-  spec.casefiles = 300;
-  spec.entries = 4000;
-  spec.docket = 800;
+  bigoffice::Plan plan;
+  plan.casefiles = 300;
+  plan.entries = 4000;
+  plan.docket = 800;
   auto office = dir.path / "office";
-  bigoffice::make(office, spec);
+  bigoffice::make(office, plan);
   data::Workspace db(office);
 
   // Changes one by one: new entries, moved keys and removed records.
@@ -56,12 +56,12 @@ TEST(ForeignReader, XBaseIndexWalksEveryIndexInTheEnginesOrder) {
     unsigned op = rng() % 3;
     if (op == 0) {
       s.append_blank();
-      s.replace("FILE_NMBR", bigoffice::casefile_number(spec, static_cast<int>(rng() % 300)));
+      s.replace("FILE_NMBR", bigoffice::casefile_number(plan, static_cast<int>(rng() % 300)));
       s.replace("DATE", "2026120" + std::to_string(1 + rng() % 9));
     } else {
       s.go_to(1 + rng() % s.reccount());
       if (op == 1)
-        s.replace("FILE_NMBR", bigoffice::casefile_number(spec, static_cast<int>(rng() % 300)));
+        s.replace("FILE_NMBR", bigoffice::casefile_number(plan, static_cast<int>(rng() % 300)));
       else
         s.delete_record();
     }

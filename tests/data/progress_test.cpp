@@ -16,11 +16,11 @@ TEST(WorkspaceProgress, AnIndexBuildTellsHowFarItIs) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("lawdesk-progress-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
-  bigoffice::Spec spec;
-  spec.casefiles = 100;
-  spec.entries = 10000;
-  spec.docket = 10;
-  bigoffice::make(dir, spec);
+  bigoffice::Plan plan;
+  plan.casefiles = 100;
+  plan.entries = 10000;
+  plan.docket = 10;
+  bigoffice::make(dir, plan);
   {
     data::Workspace db(dir);
     std::vector<std::pair<std::string, uint32_t>> told;
