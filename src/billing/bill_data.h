@@ -61,7 +61,8 @@ void read_bill_data(run::Run& run, const std::string& number, BillData& out);
 // the bills store.
 class BillFeed {
  public:
-  // The entries a pass gathers: at most this many bytes of records.
+  // The entries a pass gathers: at most this many bytes of them, each
+  // packed to the fields a bill reads (its text without trailing blanks).
   static constexpr size_t kPassBytes = size_t{16} << 20;
   // The records of SERVICE whose casefile the first read notes, so that a
   // pass finds them by record number (the others by their numbers): a
