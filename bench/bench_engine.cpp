@@ -18,7 +18,9 @@
 // Every measured piece runs in a process of its own (this program started
 // again with --measure), so that its peak resident memory ("peak_MiB") is
 // its own.  Counters: "ratio" is ours over the peer's (or the floor's) time
-// in the same run; "us_per_op" for the one-entry benchmarks.
+// in the same run; "us_per_op" for the one-entry benchmarks; "cpu_s" the
+// processor time of a billing step (the rest of its time is spent waiting,
+// mostly for the disk).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,6 +75,17 @@ std::string g_self;  // this program, for the measuring processes
 double since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+// The processor time this process has used (user and system).
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+// The processor time of the last billing step measured (its wall time less
+// this is mostly waiting for the disk).
+double g_step_cpu = 0;
 
 // ---- offices ----
 
@@ -471,8 +484,10 @@ double print_all(const fs::path& dir) {
   p.terminal.key(ui::keys::Enter);
   p.terminal.key(ui::keys::Esc);
   auto t0 = Clock::now();
+  const double cpu0 = cpu_seconds();
   p.play([&] { billing::BB(p.run, false); });
   p.db.close_all();
+  g_step_cpu = cpu_seconds() - cpu0;
   return since(t0);
 }
 
@@ -484,8 +499,10 @@ double month_end_close(const fs::path& dir) {
   p.terminal.type("ZERO");
   p.terminal.key(ui::keys::Enter);
   auto t0 = Clock::now();
+  const double cpu0 = cpu_seconds();
   p.play([&] { billing::ZB1(p.run); });
   p.db.close_all();
+  g_step_cpu = cpu_seconds() - cpu0;
   return since(t0);
 }
 
@@ -537,8 +554,10 @@ int measured_main(int argc, char** argv) {
     s = startup(dir);
   } else if (what == "printall") {
     s = print_all(dir);
+    extra = g_step_cpu;
   } else if (what == "close") {
     s = month_end_close(dir);
+    extra = g_step_cpu;
   } else if (what == "floor") {
     std::vector<std::string> files(a.begin() + 3, a.end());
     s = floor_of(dir, files, std::stoull(a.at(2)));
@@ -623,6 +642,7 @@ void billing_step(benchmark::State& state, const std::string& what) {
                               "CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF"});
     report(state, ours);
     state.counters["ratio"] = ours.seconds / floor.seconds;
+    state.counters["cpu_s"] = ours.extra;
     state.counters["written_MiB"] = static_cast<double>(ours.written) / (1 << 20);
     fs::remove_all(dir);
   }

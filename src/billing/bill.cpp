@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +47,8 @@ struct Totals {
 };
 
 std::string number_field(base::Decimal v, int width, int decimals) {
-  return v.to_field(width, decimals).value_or(v.to_string(decimals));
+  std::optional<std::string> field = v.to_field(width, decimals);
+  return field ? std::move(*field) : v.to_string(decimals);
 }
 
 // An entry's date as mm/dd/yy.  A run prints the same few dates on bill
@@ -80,15 +82,31 @@ Totals work_out(const Casefile& c, const Entries& e) {
   return t;
 }
 
+// The balance fields of CURRENT a bill stores, found in one look over the
+// table's fields (nullptr for one it does not have).
+struct BalanceFields {
+  const data::FieldDef *ser = nullptr, *exp = nullptr, *pay = nullptr, *tprev = nullptr;
+  explicit BalanceFields(const data::Area& cur) {
+    for (const data::FieldDef& f : cur.fields()) {
+      const std::string_view n = f.name;
+      if (n.size() == 7) {
+        if (!ser && base::iequals(n, "SER_BAL")) ser = &f;
+        if (!exp && base::iequals(n, "EXP_BAL")) exp = &f;
+        if (!pay && base::iequals(n, "PAY_BAL")) pay = &f;
+      } else if (n.size() == 9 && !tprev && base::iequals(n, "TPREV_BAL")) {
+        tprev = &f;
+      }
+    }
+  }
+};
+
 // The first balance of `values` that its field of CURRENT cannot hold, as
 // "107390.01 does not fit field SER_BAL"; empty when all fit.
-std::string unfit_balance(const data::Area& cur,
-                          std::initializer_list<std::pair<const char*, base::Decimal>> values) {
-  for (const auto& [name, value] : values) {
-    for (const data::FieldDef& f : cur.fields()) {
-      if (base::iequals(f.name, name) && !value.to_field(f.width, f.decimals))
-        return value.to_string() + " does not fit field " + f.name;
-    }
+std::string unfit_balance(
+    std::initializer_list<std::pair<const data::FieldDef*, base::Decimal>> values) {
+  for (const auto& [f, value] : values) {
+    if (f != nullptr && !value.to_field(f->width, f->decimals))
+      return value.to_string() + " does not fit field " + f->name;
   }
   return "";
 }
@@ -162,11 +180,11 @@ BillOutcome Statement::print() {
   const bool found = found_;
   if (found) {
     t_ = work_out(c_, e_);
-    const std::string unfit = client_ ? unfit_balance(cur, {{"SER_BAL", t_.ser},
-                                                            {"EXP_BAL", t_.exp},
-                                                            {"PAY_BAL", t_.pay},
-                                                            {"TPREV_BAL", t_.amount_due}})
-                                      : unfit_balance(cur, {{"TPREV_BAL", t_.amount_due}});
+    const BalanceFields f(cur);
+    const std::string unfit =
+        client_ ? unfit_balance(
+                      {{f.ser, t_.ser}, {f.exp, t_.exp}, {f.pay, t_.pay}, {f.tprev, t_.amount_due}})
+                : unfit_balance({{f.tprev, t_.amount_due}});
     if (!unfit.empty()) return {false, base::rtrim(number) + " not printed: " + unfit};
   }
 
@@ -227,15 +245,15 @@ BillOutcome Statement::print() {
 // length.
 void Statement::address_block() {
   p_.say(10, 4, c_.clientname);
-  p_.say(10, 51, "File number - " + c_.file_nmbr);
+  p_.say(10, 51, {"File number - ", c_.file_nmbr});
   bold_on(11, 4);
   p_.say(11, 4, c_.cstreet);
   p_.say(11, 51 + (client_ ? static_cast<int>(run_.pr.PR_ONBOLD.size()) : 0),
-         "Ref: " + c_.reference);
+         {"Ref: ", c_.reference});
   bold_off();
   p_.say(12, 4, c_.ccity_st);
-  p_.say(12, 51, "Billing date: " + run_.clock.today().mdy());
-  p_.say(14, 4, "ATTEN: " + c_.contact);
+  p_.say(12, 51, {"Billing date: ", mdy(run_.clock.today())});
+  p_.say(14, 4, {"ATTEN: ", c_.contact});
 }
 
 // 4. Services.
@@ -321,7 +339,7 @@ void Statement::store_balances() {
 }
 
 void Statement::service_line(int row, const Entry& e) {
-  p_.say(row, 0, mdy(e.date) + " - " + e.second);
+  p_.say(row, 0, {mdy(e.date), " - ", e.second});
   if (client_) return;
   p_.out(" " + base::transform(e.hourlyrate, "999"));
   p_.say(row, 57, number_field(e.hours, e_.hours_width, 2));
@@ -329,12 +347,12 @@ void Statement::service_line(int row, const Entry& e) {
 }
 
 void Statement::expense_line(int row, const Entry& e) {
-  p_.say(row, 0, mdy(e.date) + " - " + e.second);
+  p_.say(row, 0, {mdy(e.date), " - ", e.second});
   if (!client_) dollars(row, e.amount);
 }
 
 void Statement::listed_payment_line(int row, const Entry& e) {
-  p_.say(row, 40, mdy(e.date) + " - " + "$");
+  p_.say(row, 40, {mdy(e.date), " - $"});
   p_.say(row, p_.pcol() + 1, money(e.amount));
 }
 
@@ -381,7 +399,7 @@ void Statement::attached_list() {
     list_page_break();
     p_.say(next(2), 0, "DATE        PAYMENT");
     list_lines(e_.payments, [this](int row, const Entry& e) {
-      p_.say(row, 0, mdy(e.date) + " - ");
+      p_.say(row, 0, {mdy(e.date), " - "});
       p_.say(row, 12, number_field(e.amount, e_.amount_width, 2));
     });
   }

@@ -60,11 +60,12 @@ void to_upper(char* p, size_t n) {
 // past the second are zeros, so that the point stands where the field's
 // decimals put it.
 std::optional<std::string> number_text(const FieldDef& d, base::Decimal v) {
-  int places = std::min(d.decimals, 2);
-  std::string t = v.rounded(places).to_string(places) +
-                  std::string(static_cast<size_t>(std::max(d.decimals - places, 0)), '0');
-  if (t.size() > static_cast<size_t>(d.width)) return std::nullopt;
-  return base::pad_left(t, static_cast<size_t>(d.width));
+  const int places = std::min(d.decimals, 2);
+  const int zeros = std::max(d.decimals - places, 0);
+  if (d.width < zeros) return std::nullopt;
+  std::optional<std::string> t = v.to_field(d.width - zeros, places);
+  if (t) t->append(static_cast<size_t>(zeros), '0');
+  return t;
 }
 
 }  // namespace
@@ -254,14 +255,27 @@ bool remove_anywhere(OpenIndex& ix, std::string_view key, uint32_t recno) {
   return false;
 }
 
+// Whether the bytes [at, at + len) of a record are part of the index's key:
+// a change elsewhere leaves a key built from pieces of fields as it was.
+bool key_reads(const OpenIndex& ix, size_t at, size_t len) {
+  if (!ix.native) return true;
+  for (const auto& p : ix.pieces)
+    if (p.at < at + len && at < p.at + p.len) return true;
+  return false;
+}
+
 // Each index whose key of the current record changed gets the new entry
-// in place of the old one.
-void sync_indexes(Area& area, Impl& a) {
+// in place of the old one; `at` and `len` say which bytes of the record
+// changed (all of them by default).
+void sync_indexes(Area& area, Impl& a, size_t at = 0, size_t len = std::string::npos) {
   // A new record gets its entries once the table counts it: an index never
   // names a record the table does not have.
   if (a.pending_append()) return;
   for (size_t i = 0; i < a.indexes.size(); ++i) {
     OpenIndex& ix = a.indexes[i];
+    // Every sync leaves the held key the record's key: bytes outside the
+    // key's pieces leave it so.
+    if (a.held[i] && !key_reads(ix, at, len == std::string::npos ? a.rec.size() : len)) continue;
     std::string want = key_of(area, a, ix, a.rec.data());
     if (a.held[i] && *a.held[i] == want) continue;
     // The old entry and the new one are written together: one write when
@@ -826,9 +840,10 @@ namespace {
 // Puts the bytes of one field into the current record's changes.
 void set_field(Area& area, Impl& a, int f, std::string_view bytes) {
   begin_change(area, a);
-  std::memcpy(a.rec.data() + a.t().offset(f), bytes.data(), bytes.size());
+  const size_t at = a.t().offset(f);
+  std::memcpy(a.rec.data() + at, bytes.data(), bytes.size());
   a.dirty = true;
-  sync_indexes(area, a);
+  sync_indexes(area, a, at, bytes.size());
 }
 
 }  // namespace

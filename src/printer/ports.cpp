@@ -373,6 +373,11 @@ void FilePort::write_pending() {
     }
     not_ready(name(), path_, err);
   }
+  // The disk starts on these bytes now, while the run goes on, so that the
+  // sync at the batch's end has little left to wait for.
+  if (batch_regular_)
+    ::sync_file_range(batch_fd_, written_to_, static_cast<off_t>(pending_.size()),
+                      SYNC_FILE_RANGE_WRITE);
   written_to_ += static_cast<off_t>(pending_.size());
   pending_.clear();
   places_.clear();

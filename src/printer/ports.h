@@ -65,6 +65,7 @@ class BufferedPort : public ui::PrinterPort {
   // Ends a job still open, then the batch (retried like a delivery).
   void end_batch() override;
   std::string name() const override { return name_; }
+  std::string* job_buffer() override { return in_job_ ? &job_ : nullptr; }
   bool in_job() const { return in_job_; }
   bool in_batch() const { return in_batch_; }
 

@@ -55,26 +55,35 @@ void PrintDevice::set_print(bool on) {
   print_echo_ = on;
 }
 
-void PrintDevice::say(int row, int col, std::string_view text) {
+std::string& PrintDevice::item_buffer() {
+  if (port_ && job_open_)
+    if (std::string* job = port_->job_buffer()) return *job;
+  move_.clear();
+  return move_;
+}
+
+void PrintDevice::say(int row, int col, std::initializer_list<std::string_view> pieces) {
   // A row above the one printed on is on the next page.
   if (row < row_) eject();
-  move_.clear();
+  std::string& to = item_buffer();
   for (; row_ < row; ++row_) {
-    move_ += "\r\n";
+    to += "\r\n";
     col_ = 0;
   }
   if (col < col_) {
-    move_ += '\r';
+    to += '\r';
     col_ = 0;
   }
   if (col > col_) {
-    move_.append(static_cast<size_t>(col - col_), ' ');
+    to.append(static_cast<size_t>(col - col_), ' ');
     col_ = col;
   }
   // The way there and the text go to the port together.
-  move_.append(text);
-  send(move_);
-  col_ += static_cast<int>(text.size());
+  for (std::string_view piece : pieces) {
+    to.append(piece);
+    col_ += static_cast<int>(piece.size());
+  }
+  if (&to == &move_) send(move_);
 }
 
 void PrintDevice::out(std::string_view text) {

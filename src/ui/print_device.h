@@ -3,6 +3,7 @@
 // current one first ejects the page.  Bytes go to a PrinterPort; a print job
 // is everything between routing output to the printer and routing it back.
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class PrinterPort {
   // each job on its own.
   virtual void begin_batch() {}
   virtual void end_batch() {}
+  // Where a port that gathers its job before delivering it keeps the job's
+  // bytes while one is open: the device adds to it without a call per item.
+  // nullptr: every byte goes through write().
+  virtual std::string* job_buffer() { return nullptr; }
 };
 
 // The captured port of the tests: every job's bytes, in order.
@@ -67,7 +72,9 @@ class PrintDevice {
   bool routed() const { return routed_; }
 
   // @ row, col SAY to the printer.
-  void say(int row, int col, std::string_view text);
+  void say(int row, int col, std::string_view text) { say(row, col, {text}); }
+  // The same with the text in pieces, printed one after the other.
+  void say(int row, int col, std::initializer_list<std::string_view> pieces);
   // Text at the current print position (counts as printed columns).
   void out(std::string_view text);
   // Bytes sent without moving the print position.
@@ -93,6 +100,9 @@ class PrintDevice {
 
  private:
   void send(std::string_view bytes);
+  // Where the bytes of a print item are put together: the open job's buffer
+  // of the port, or the device's own (then sent).
+  std::string& item_buffer();
   void end_job();
   std::unique_ptr<PrinterPort> port_;
   Screen* screen_ = nullptr;
