@@ -51,9 +51,14 @@ std::string line_number(const std::string& line) {
   return line.size() <= 6 ? line : line.substr(line.size() - 6);
 }
 
-// "Printing " and the client line with "-" in the tick's place.
-std::string printing_text(const std::string& line) {
-  return "Printing " + base::substr(line, 1, 11) + "-" + base::substr(line, 13);
+// "Printing " and the client line with "-" in the tick's place, into
+// `out` (its room used again line after line).
+const std::string& printing_text(std::string_view line, std::string& out) {
+  out.assign("Printing ");
+  out.append(line.substr(0, 11));
+  out.push_back('-');
+  if (line.size() > 12) out.append(line.substr(12));
+  return out;
 }
 
 // The casefiles a run could not print (a figure too wide for its balance
@@ -197,10 +202,11 @@ void print_all(run::Run& run, bool M_REVIEW) {
     BillFeed feed(run, std::move(numbers));
     // Every bill of the run is delivered as one job.
     run::PrintBatch one_job(run);
+    std::string line, text;
     for (size_t i = 0; i < run.A1.size(); ++i) {
-      const std::string line = run.A1[i];
+      line.assign(run.A1[i]);
       message_frame(run);
-      run.screen.say(17, 10, printing_text(line));
+      run.screen.say(17, 10, printing_text(line, text));
       std::string number = line_number(line);
       if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
@@ -355,7 +361,8 @@ void print_ticked(run::Run& run, bool M_REVIEW) {
       const std::string line = run.A1[i];
       if (!ticked(line)) continue;
       std::string number = line_number(line);
-      run.screen.say(23, 0, printing_text(line));
+      std::string text;
+      run.screen.say(23, 0, printing_text(line, text));
       if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
   }

@@ -1712,6 +1712,8 @@ void Workspace::select(int n) {
 
 void Workspace::select(std::string_view alias) {
   commit_all();
+  const Area& now = impl_->areas[impl_->selected];
+  if (now.used() && base::iequals(now.alias(), alias)) return;
   for (int i = 1; i <= 255; ++i) {
     if (impl_->areas[i].used() && base::iequals(impl_->areas[i].alias(), alias)) {
       impl_->selected = i;
@@ -1869,8 +1871,8 @@ void Workspace::flush() {
 }
 
 void Workspace::commit_all() {
-  if (impl_->shared.changing == 0) return;
-  for (int i = 1; i <= 255; ++i)
+  // Done once no area has changes left (a failed write keeps its own).
+  for (int i = 1; i <= 255 && impl_->shared.changing != 0; ++i)
     if (impl_->areas[i].used()) impl_->areas[i].commit();
 }
 
