@@ -31,7 +31,7 @@ Proc::~Proc() {
 }
 
 void Proc::line(int n) {
-  if (std::uncaught_exceptions() == 0) run_.failed_at.clear();
+  if (!run_.failed_at.empty() && std::uncaught_exceptions() == 0) run_.failed_at.clear();
   run_.procs.back().second = n;
 }
 
