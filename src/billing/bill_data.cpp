@@ -439,7 +439,13 @@ struct BillFeed::Impl {
   // A record of the fields an entry packs, for the reads of a field from
   // its record (Area::num, str).
   std::string scratch;
-  base::Decimal number(const char* entry, size_t packed_at, const Span& span, int field);
+  base::Decimal number(const char* entry, size_t packed_at, const Span& span, int field) {
+    const char* raw = entry + packed_at;
+    if (int64_t cents; plain_cents(raw, span.len, cents)) return base::Decimal::from_cents(cents);
+    return other_number(raw, span, field);
+  }
+  base::Decimal other_number(const char* raw, const Span& span, int field);
+  bool seconds_as_stored = false;  // SECOND reads as its bytes stand
   void second_of(const char* entry, std::string& out);
   void list_of(std::vector<Entry>& list, size_t n);
   // The dates of the entries, as their fields' bytes (item.date) read: a
@@ -521,6 +527,17 @@ void BillFeed::Impl::prepare() {
     where = {span(f.file_nmbr),  span(f.date),  span(f.kind),  span(f.second),
              span(f.hourlyrate), span(f.hours), span(f.amount)};
   }
+  // Whether SECOND reads as its bytes stand (a table in the program's own
+  // code page): every byte value tried.
+  seconds_as_stored = where.second.len > 0;
+  for (size_t from = 0; from < 256 && seconds_as_stored; from += where.second.len) {
+    for (size_t k = 0; k < where.second.len; ++k)
+      scratch[where.second.at + k] = static_cast<char>((from + k) & 0xFF);
+    std::string text;
+    reader->str(scratch, f.second, text);
+    seconds_as_stored = text == std::string_view(scratch).substr(where.second.at, where.second.len);
+  }
+  scratch.assign(record_len, ' ');
   packing.hourlyrate = packing.date + where.date.len;
   packing.hours = packing.hourlyrate + where.hourlyrate.len;
   packing.amount = packing.hours + where.hours.len;
@@ -625,10 +642,7 @@ void BillFeed::Impl::gather(size_t from) {
 
 // A numeric field of an entry as Area::num reads it (the same error for a
 // field that holds no number).
-base::Decimal BillFeed::Impl::number(const char* entry, size_t packed_at, const Span& span,
-                                     int field) {
-  const char* raw = entry + packed_at;
-  if (int64_t cents; plain_cents(raw, span.len, cents)) return base::Decimal::from_cents(cents);
+base::Decimal BillFeed::Impl::other_number(const char* raw, const Span& span, int field) {
   if (auto v = base::Decimal::parse({raw, span.len})) return *v;
   std::memcpy(scratch.data() + span.at, raw, span.len);
   return reader->num(scratch, field);
@@ -637,6 +651,12 @@ base::Decimal BillFeed::Impl::number(const char* entry, size_t packed_at, const 
 // An entry's SECOND with its trailing blanks, as Area::str reads it.
 void BillFeed::Impl::second_of(const char* entry, std::string& out) {
   const auto len = static_cast<unsigned char>(entry[0]);
+  if (seconds_as_stored) {
+    out.resize(where.second.len);
+    std::memcpy(out.data(), entry + packing.second, len);
+    std::memset(out.data() + len, ' ', where.second.len - len);
+    return;
+  }
   char* to = scratch.data() + where.second.at;
   std::memcpy(to, entry + packing.second, len);
   std::memset(to + len, ' ', where.second.len - len);

@@ -24,7 +24,8 @@ struct Poke {
   std::string_view bytes;
 };
 
-void poke_service(support::TestOffice& office, const std::vector<Poke>& pokes) {
+// `mark`: the code page the table's header then gives (0: as it was).
+void poke_service(support::TestOffice& office, const std::vector<Poke>& pokes, char mark = 0) {
   office.db.select("SERVICE");
   const int area = office.db.selected();
   std::vector<size_t> at;
@@ -43,6 +44,10 @@ void poke_service(support::TestOffice& office, const std::vector<Poke>& pokes) {
     unsigned char head[12];
     file.read(reinterpret_cast<char*>(head), sizeof head);
     const size_t header = head[8] | head[9] << 8, record = head[10] | head[11] << 8;
+    if (mark != 0) {
+      file.seekp(29);
+      file.put(mark);
+    }
     for (size_t i = 0; i < pokes.size(); ++i) {
       file.seekp(static_cast<std::streamoff>(header + (pokes[i].recno - 1) * record + at[i]));
       file.write(pokes[i].bytes.data(), static_cast<std::streamsize>(pokes[i].bytes.size()));
@@ -73,6 +78,7 @@ struct FeedCase {
   size_t pass_bytes;  // 1: a pass for each casefile
   bool hide_deleted;
   size_t noted_records = billing::BillFeed::kNotedRecords;
+  char code_page_mark = 0;  // SERVICE then marked so (0: the program's own)
 };
 
 class BillFeedTest : public ::testing::TestWithParam<FeedCase> {};
@@ -106,17 +112,20 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
       {"100004", "12/02/26", "SER", "3.00", "   INDENTED  TEXT"},
       {"100004", "12/08/26", "SER", "4.00", "NUMBERS AS OLD FILES HOLD THEM"},
       {"100004", "12/08/26", "EXP", "5.00", "AND MORE OF THEM"},
+      {"100004", "12/09/26", "SER", "6.00", "CALL WITH M\xDCLLER"},
   };
   for (const Posted& p : posted)
     office.add_service(p.number, p.date, p.kind, p.amount, {{"SECOND", p.second}});
-  poke_service(office, {{15, "AMOUNT", "-  12.50"},
-                        {15, "HOURS", " 1.5 "},
-                        {15, "HOURLYRATE", "+50"},
-                        {16, "AMOUNT", "  12.345"},
-                        {16, "HOURS", "  .25"},
-                        {16, "HOURLYRATE", "   "},
-                        {14, "AMOUNT", "    12.5"},
-                        {14, "HOURS", "    7"}});
+  poke_service(office,
+               {{15, "AMOUNT", "-  12.50"},
+                {15, "HOURS", " 1.5 "},
+                {15, "HOURLYRATE", "+50"},
+                {16, "AMOUNT", "  12.345"},
+                {16, "HOURS", "  .25"},
+                {16, "HOURLYRATE", "   "},
+                {14, "AMOUNT", "    12.5"},
+                {14, "HOURS", "    7"}},
+               GetParam().code_page_mark);
   office.db.select("SERVICE");
   data::Area& service = office.db.current();
   service.go_to(9);
@@ -141,13 +150,14 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, BillFeedTest,
-                         ::testing::Values(FeedCase{"OnePass", billing::BillFeed::kPassBytes, true},
-                                           FeedCase{"PassPerCasefile", 1, true},
-                                           FeedCase{"FewRecordsAPass", 300, true},
-                                           FeedCase{"DeletedShown", 300, false},
-                                           FeedCase{"FewRecordsNoted", 300, true, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Passes, BillFeedTest,
+    ::testing::Values(FeedCase{"OnePass", billing::BillFeed::kPassBytes, true},
+                      FeedCase{"PassPerCasefile", 1, true}, FeedCase{"FewRecordsAPass", 300, true},
+                      FeedCase{"DeletedShown", 300, false},
+                      FeedCase{"FewRecordsNoted", 300, true, 4},
+                      FeedCase{"Windows1252", 300, true, billing::BillFeed::kNotedRecords, 0x57}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A field that holds no number stops the casefile's bill with the error the
 // walk through the index gives; the casefiles around it are read as ever.
