@@ -90,8 +90,8 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
     office.add_current(n, std::string("CLIENT ") + n);
   office.add_current("100006", "CLIENT OF NO ENTRIES");
   // Entries of the casefiles mixed, dates out of order, two on one date
-  // (kept as posted), one of no kind the bill knows, one deleted; texts
-  // of every length, blanks inside and before them.
+  // (kept as posted), one of no date, one of no kind the bill knows, one
+  // deleted; texts of every length, blanks inside and before them.
   struct Posted {
     const char *number, *date, *kind, *amount, *second;
   };
@@ -116,8 +116,15 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
   };
   for (const Posted& p : posted)
     office.add_service(p.number, p.date, p.kind, p.amount, {{"SECOND", p.second}});
+  // A casefile of many entries, dates all over the month.
+  for (int k = 0; k < 70; ++k) {
+    const std::string date = "12/" + std::to_string(10 + k * 7 % 19) + "/26";
+    office.add_service("100005", date, k % 3 == 0 ? "EXP" : "SER", std::to_string(k) + ".00",
+                       {{"SECOND", "ITEM " + std::to_string(k)}});
+  }
   poke_service(office,
-               {{15, "AMOUNT", "-  12.50"},
+               {{13, "DATE", "        "},
+                {15, "AMOUNT", "-  12.50"},
                 {15, "HOURS", " 1.5 "},
                 {15, "HOURLYRATE", "+50"},
                 {16, "AMOUNT", "  12.345"},
