@@ -101,6 +101,17 @@ std::optional<std::string> Decimal::to_field(int width, int decimals) const {
   return s;
 }
 
+size_t Decimal::to_field(int width, int decimals, char* out, size_t room) const {
+  char buf[32];
+  char* end = buf + sizeof buf;
+  const char* begin = decimal_text(rounded(decimals).v_, decimals, end);
+  const auto n = static_cast<int>(end - begin);
+  if (n > width || width <= 0 || static_cast<size_t>(width) > room) return 0;
+  std::fill(out, out + (width - n), ' ');
+  std::copy(begin, static_cast<const char*>(end), out + (width - n));
+  return static_cast<size_t>(width);
+}
+
 Decimal Decimal::rounded(int decimals) const {
   if (decimals >= 2) return *this;
   int64_t unit = decimals == 1 ? 10 : 100;

@@ -31,14 +31,23 @@ class Decimal {
   // Fixed-width numeric field text, right-aligned with `decimals` places
   // (0 to 2); nullopt when it does not fit.
   std::optional<std::string> to_field(int width, int decimals) const;
+  // The same text written to `out`, which has room for `room` characters;
+  // its length, 0 when it does not fit the width or the room.
+  size_t to_field(int width, int decimals, char* out, size_t room) const;
   // Plain text with `decimals` places, no padding ("312.50", "-5").
   std::string to_string(int decimals = 2) const;
 
   constexpr Decimal operator-() const { return Decimal(-v_); }
   constexpr Decimal operator+(Decimal o) const { return Decimal(v_ + o.v_); }
   constexpr Decimal operator-(Decimal o) const { return Decimal(v_ - o.v_); }
-  Decimal& operator+=(Decimal o) { v_ += o.v_; return *this; }
-  Decimal& operator-=(Decimal o) { v_ -= o.v_; return *this; }
+  Decimal& operator+=(Decimal o) {
+    v_ += o.v_;
+    return *this;
+  }
+  Decimal& operator-=(Decimal o) {
+    v_ -= o.v_;
+    return *this;
+  }
   // Product rounded half away from zero to the hundredth; hours to the
   // hundredth times a whole rate is exact.
   Decimal operator*(Decimal o) const;

@@ -135,10 +135,18 @@ class Statement {
   void bold_off() {
     if (client_) printer::PRINTCODES(run_, run_.pr.PR_OFFBOLD);
   }
+  // A number in a field's width with two places (whole when wider).
+  void number_at(int row, int col, base::Decimal v, int width) {
+    char text[64];
+    if (const size_t n = v.to_field(width, 2, text, sizeof text))
+      p_.say(row, col, std::string_view(text, n));
+    else
+      p_.say(row, col, number_field(v, width, 2));
+  }
   // "$" in column 65 and the amount from column 66.
   void dollars(int row, base::Decimal v) {
     p_.say(row, 65, "$");
-    p_.say(row, 66, money(v));
+    number_at(row, 66, v, 8);
   }
   // A line printed `below` rows under the last one printed.
   int next(int below) { return last_ += below; }
@@ -342,7 +350,7 @@ void Statement::service_line(int row, const Entry& e) {
   p_.say(row, 0, {mdy(e.date), " - ", e.second});
   if (client_) return;
   p_.out(" " + base::transform(e.hourlyrate, "999"));
-  p_.say(row, 57, number_field(e.hours, e_.hours_width, 2));
+  number_at(row, 57, e.hours, e_.hours_width);
   dollars(row, e.amount);
 }
 
@@ -353,7 +361,7 @@ void Statement::expense_line(int row, const Entry& e) {
 
 void Statement::listed_payment_line(int row, const Entry& e) {
   p_.say(row, 40, {mdy(e.date), " - $"});
-  p_.say(row, p_.pcol() + 1, money(e.amount));
+  number_at(row, p_.pcol() + 1, e.amount, 8);
 }
 
 void Statement::list_page_break() {
@@ -400,7 +408,7 @@ void Statement::attached_list() {
     p_.say(next(2), 0, "DATE        PAYMENT");
     list_lines(e_.payments, [this](int row, const Entry& e) {
       p_.say(row, 0, {mdy(e.date), " - "});
-      p_.say(row, 12, number_field(e.amount, e_.amount_width, 2));
+      number_at(row, 12, e.amount, e_.amount_width);
     });
   }
 }
@@ -431,15 +439,31 @@ std::string money(base::Decimal v) {
 }
 
 void print_letterhead(run::Run& run) {
+  // A run prints the same letterhead on every bill: its lines are worked
+  // out again only when the firm's settings differ from the last ones.
+  struct Lines {
+    std::string name8, street8, state8, phone8;  // the settings they come from
+    std::string name, street, state, phone;
+  };
+  static Lines l;
+  const auto& firm = run.firm;
+  if (l.name8 != firm.M_NAME8 || l.street8 != firm.M_STREE8 || l.state8 != firm.M_STATE8 ||
+      l.phone8 != firm.M_PHONE8 || l.phone.empty()) {
+    l = {firm.M_NAME8,
+         firm.M_STREE8,
+         firm.M_STATE8,
+         firm.M_PHONE8,
+         base::trim(firm.M_NAME8),
+         base::trim(firm.M_STREE8),
+         base::trim(firm.M_STATE8),
+         base::transform(firm.M_PHONE8, "999-999-9999")};
+  }
   ui::PrintDevice& p = run.printer;
-  std::string name = base::trim(run.firm.M_NAME8);
-  std::string street = base::trim(run.firm.M_STREE8);
-  std::string state = base::trim(run.firm.M_STATE8);
-  p.say(1, base::CENTER(name), name);
-  p.say(2, base::CENTER(street), street);
-  p.say(3, base::CENTER(state), state);
+  p.say(1, base::CENTER(l.name), l.name);
+  p.say(2, base::CENTER(l.street), l.street);
+  p.say(3, base::CENTER(l.state), l.state);
   p.say(4, 38, "* * *");
-  p.say(5, 34, base::transform(run.firm.M_PHONE8, "999-999-9999"));
+  p.say(5, 34, l.phone);
 }
 
 BillOutcome BILL(run::Run& run, BillFeed* feed) {

@@ -27,6 +27,29 @@ TEST(Decimal, FieldTextsAreRightAligned) {
   EXPECT_FALSE(Decimal::from_int(100000).to_field(8, 2));
 }
 
+TEST(Decimal, FieldTextsIntoRoomOfTheCallerAreTheSame) {
+  struct Case {
+    Decimal v;
+    int width, decimals;
+  };
+  for (const Case& c :
+       {Case{Decimal::from_cents(31250), 8, 2}, Case{Decimal::from_cents(-700), 8, 2},
+        Case{Decimal::from_cents(-9999999), 8, 2}, Case{Decimal::from_int(125), 3, 0},
+        Case{Decimal::from_cents(255), 3, 1}, Case{Decimal::from_int(100000), 8, 2},
+        Case{Decimal::from_cents(1), 12, 2}}) {
+    char out[16];
+    const size_t n = c.v.to_field(c.width, c.decimals, out, sizeof out);
+    const auto want = c.v.to_field(c.width, c.decimals);
+    EXPECT_EQ(n > 0, want.has_value()) << c.v.to_string();
+    if (want) {
+      EXPECT_EQ(std::string(out, n), *want);
+    }
+  }
+  // A width past the room given writes nothing.
+  char small[4];
+  EXPECT_EQ(Decimal::from_int(1).to_field(8, 2, small, sizeof small), 0u);
+}
+
 TEST(Decimal, HoursTimesRateIsExact) {
   EXPECT_EQ((*Decimal::parse("2.50") * Decimal::from_int(125)).cents(), 31250);
   EXPECT_EQ((*Decimal::parse("99.99") * Decimal::from_int(999)).cents(), 9989001);
