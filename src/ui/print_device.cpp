@@ -21,27 +21,28 @@ void PrintDevice::set_port(std::unique_ptr<PrinterPort> port) {
   port_ = std::move(port);
 }
 
+void PrintDevice::open_job() {
+  port_->begin_job();
+  job_open_ = true;
+  job_buffer_ = port_->job_buffer();
+}
+
 void PrintDevice::send(std::string_view bytes) {
   if (!port_ || bytes.empty()) return;
-  if (!job_open_) {
-    port_->begin_job();
-    job_open_ = true;
-  }
+  if (!job_open_) open_job();
   port_->write(bytes);
 }
 
 void PrintDevice::end_job() {
   if (!job_open_) return;
   job_open_ = false;
+  job_buffer_ = nullptr;
   if (port_) port_->end_job();
 }
 
 void PrintDevice::route_to_printer(bool on) {
   if (on) {
-    if (port_ && !job_open_) {
-      port_->begin_job();
-      job_open_ = true;
-    }
+    if (port_ && !job_open_) open_job();
     routed_ = true;
   } else if (routed_) {
     // Output goes back to the screen even when the delivery of the job fails.
@@ -56,8 +57,7 @@ void PrintDevice::set_print(bool on) {
 }
 
 std::string& PrintDevice::item_buffer() {
-  if (port_ && job_open_)
-    if (std::string* job = port_->job_buffer()) return *job;
+  if (job_buffer_ != nullptr) return *job_buffer_;
   move_.clear();
   return move_;
 }

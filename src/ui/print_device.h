@@ -103,10 +103,12 @@ class PrintDevice {
   // Where the bytes of a print item are put together: the open job's buffer
   // of the port, or the device's own (then sent).
   std::string& item_buffer();
+  void open_job();
   void end_job();
   std::unique_ptr<PrinterPort> port_;
   Screen* screen_ = nullptr;
   bool job_open_ = false;
+  std::string* job_buffer_ = nullptr;  // the port's, while its job is open
   bool routed_ = false;
   bool print_echo_ = false;
   bool console_echo_ = true;
