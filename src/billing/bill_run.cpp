@@ -203,10 +203,23 @@ void print_all(run::Run& run, bool M_REVIEW) {
     // Every bill of the run is delivered as one job.
     run::PrintBatch one_job(run);
     std::string line, text;
+    ui::Screen& s = run.screen;
+    // The screen as the last "Printing" line left it: while nothing else
+    // has drawn since, framing the next line again only blanks the row that
+    // line took (and its border cell, should it have run over it).
+    uint64_t framed = 0;
+    std::string framed_colors;
     for (size_t i = 0; i < run.A1.size(); ++i) {
       line.assign(run.A1[i]);
-      message_frame(run);
-      run.screen.say(17, 10, printing_text(line, text));
+      if (framed != 0 && s.version() == framed && s.color_string() == framed_colors) {
+        s.clear(17, 6, 17, 73);
+        s.put(17, 74, static_cast<uint8_t>(kFrame[3]), s.colors().normal);
+      } else {
+        message_frame(run);
+      }
+      s.say(17, 10, printing_text(line, text));
+      framed = s.version();
+      if (framed_colors != s.color_string()) framed_colors = s.color_string();
       std::string number = line_number(line);
       if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }

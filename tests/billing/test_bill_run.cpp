@@ -2,6 +2,7 @@
 // of choosing, and the prompts and messages on the way.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
+#include "ui/print_device.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -199,6 +202,46 @@ TEST_F(BillRunTest, PrintAllFollowsTheClientArrayAndSkipsStaleLines) {
   ASSERT_GE(pages.size(), 3u);
   ASSERT_GT(pages[2].size(), 60u);
   EXPECT_EQ(base::trim(pages[2][60]), "DUE-NO LATER THAN-THE 10TH OF THE MONTH");
+}
+
+// A port that notes the screen as each bill begins: the "Printing" line of
+// that bill in its message frame.
+class ScreenAtEachBill : public ui::MemoryPort {
+ public:
+  explicit ScreenAtEachBill(const ui::Screen& screen) : screen_(screen) {}
+  void begin_job() override {
+    ui::MemoryPort::begin_job();
+    seen.push_back(screen_);
+  }
+  std::vector<ui::Screen> seen;
+
+ private:
+  const ui::Screen& screen_;
+};
+
+TEST_F(BillRunTest, PrintAllShowsEachLineInAFrameAsNewlyDrawn) {
+  // Lines of every length: one runs past the frame's right edge, the next
+  // is short again.
+  office.run.A1 = {client_line("ADAMS", "157287"),
+                   base::pad("CLARK AND SONS OF THE UPPER VALLEY FARMS", 44) + " - REF " + "15728 ",
+                   client_line("DAVIS", "107256"), "EVANS 120000"};
+  auto port = std::make_unique<ScreenAtEachBill>(office.screen);
+  ScreenAtEachBill& watch = *port;
+  office.printer.set_port(std::move(port));
+  answer(office, {"R"});
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  ASSERT_EQ(watch.seen.size(), 4u);
+  for (size_t i = 0; i < watch.seen.size(); ++i) {
+    // The same screen with its frame drawn afresh and the line said again.
+    ui::Screen fresh = watch.seen[i];
+    const std::string& line = office.run.A1[i];
+    fresh.box(15, 5, 21, 74, ui::kFrameSingle + " ");
+    fresh.say(17, 10, "Printing " + line.substr(0, 11) + "-" + line.substr(12));
+    for (int row = 15; row <= 21; ++row)
+      EXPECT_EQ(watch.seen[i].row_text(row), fresh.row_text(row)) << "bill " << i << " row " << row;
+    EXPECT_EQ(watch.seen[i].save().cells, fresh.save().cells) << "bill " << i;
+  }
 }
 
 class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Choice> {};
