@@ -75,6 +75,17 @@ std::string PRINTCODES(run::Run& run, std::string_view bytes) {
   run::Proc proc(run, "PRINTCODES");
   ui::PrintDevice& p = run.printer;
   EchoGuard echo(p);
+  // Inside a report (output routed to the printer, the bill run's bold
+  // codes) the codes join the report's job where it stands, and the echo
+  // switches end as below.
+  if (p.routed()) {
+    proc.line(2);
+    p.codes(bytes);
+    p.set_console(true);
+    p.set_print(false);
+    echo.done();
+    return "";
+  }
   proc.line(1);
   p.set_print(true);
   const int row = p.prow();
