@@ -174,6 +174,7 @@ class Statement {
   const Casefile& c_;
   const Entries& e_;
   Totals t_;
+  std::optional<BalanceFields> balance_fields_;
   int last_ = 0;
   bool page_full_ = false;
 };
@@ -188,7 +189,7 @@ BillOutcome Statement::print() {
   const bool found = found_;
   if (found) {
     t_ = work_out(c_, e_);
-    const BalanceFields f(cur);
+    const BalanceFields& f = balance_fields_.emplace(cur);
     const std::string unfit =
         client_ ? unfit_balance(
                       {{f.ser, t_.ser}, {f.exp, t_.exp}, {f.pay, t_.pay}, {f.tprev, t_.amount_due}})
@@ -338,12 +339,22 @@ void Statement::payments_section() {
 void Statement::store_balances() {
   data::Area& cur = run_.db.current();
   cur.go_to(c_.recno);
+  // Each balance by its field's place, found with the figures (by its name
+  // when the table has none of that name: the same error).
+  const std::vector<data::FieldDef>& fields = cur.fields();
+  auto store = [&](const data::FieldDef* f, const char* name, base::Decimal v) {
+    if (f >= fields.data() && f < fields.data() + fields.size())
+      cur.replace_field(static_cast<int>(f - fields.data()), v);
+    else
+      cur.replace(name, v);
+  };
+  const BalanceFields& f = *balance_fields_;
   if (client_) {
-    cur.replace("SER_BAL", t_.ser);
-    cur.replace("EXP_BAL", t_.exp);
-    cur.replace("PAY_BAL", t_.pay);
+    store(f.ser, "SER_BAL", t_.ser);
+    store(f.exp, "EXP_BAL", t_.exp);
+    store(f.pay, "PAY_BAL", t_.pay);
   }
-  cur.replace("TPREV_BAL", t_.amount_due);
+  store(f.tprev, "TPREV_BAL", t_.amount_due);
 }
 
 void Statement::service_line(int row, const Entry& e) {

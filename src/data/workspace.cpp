@@ -898,8 +898,13 @@ void Area::replace(std::string_view field, std::string_view text) {
 }
 
 void Area::replace(std::string_view field, base::Decimal v) {
+  replace_field(impl_->field(field), v);
+}
+
+void Area::replace_field(int f, base::Decimal v) {
   Impl& a = *impl_;
-  int f = a.field(field);
+  if (f < 0 || static_cast<size_t>(f) >= a.t().fields().size())
+    fail(a.alias + ": no field number " + std::to_string(f));
   if (a.eof) return;
   const FieldDef& d = a.t().fields()[static_cast<size_t>(f)];
   if (d.type != FieldType::Numeric) fail(a.alias + ": " + d.name + " is not a numeric field");

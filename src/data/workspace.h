@@ -93,6 +93,9 @@ class Area {
   void replace(std::string_view field, bool v);
   // A text literal is a text, not a logical.
   void replace(std::string_view field, const char* text) { replace(field, std::string_view(text)); }
+  // A number by the field's place in fields() (as RecordReader::field
+  // gives it), for a caller that replaces the same fields many times.
+  void replace_field(int field, base::Decimal v);
 
   // A blank record after the last one, the area's current record at once
   // (reccount() counts it): the files have it only from its first commit,
