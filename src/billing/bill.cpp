@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -343,7 +344,8 @@ void Statement::store_balances() {
   // when the table has none of that name: the same error).
   const std::vector<data::FieldDef>& fields = cur.fields();
   auto store = [&](const data::FieldDef* f, const char* name, base::Decimal v) {
-    if (f >= fields.data() && f < fields.data() + fields.size())
+    const std::less<const data::FieldDef*> before;
+    if (f != nullptr && !before(f, fields.data()) && before(f, fields.data() + fields.size()))
       cur.replace_field(static_cast<int>(f - fields.data()), v);
     else
       cur.replace(name, v);
