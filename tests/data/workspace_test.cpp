@@ -123,6 +123,10 @@ TEST_F(Office, NumbersTakeTheFieldsDecimals) {
   a.replace("D3", Decimal::from_int(1000));
   EXPECT_EQ(a.str("D3"), "1000.000");
   EXPECT_THROW(a.replace("D3", Decimal::from_int(10000)), base::DataError);
+  // By the field's place: the same text, and no field past the last.
+  a.replace_field(1, Decimal::from_cents(-1255));
+  EXPECT_EQ(a.str("D1"), "-12.6");
+  EXPECT_THROW(a.replace_field(3, Decimal()), base::DataError);
 }
 
 TEST_F(Office, NumberTooWideForItsFieldIsRefused) {
@@ -219,6 +223,8 @@ TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
   auto& a = db.current();
   a.go_to(1);
   a.replace("FILE_NMBR", "300003");
+  // A field of no key between two that are keys leaves the entries right.
+  a.replace("PREV_BAL", Decimal::from_int(5));
   a.replace("CLIENTNAME", "ZED");
   EXPECT_EQ(walk(), (V{2, 1}));
   EXPECT_FALSE(a.seek("100001"));
