@@ -123,10 +123,19 @@ TEST_F(Office, NumbersTakeTheFieldsDecimals) {
   a.replace("D3", Decimal::from_int(1000));
   EXPECT_EQ(a.str("D3"), "1000.000");
   EXPECT_THROW(a.replace("D3", Decimal::from_int(10000)), base::DataError);
-  // By the field's place: the same text, and no field past the last.
+}
+
+// By the field's place: the same text as by its name, and no field past the last.
+TEST_F(Office, NumberByTheFieldsPlace) {
+  db.create_table(
+      {"N", {{"D0", data::FieldType::Numeric, 5}, {"D1", data::FieldType::Numeric, 5, 1}}});
+  db.use("N");
+  auto& a = db.current();
+  a.append_blank();
   a.replace_field(1, Decimal::from_cents(-1255));
   EXPECT_EQ(a.str("D1"), "-12.6");
-  EXPECT_THROW(a.replace_field(3, Decimal()), base::DataError);
+  EXPECT_THROW(a.replace_field(2, Decimal()), base::DataError);
+  EXPECT_THROW(a.replace_field(-1, Decimal()), base::DataError);
 }
 
 TEST_F(Office, NumberTooWideForItsFieldIsRefused) {
@@ -223,8 +232,6 @@ TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
   auto& a = db.current();
   a.go_to(1);
   a.replace("FILE_NMBR", "300003");
-  // A field of no key between two that are keys leaves the entries right.
-  a.replace("PREV_BAL", Decimal::from_int(5));
   a.replace("CLIENTNAME", "ZED");
   EXPECT_EQ(walk(), (V{2, 1}));
   EXPECT_FALSE(a.seek("100001"));
@@ -233,6 +240,27 @@ TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
   db.use("CURRENT", {"CURRNAME", "CURRNMBR"});
   EXPECT_EQ(walk(), (V{2, 1}));
   EXPECT_TRUE(db.current().seek("ZED"));
+  EXPECT_EQ(db.current().recno(), 1u);
+}
+
+// A field of no key between two that are keys leaves every entry right.
+TEST_F(Office, ReplaceOfNoKeyBetweenKeysKeepsTheIndexes) {
+  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
+  add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
+  auto& a = db.current();
+  a.go_to(1);
+  a.replace("FILE_NMBR", "300003");
+  a.replace("PREV_BAL", Decimal::from_int(5));
+  a.replace("CLIENTNAME", "ZED");
+  a.replace("PAY_BAL", Decimal::from_int(7));
+  db.close();
+  db.use("CURRENT", {"CURRNAME", "CURRNMBR"});
+  EXPECT_EQ(walk(), (V{2, 1}));
+  EXPECT_TRUE(db.current().seek("ZED"));
+  EXPECT_EQ(db.current().num("PREV_BAL"), Decimal::from_int(5));
+  db.current().set_order(2);
+  EXPECT_TRUE(db.current().seek("300003"));
   EXPECT_EQ(db.current().recno(), 1u);
 }
 
