@@ -63,16 +63,8 @@ std::optional<std::string> number_text(const FieldDef& d, base::Decimal v) {
   const int places = std::min(d.decimals, 2);
   const int zeros = std::max(d.decimals - places, 0);
   if (d.width < zeros) return std::nullopt;
-  char text[40];
-  const size_t n = v.to_field(d.width - zeros, places, text, sizeof text);
-  if (n == 0) {
-    // A field wider than the room here (or one that the number does not fit).
-    std::optional<std::string> t = v.to_field(d.width - zeros, places);
-    if (t) t->append(static_cast<size_t>(zeros), '0');
-    return t;
-  }
-  std::string t(text, n);
-  t.append(static_cast<size_t>(zeros), '0');
+  std::optional<std::string> t = v.to_field(d.width - zeros, places);
+  if (t) t->append(static_cast<size_t>(zeros), '0');
   return t;
 }
 

@@ -48,6 +48,17 @@ struct Office : ::testing::Test {
   }
   using V = std::vector<uint32_t>;
 
+  // CURRENT open with both its indexes, holding ADAMS 100001 and BAKER
+  // 100002, standing on ADAMS.
+  data::Area& adams_then_baker() {
+    db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+    add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
+    add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
+    auto& a = db.current();
+    a.go_to(1);
+    return a;
+  }
+
   // TWO holds the codes A2, B, A1 and C (records 1 to 4), closed, with a
   // CODE.NTX written by another program: three pages of up to three keys,
   // "B" in the root above "A1 A2" and "C".
@@ -226,11 +237,7 @@ TEST_F(Office, DatesOrderWithinCasefileAndRemindersAfterClockTimes) {
 }
 
 TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
-  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
-  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
-  add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
-  auto& a = db.current();
-  a.go_to(1);
+  auto& a = adams_then_baker();
   a.replace("FILE_NMBR", "300003");
   a.replace("CLIENTNAME", "ZED");
   EXPECT_EQ(walk(), (V{2, 1}));
@@ -245,11 +252,7 @@ TEST_F(Office, ReplaceMovesTheRecordInEveryOpenIndex) {
 
 // A field of no key between two that are keys leaves every entry right.
 TEST_F(Office, ReplaceOfNoKeyBetweenKeysKeepsTheIndexes) {
-  db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
-  add({{"FILE_NMBR", "100001"}, {"CLIENTNAME", "ADAMS"}});
-  add({{"FILE_NMBR", "100002"}, {"CLIENTNAME", "BAKER"}});
-  auto& a = db.current();
-  a.go_to(1);
+  auto& a = adams_then_baker();
   a.replace("FILE_NMBR", "300003");
   a.replace("PREV_BAL", Decimal::from_int(5));
   a.replace("CLIENTNAME", "ZED");
