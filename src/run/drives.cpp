@@ -1,6 +1,7 @@
 #include "run/drives.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +20,45 @@ bool is_letter(char c) {
 
 std::string port_key(std::string_view port) {
   return base::upper(base::trim(port));
+}
+
+// The name of a docket setting, words joined by one blank, lower case; empty
+// for any other entry.
+std::string setting_key(std::string_view lhs) {
+  std::istringstream words{std::string(lhs)};
+  std::string word, key;
+  while (words >> word) key += (key.empty() ? "" : " ") + base::lower(word);
+  for (const char* known : {"holidays", "court days", "time zone", "event length", "alarm"})
+    if (key == known) return key;
+  return "";
+}
+
+// What is wrong with a docket setting's value, or empty.
+std::string setting_fault(const std::string& key, const std::string& value) {
+  const std::string v = base::lower(value);
+  auto clock = [](std::string_view t) {
+    return t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])) &&
+           std::isdigit(static_cast<unsigned char>(t[1])) &&
+           std::isdigit(static_cast<unsigned char>(t[3])) &&
+           std::isdigit(static_cast<unsigned char>(t[4])) && (t[0] - '0') * 10 + (t[1] - '0') < 24 &&
+           t[3] < '6';
+  };
+  if (value.empty()) return "nothing after \"=\"";
+  if (key == "court days" && v != "mark" && v != "move") return "court days is mark or move";
+  if (key == "event length") {
+    char* end = nullptr;
+    const double h = std::strtod(value.c_str(), &end);
+    if (*end != '\0' || !(h > 0 && h <= 24)) return "event length is hours, above 0 up to 24";
+  }
+  if (key == "alarm" && v != "none") {
+    std::istringstream in(value);
+    std::string at, days, extra;
+    in >> at >> days >> extra;
+    if (!clock(at) || !extra.empty() ||
+        (!days.empty() && (days.size() > 2 || days.find_first_not_of("0123456789") != std::string::npos)))
+      return "alarm is none, or HH:MM and the working days before (09:00 1)";
+  }
+  return "";
 }
 
 }  // namespace
@@ -73,6 +113,11 @@ void Drives::load_config() {
     lhs >> word >> name >> extra;
     std::string value = base::trim(line.substr(eq + 1));
     word = base::lower(word);
+    if (const std::string key = setting_key(line.substr(0, eq)); !key.empty()) {
+      if (const std::string fault = setting_fault(key, value); !fault.empty()) throw bad(fault);
+      set_setting(key, value);
+      continue;
+    }
     if (word == "backups" && name.empty()) {
       if (value.empty() || value.size() > 4 ||
           value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1)
@@ -165,6 +210,15 @@ fs::path Drives::resolve(std::string_view dos_dir) const {
     }
   }
   return p;
+}
+
+std::string Drives::setting(std::string_view name) const {
+  auto it = settings_.find(name);
+  return it == settings_.end() ? std::string() : it->second;
+}
+
+void Drives::set_setting(std::string_view name, std::string value) {
+  settings_[std::string(name)] = std::move(value);
 }
 
 void Drives::map_port(std::string_view port, PortDestination dest) {

@@ -12,6 +12,11 @@
 //                                   relative: from the program directory)
 //   port COM2 = pdf-queue office-laser  (each job as a PDF document through lp)
 //   backups = 12                  (dated backups kept in the data directory's BACKUP folder)
+//   holidays = HOLIDAYS           (a folder of iCalendar files of court holidays)
+//   court days = mark             (or move: docket dates computed onto non-court days)
+//   time zone = America/Chicago   (the office's zone for the calendar export)
+//   event length = 1              (hours of a timed docket entry without a length)
+//   alarm = 09:00 1               (critical deadlines: time, working days before; or none)
 //
 // Keywords and port names are read without regard to case; a relative
 // directory or file is taken from the start directory.  A queue name is
@@ -73,11 +78,17 @@ class Drives {
   int backups_kept() const { return backups_; }
   void set_backups_kept(int n) { backups_ = n < 1 ? 1 : n; }
 
+  // The docket's settings ("holidays", "court days", "time zone", "event
+  // length", "alarm"), by their lower-case name; empty when not given.
+  std::string setting(std::string_view name) const;
+  void set_setting(std::string_view name, std::string value);
+
  private:
   std::filesystem::path start_;
   std::map<char, std::filesystem::path> drives_;
   std::map<std::string, PortDestination> ports_;
   int backups_ = 12;
+  std::map<std::string, std::string, std::less<>> settings_;
 };
 
 }  // namespace run

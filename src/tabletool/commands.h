@@ -45,6 +45,7 @@ std::filesystem::path data_directory(const std::filesystem::path& dir);
 
 // The subcommands.
 int ical(const Args& args, std::ostream& out, std::ostream& err);
+int holidays(const Args& args, std::ostream& out, std::ostream& err);
 int export_table(const Args& args, std::ostream& out, std::ostream& err);
 int import_table(const Args& args, std::ostream& out, std::ostream& err);
 int check(const Args& args, std::ostream& out, std::ostream& err);

@@ -13,6 +13,8 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> kCommands = {
       {"ical", "[DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE.ics]",
        "the docket as an iCalendar file that calendar programs import", ical},
+      {"holidays", "[DIR] [YEAR]", "the court holidays of a year (default: this one) and their source",
+       holidays},
       {"export", "TABLE [FILE.csv] [--deleted] [--office DIR]", "a table as a CSV file",
        export_table},
       {"import", "TABLE FILE.csv [--replace] [--office DIR]",
