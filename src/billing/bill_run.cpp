@@ -166,6 +166,8 @@ Pass one_casefile(run::Run& run, bool M_REVIEW) {
     return Pass::Again;
   }
 
+  // Nothing typed finds nothing: a new pass.
+  if (base::trim(run.MFILE_NMBR).empty()) return Pass::Again;
   data::Area& cur = current(run);
   if (!cur.seek(run.MFILE_NMBR)) {
     message_and_key(run, 19, "no file with that number - hit any key");

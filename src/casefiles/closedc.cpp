@@ -332,6 +332,8 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
       k = form.read().exit_key;
     }
     if (k == keys::Esc) break;
+    // Nothing typed finds nothing: the prompt again.
+    if (k != keys::Up && base::trim(search).empty()) continue;
 
     bool found = false;
     if (k == keys::Up) {
@@ -345,7 +347,7 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
 
     if (!found) {
       s.say(15, 25, "\x07no client with that name - try again");
-      run.keys.pause_steps(kNotFoundPause);
+      run.keys.pause_message(kNotFoundPause);
       continue;
     }
 
@@ -383,7 +385,7 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     mark_entries(run.db["SERVICE"], number);
     mark_entries(codefive.area(), number);
     s.say(21, 15, base::pad_left(std::to_string(count), 10) + " case(s) closed");
-    run.keys.pause_steps(kClosedPause);
+    run.keys.pause_message(kClosedPause);
     s.clear(7, 0, 23, 79);
   }
 

@@ -282,6 +282,9 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
     }
     search = base::rtrim(search);
     if (k == keys::Esc) return;
+    // Nothing typed finds nothing: the prompt again (a seek of nothing would
+    // open the first casefile).
+    if (k != keys::Up && search.empty()) continue;
 
     bool found = false;
     if (k == keys::Up) {
@@ -302,7 +305,7 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
 
     if (!found) {
       s.say(15, 25, "\x07no client with that name - try again");
-      run.keys.pause_steps(100);
+      run.keys.pause_message(100);
     } else if (open_cases) {
       ui::ReadResult r;
       {

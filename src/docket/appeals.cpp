@@ -119,6 +119,8 @@ AppealsScreen::Step AppealsScreen::ask_file() {
     if (base::trim(picked).empty()) return Step::Leave;
     v_.MFILE_NMBR = picked;
   }
+  // Nothing typed finds nothing: the prompt again.
+  if (base::trim(v_.MFILE_NMBR).empty()) return Step::Again;
   if (!run_.db.current().seek(v_.MFILE_NMBR)) {
     notice(run_, "CAN'T FIND THE CLIENT - ENTER CORRECT FILE NUMBER");
     v_.MFILE_NMBR = std::string(6, ' ');

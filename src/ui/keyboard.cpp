@@ -170,4 +170,9 @@ void Keyboard::pause_steps(int steps) {
   }
 }
 
+void Keyboard::pause_message(int steps) {
+  pause_steps(steps);
+  if (key_pending()) take_key(0);
+}
+
 }  // namespace ui

@@ -84,6 +84,9 @@ class Keyboard {
   // Idle steps: a pause of `steps` hundredths of a second (through the
   // clock) that a key ends early (the key stays waiting), or a click (taken).
   void pause_steps(int steps);
+  // A message's pause: as pause_steps(), but the key that ends it early is
+  // taken, as it answered the message: it never reaches the next prompt.
+  void pause_message(int steps);
 
   Screen& screen() { return screen_; }
   base::Clock& clock() { return clock_; }

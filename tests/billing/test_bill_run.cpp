@@ -102,6 +102,15 @@ TEST_F(BillRunTest, OneCasefileByNumber) {
   EXPECT_EQ(office.screen.save(0, 0, 23, 79).cells, office.run.SCR_LOGO.cells);
 }
 
+// Nothing typed is no casefile, even where one has no number: a new pass.
+TEST_F(BillRunTest, AnEmptyNumberPrintsNothing) {
+  office.add_current("      ", "NONUMBER", {{"PREV_BAL", "10.00"}});
+  answer(office, {"S", ""});
+  office.key(keys::Esc);  // the next pass
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(printed(), Numbers{});
+}
+
 TEST_F(BillRunTest, ChoicePromptShowsItsTextsAndTakesOnlySOrR) {
   office.type("X");
   EXPECT_FALSE(bill_run());

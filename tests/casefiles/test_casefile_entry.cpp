@@ -284,10 +284,51 @@ TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
 }
 
 TEST_F(EditScreen, NotFoundAsksAgain) {
-  EXPECT_FALSE(search("ZZZ", "currname", "currnmbr"));
+  capture_on_f10();
+  answer(office, {"ZZZ"});
+  office.key(' ');  // ends the message's pause
+  office.key(keys::F10);
+  EXPECT_FALSE(edit("current", "currname", "currnmbr"));
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
   EXPECT_EQ(shots[0][6].substr(39, 20), std::string(20, ' '));
+}
+
+// The key that ends the not-found message answers the message, and a search
+// of nothing finds nothing: neither ever opens a casefile, so what is typed
+// next goes to the search prompt.
+TEST_F(EditScreen, NoCasefileOpensForAnUnknownNumberOrAnEmptySearch) {
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+    std::vector<std::string> typed;  // each a field ended with Enter (six digits end by themselves)
+  };
+  const Case cases[] = {
+      {"unknown number", "currnmbr", "currname", {"100100"}},
+      {"empty number search", "currnmbr", "currname", {""}},
+      {"empty name search", "currname", "currnmbr", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> before = current_numbers();
+    shots.clear();
+    capture_on_f10();
+    for (const std::string& t : c.typed) {
+      office.type(t);
+      office.key(keys::Enter);
+    }
+    office.key(keys::F10);
+    office.type("JONES");  // what an opened casefile would have stored
+    office.key(keys::CtrlW);
+    office.key(keys::Enter);  // ends the not-found message of that search
+    office.key(keys::Esc);
+    EXPECT_TRUE(edit("current", c.first, c.second));
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0][1].substr(35, 10), "EDIT FILES");
+    EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
+    EXPECT_EQ(current_numbers(), before);
+  }
 }
 
 TEST_F(EditScreen, EscInThePickListLeavesTheScreen) {

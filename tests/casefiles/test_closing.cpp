@@ -141,9 +141,11 @@ TEST_F(Closing, ConfirmedCasefilesMoveTogetherWhenTheVisitEnds) {
   o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { while_open = numbers_of(o.db["CURRENT"]); });
   answer(o, {"SMITH JOHN"});
   o.type("Y");
+  o.key(' ');  // ends the pause of "1 case(s) closed"
   o.key(keys::Up);
   o.key(keys::Enter);  // ADAMS ANN, the first line
   o.type("y");
+  o.key(' ');
   o.key(keys::F10);
   o.key(keys::Up);
   o.key(keys::Esc);
@@ -204,7 +206,8 @@ TEST_F(Closing, TheSearchComparesTheWholeEntry) {
     SCOPED_TRACE(c.typed);
     shots.clear();
     answer(o, {c.typed});
-    o.key(keys::F10);  // on the question, or on the next search after the message
+    if (*c.shown == '\0') o.key(' ');  // ends the message's pause
+    o.key(keys::F10);                  // on the question, or on the next search after the message
     o.key(keys::Esc);
     if (*c.shown != '\0') {
       o.key(' ');  // after "case NOT closed ..."
@@ -222,6 +225,22 @@ TEST_F(Closing, TheSearchComparesTheWholeEntry) {
     }
   }
   EXPECT_EQ(numbers_of(o.db["CURRENT"]), (Numbers{"1234", "123", "200"}));
+}
+
+// A search of nothing finds nothing, even where a casefile has no number:
+// the prompt comes again, with no question and no message.
+TEST_F(Closing, AnEmptySearchAsksAgain) {
+  o.add_current("", "NO NUMBER");
+  capture_on_f10();
+  o.key(keys::Enter);
+  o.key(keys::F10);
+  o.key(keys::Esc);
+  o.key(' ');  // "no cases closed - hit any key"
+  EXPECT_TRUE(visit("currnmbr", "currname"));
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(base::rtrim(shots[0][10]), "");
+  EXPECT_EQ(base::rtrim(shots[0][15]), "");
+  EXPECT_EQ(o.db["CURRENT"].count([](const data::Area& a) { return a.deleted(); }), 0);
 }
 
 // The screen's texts, and an answer other than Y, which marks nothing.
@@ -268,6 +287,7 @@ TEST_F(Closing, CasefilesLeftMarkedMoveWithTheNextConfirmedOne) {
 
   answer(o, {"200"});
   o.type("Y");
+  o.key(' ');  // ends the pause of "1 case(s) closed"
   o.key(keys::Esc);
   EXPECT_TRUE(visit("currnmbr", "currname"));
   expect_closed_123_and_200();

@@ -273,6 +273,7 @@ std::vector<Step> month() {
        [](Office& o) {
          o.answer({"FOX FRED"});
          o.type("Y");
+         o.key(' ');  // ends the pause of "1 case(s) closed"
          o.key(keys::Esc);
          o.play([&] { casefiles::CLOSEDC(o.run, "currname", "currnmbr"); });
        }},

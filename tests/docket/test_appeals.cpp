@@ -152,6 +152,20 @@ TEST_F(Appeals, AnUnknownFileOrAnImpossibleDateIsAskedAgain) {
   expect_docket_back();
 }
 
+// A file number left empty is asked again at once, never sought.
+TEST_F(Appeals, AnEmptyFileNumberIsAskedAgain) {
+  std::vector<std::string> shown;
+  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown.push_back(o.text(11, 0, 80)); });
+  o.key(keys::Enter);
+  o.key(keys::F10);
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].find("CAN'T FIND"), std::string::npos);
+  EXPECT_TRUE(o.pages().empty());
+  expect_docket_back();
+}
+
 TEST_F(Appeals, ThePrinterPromptIsAMessageBox) {
   std::string box;
   o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { box = base::trim(o.text(11, 0, 80)); });

@@ -36,6 +36,7 @@ def close_casefile(t):
     t.send("CITY OF")
     t.send_key("Enter")
     t.wait_for("no client with that name - try again", row=15)
+    t.send_key("Enter")  # ends the message (or, after it, an empty search: asked again)
     t.send(NAME.lower())
     t.send_key("Enter")
     rows = t.wait_for("is this the case to close? (Y) or (N)", row=15)
