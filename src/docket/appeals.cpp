@@ -3,6 +3,7 @@
 #include "docket/appeals.h"
 
 #include "base/text.h"
+#include "docket/court_days.h"
 #include "docket/docket_common.h"
 #include "docket/removal.h"
 #include "entry/calendar.h"
@@ -64,6 +65,21 @@ const std::vector<Line> kNoMotionSteps = {
 constexpr int kNoMotionEnd = 29;
 
 const std::string kRule(79, '=');
+
+// The line printed in the free row under a step that falls on a day that is
+// no court day: "   falls on Sun 02/28/27: next court day Mon 03/01/27", a
+// holiday named after the date ("   falls on Mon 05/31/27 (Memorial Day):
+// ..."), cut to the page.
+std::string court_day_line(const CourtCalendar& court, const Placed& step) {
+  if (step.mark.empty()) return "";
+  const std::string next = ": next court day " + weekday_date(court.next_court_day(step.computed));
+  std::string falls = "   falls on " + weekday_date(step.computed);
+  if (auto h = court.holiday(step.computed)) {
+    const size_t room = 69 - falls.size() - next.size() - 3;
+    falls += " (" + h->name.substr(0, room) + ")";
+  }
+  return falls + next;
+}
 
 // A message box for two seconds, or until a key.
 void notice(run::Run& run, std::string_view text) {
@@ -253,11 +269,28 @@ void M_DPAP(run::Run& run, const AppealValues& v) {
   p.say(10, 0, kRule);
 
   proc.line(5);
+  // A step on a day that is no court day gets a line in the blank row under
+  // its text; with "court days = move" its date is the next court day.
+  const CourtCalendar& court = office_calendar(run.drives);
+  const bool move = move_to_court_days(run.drives);
+  std::string under;
+  int last_row = 0;
+  auto flush = [&] {
+    if (!under.empty()) p.say(last_row + 1, 10, under);
+    under.clear();
+  };
   for (const Line& l : v.MMOTION ? kMotionSteps : kNoMotionSteps) {
-    if (l.days >= 0) p.say(l.row, 0, (j + l.days).mdy());
+    if (l.days != kText) flush();
+    if (l.days >= 0) {
+      const Placed step = place_deadline(court, move, j + l.days);
+      p.say(l.row, 0, step.day.mdy());
+      under = court_day_line(court, step);
+    }
     if (l.days == kNote) p.say(l.row, 0, "Note: ->");
     p.say(l.row, 10, l.text);
+    last_row = l.row;
   }
+  flush();
   p.say(v.MMOTION ? kMotionEnd : kNoMotionEnd, 0, kRule);
   p.eject();
   job.finish();
@@ -269,13 +302,18 @@ void M_DPAM(run::Run& run, const AppealValues& v) {
   run::SelectGuard keep(run);
   run.db.select("REMCAL");
   std::vector<Entry> group;
+  // With "court days = move" a tickler on a day that is no court day comes
+  // on the court day before, and its second line says so.
+  const CourtCalendar& court = office_calendar(run.drives);
+  const bool move = move_to_court_days(run.drives);
   for (const Tickler& t : ticklers(v.MMOTION)) {
     Entry e;
-    e.day = v.MJUDGEMENT + t.days;
+    const Placed at = place_reminder(court, move, v.MJUDGEMENT + t.days);
+    e.day = at.day;
     e.event1 = t.text;
     e.file_nmbr = v.MFILE_NMBR;
     e.kind = std::string(kCritical);
-    e.event2 = client;
+    e.event2 = moved_line(client, at, 33);
     group.push_back(e);
   }
   // The four ticklers are stored together or not at all.

@@ -207,8 +207,9 @@ std::string CourtCalendar::mark(base::Date d) const {
 std::string CourtCalendar::mark(base::Date d, size_t width) const {
   std::string m = mark(d);
   if (m.size() <= width) return m;
-  if (auto h = holiday(d)) m = "HOL: " + h->name;
-  return m.substr(0, width);
+  // A holiday's name after "HOL: " where there is room for some of it.
+  if (auto h = holiday(d); h && width >= 14) return ("HOL: " + h->name).substr(0, width);
+  return m.substr(0, std::min(width, std::string_view("HOLIDAY").size()));
 }
 
 base::Date CourtCalendar::next_court_day(base::Date d) const {
@@ -244,8 +245,41 @@ CourtCalendar court_calendar(const run::Drives& drives) {
   return c;
 }
 
+const CourtCalendar& office_calendar(const run::Drives& drives) {
+  struct Kept {
+    fs::path dir;
+    fs::file_time_type stamp;
+    CourtCalendar calendar;
+  };
+  static std::optional<Kept> kept;
+  fs::path dir(drives.setting("holidays"));
+  if (!dir.empty() && dir.is_relative()) dir = drives.start_dir() / dir;
+  std::error_code ec;
+  const fs::file_time_type stamp = dir.empty() ? fs::file_time_type() : fs::last_write_time(dir, ec);
+  if (!kept || kept->dir != dir || kept->stamp != stamp) kept = Kept{dir, stamp, court_calendar(drives)};
+  return kept->calendar;
+}
+
 bool move_to_court_days(const run::Drives& drives) {
   return base::lower(drives.setting("court days")) == "move";
+}
+
+Placed place_reminder(const CourtCalendar& court, bool move, base::Date computed) {
+  return {computed, move ? court.court_day_before(computed) : computed, court.mark(computed)};
+}
+
+Placed place_deadline(const CourtCalendar& court, bool move, base::Date computed) {
+  return {computed, move ? court.next_court_day(computed) : computed, court.mark(computed)};
+}
+
+std::string moved_line(std::string line, const Placed& p, size_t width) {
+  if (!p.moved()) return line;
+  line = base::rtrim(line);
+  const std::string what = p.mark.rfind("HOLIDAY", 0) == 0 ? "HOL" : p.mark;
+  for (const std::string& note :
+       {" WAS " + what + " " + p.computed.mdy().substr(0, 5), " WAS " + what})
+    if (line.size() + note.size() <= width) return line + note;
+  return line;
 }
 
 std::string weekday_date(base::Date d) {

@@ -45,8 +45,8 @@ class CourtCalendar {
   // What a non-court day is: "HOLIDAY: Memorial Day", "SAT", "SUN"; empty
   // for a court day (and for the empty date).
   std::string mark(base::Date d) const;
-  // The same in at most `width` places: whole when it fits, else the
-  // holiday's name after "HOL: ", cut.
+  // The same in at most `width` places: whole when it fits, else (from 14
+  // places) the holiday's name after "HOL: ", cut, or "HOLIDAY".
   std::string mark(base::Date d, size_t width) const;
   // The first court day from `d` on, and the last one up to `d`.
   base::Date next_court_day(base::Date d) const;
@@ -68,9 +68,31 @@ class CourtCalendar {
 // start directory).
 CourtCalendar court_calendar(const run::Drives& drives);
 
+// The same, kept while the holidays folder is unchanged (its modification
+// time): the screens and printouts ask it for every date they show.
+const CourtCalendar& office_calendar(const run::Drives& drives);
+
 // "court days = move": dates computed onto a non-court day are moved
 // (deadlines forward, reminders back); the default marks them only.
 bool move_to_court_days(const run::Drives& drives);
+
+// A computed docket date and where it is kept: with `move` a reminder or
+// tickler (which must come before what it reminds of) goes to the court day
+// before, a deadline counted forward to the next court day; without, it
+// stays on its day and only its mark tells.
+struct Placed {
+  base::Date computed;  // the day the rule counts to
+  base::Date day;       // the day the entry is kept on
+  std::string mark;     // the computed day's mark; empty for a court day
+  bool moved() const { return day != computed; }
+};
+Placed place_reminder(const CourtCalendar& court, bool move, base::Date computed);
+Placed place_deadline(const CourtCalendar& court, bool move, base::Date computed);
+
+// A second line that says its entry was moved: " WAS SUN 05/25" (or
+// " WAS SUN", " WAS HOL") after its text, when it fits in `width`; the line
+// unchanged when it does not or the entry was not moved.
+std::string moved_line(std::string line, const Placed& p, size_t width);
 
 // "Sun 02/28/27": a date with its weekday's first three letters.
 std::string weekday_date(base::Date d);

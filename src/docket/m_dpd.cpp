@@ -34,15 +34,24 @@ const std::string kListRule = "|" + std::string(78, '-') + "|";
 
 // "|--REMINDERS FOR Tuesday, March 15 ----| FILE # | NOTES -----------------|",
 // bold from the date to the notes.
-void critical_day_heading(Printout& p, int row, base::Date day) {
+// A day that is no court day has its mark at the start of the notes
+// dashes ("| NOTES SUN -------------|").
+void critical_day_heading(Printout& p, int row, base::Date day, const CourtCalendar& court) {
   p.say(row, 0, "|");
   p.say(row, 1, "--");
   p.say(row, 4, "REMINDERS FOR " + day_heading(day), p.bold());
   p.dashes(row, p.col() + 1, 44);
   p.say(row, 45, "| FILE # | NOTES ");
   p.bold_off();
-  p.out(std::string(17, '-'));
+  p.out(notes_dashes(court, day, 17));
   p.say(row, 79, "|");
+}
+
+// The last print row of the attorney's critical list on a 66-line page.
+constexpr int kLastCriticalRow = 64;
+
+int entry_rows(const data::Area& remcal) {
+  return base::trim(remcal.str("EVENT2")).empty() ? 1 : 2;
 }
 
 void critical_entry(Printout& p, const data::Area& remcal, int& prow) {
@@ -74,6 +83,7 @@ void critical_entry(Printout& p, const data::Area& remcal, int& prow) {
 void critical_list(run::Run& run, DocketMonth& m) {
   Printout p(run);
   data::Area& remcal = docket_table(run);
+  const CourtCalendar& court = office_calendar(run.drives);
   seek_first_dated(remcal, m.list_start, m.last);
   bool any = false;
   while (!remcal.eof() && remcal.date("DAY") <= m.last) {
@@ -83,10 +93,19 @@ void critical_list(run::Run& run, DocketMonth& m) {
       continue;
     }
     const base::Date day = remcal.date("DAY");
-    critical_day_heading(p, m.prow, day);
+    critical_day_heading(p, m.prow, day, court);
     ++m.prow;
     for (; !remcal.eof() && remcal.date("DAY") == day; remcal.skip()) {
-      if (is_critical(remcal)) critical_entry(p, remcal, m.prow);
+      if (!is_critical(remcal)) continue;
+      // A day longer than the page goes on on the next one under its
+      // heading again, before the page's last row.
+      if (m.prow + entry_rows(remcal) - 1 > kLastCriticalRow) {
+        p.eject();
+        m.prow = 4;
+        critical_day_heading(p, m.prow, day, court);
+        ++m.prow;
+      }
+      critical_entry(p, remcal, m.prow);
     }
     any = true;
     LINELONG(run, m.prow);
@@ -274,6 +293,7 @@ void ENDPTICK(run::Run& run, DocketMonth& m) {
   p.bold_off();
   p.say(5, 0, std::string(79, '-'));
   m.prow = 9;
+  const CourtCalendar& court = office_calendar(run.drives);
   base::Date listed;
   for (; !remcal.eof() && remcal.date("DAY") <= m.last; remcal.skip()) {
     if (is_critical(remcal)) continue;
@@ -289,6 +309,8 @@ void ENDPTICK(run::Run& run, DocketMonth& m) {
     }
     p.say(m.prow, p.col() + 1, remcal.str("EVENT1"));
     p.say(m.prow, p.col() + 1, remcal.str("FILE_NMBR"));
+    // A date that is no court day: its mark in the columns after FILE_NMBR.
+    if (const std::string mark = court.mark(day, 11); !mark.empty()) p.say(m.prow, 69, mark);
     const std::string event2 = remcal.str("EVENT2");
     if (!base::trim(event2).empty()) {
       ++m.prow;

@@ -198,7 +198,7 @@ void CODE2(run::Run& run, DocketMonth& m) {
 
 void CODE3(run::Run& run, DocketMonth& m) {
   Printout p(run);
-  short_list_entry(p, docket_table(run), m.prow, 6);
+  short_list_entry(p, docket_table(run), m.prow, 6, office_calendar(run.drives));
 }
 
 // ------------------------------------------------------------ the opening of a month

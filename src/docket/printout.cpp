@@ -71,6 +71,12 @@ int Printout::col() const {
   return run_.printer.pcol();
 }
 
+std::string notes_dashes(const CourtCalendar& court, base::Date day, size_t width) {
+  const std::string mark = court.mark(day, width - 1);
+  if (mark.empty()) return std::string(width, '-');
+  return mark + " " + std::string(width - mark.size() - 1, '-');
+}
+
 void short_list_page_test(Printout& p, int& prow) {
   if (prow >= 50) {
     p.eject();
@@ -78,10 +84,16 @@ void short_list_page_test(Printout& p, int& prow) {
   }
 }
 
-void short_list_entry(Printout& p, const data::Area& remcal, int& prow, int col) {
-  p.say(prow, col, remcal.date("DAY").mdy());
+void short_list_entry(Printout& p, const data::Area& remcal, int& prow, int col,
+                      const CourtCalendar& court) {
+  const base::Date day = remcal.date("DAY");
+  p.say(prow, col, day.mdy());
   p.say(prow, col + 10, clock_time(remcal.str("TIME")));
   p.say(prow, col + 16, remcal.str("FILE_NMBR") + " " + remcal.str("EVENT1"));
+  // FILE_NMBR, a blank and EVENT1 end at col + 57; one blank, then the mark.
+  if (const std::string mark = court.mark(day, static_cast<size_t>(80 - (col + 59)));
+      !mark.empty())
+    p.say(prow, col + 59, mark);
   const std::string event2 = remcal.str("EVENT2");
   if (!base::trim(event2).empty()) {
     ++prow;

@@ -7,6 +7,7 @@
 
 #include "base/date.h"
 #include "data/workspace.h"
+#include "docket/court_days.h"
 #include "docket/docket_common.h"
 #include "run/run.h"
 
@@ -75,7 +76,14 @@ void short_list_page_test(Printout& p, int& prow);
 // One entry of a short list at print row `prow`, from column `col`: the
 // date, the 12-hour time ten columns on, FILE_NMBR and EVENT1 six columns
 // further, and EVENT2 on the next row (when not blank) seven columns after
-// that; then the next row and the page test.
-void short_list_entry(Printout& p, const data::Area& remcal, int& prow, int col);
+// that; then the next row and the page test.  A date that is no court day
+// has its mark ("SUN", "HOLIDAY: ...") after EVENT1, in the free columns up
+// to 79.
+void short_list_entry(Printout& p, const data::Area& remcal, int& prow, int col,
+                      const CourtCalendar& court);
+
+// The notes part of a day heading, `width` places: the day's mark when it
+// is no court day ("SUN", "HOL: Memorial Day"), then dashes.
+std::string notes_dashes(const CourtCalendar& court, base::Date day, size_t width);
 
 }  // namespace docket

@@ -94,7 +94,8 @@ class SecretaryList {
     p_.dashes(R + 5, p_.col() + 1, 44);
     p_.say(R + 5, 45, "| FILE # | NOTES", p_.bold());
     p_.bold_off();
-    p_.dashes(R + 5, p_.col(), 78);
+    // A day that is no court day has its mark among the notes dashes.
+    p_.say(R + 5, p_.col(), "-" + notes_dashes(court_, page_.memo_day, 17));
     p_.say(R + 5, 79, "|");
     R += 6;
     bar_row(p_, R);
@@ -141,7 +142,8 @@ class SecretaryList {
       p_.say(R, 0, "|");
       p_.say(R, 1, "--");
       day_title(p_, R, "REMINDERS FOR ", remcal_.date("DAY"));
-      p_.dashes(R, p_.col() + 1, 78);
+      p_.dashes(R, p_.col() + 1, 61);
+      p_.say(R, 62, notes_dashes(court_, remcal_.date("DAY"), 17));
       p_.say(R, 79, "|");
       R += 1;
       bar_row(p_, R);
@@ -200,6 +202,7 @@ class SecretaryList {
   data::Area& remcal_;
   DocketMonth& m_;
   SecretaryPage page_;
+  const CourtCalendar& court_ = office_calendar(run_.drives);
 };
 
 }  // namespace

@@ -116,9 +116,10 @@ void FILENMBR(run::Run& run) {
     p.out(number);
     p.bold_off();
     prow += 2;
+    const CourtCalendar& court = office_calendar(run.drives);
     for (; !remcal.eof() && remcal.str("FILE_NMBR") == number; remcal.skip()) {
       run.MGO = true;
-      short_list_entry(p, remcal, prow, 3);
+      short_list_entry(p, remcal, prow, 3, court);
     }
     s.clear(11, 14, 14, 61);
   }
@@ -165,9 +166,10 @@ void M_DPC(run::Run& run) {
     p.say(4, 18, "Critical Ticklers from today's date forward", p.bold());
     p.bold_off();
     int prow = 6;
+    const CourtCalendar& court = office_calendar(run.drives);
     remcal.seek("3");
     for (; critical(); remcal.skip()) {
-      if (remcal.date("DAY") >= today) short_list_entry(p, remcal, prow, 3);
+      if (remcal.date("DAY") >= today) short_list_entry(p, remcal, prow, 3, court);
     }
     p.eject();
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docket/appeals.h"
+#include "docket/court_days.h"
 #include "docket_steps.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
@@ -72,8 +73,11 @@ TEST_F(Appeals, WithAMotionForNewTrial) {
        {12, "02/03/88  30 Days - File Motion For New Trial [T.R.C.P. 329b]"},
        {14, "03/19/88  75 Days - Motion for New Trial overruled by law [T.R.C.P. 329b]."},
        {15, "             Serve notice of limitation of appeal [T.R.A.P. 40(a)(4)]"},
+       // A step on a day that is no court day: the next court day under it.
+       {16, "             falls on Sat 03/19/88: next court day Mon 03/21/88"},
        {17, "04/03/88  90 Days - File bond [T.R.A.P. 40(a)(1)]. Request clerk to prepare"},
        {18, "             transcript & Statement of Facts [T.R.A.P. 51]"},
+       {19, "             falls on Sun 04/03/88: next court day Mon 04/04/88"},
        {20, "04/13/88  100 Days- File record with court of appeals [T.R.A.P. 54(a)] and"},
        {21, "             deposit $50.00 cost [T.R.A.P 13(a)]"},
        {23, "Note: ->  Appellant's brief due within 30 days after filing"},
@@ -251,6 +255,65 @@ TEST(AppealsArea, TheDocketOpenInAreaTwoComesBackThere) {
   EXPECT_EQ(o.db.current().alias(), "REMCAL");
   EXPECT_EQ(o.db.current().reccount(), 4u);
   EXPECT_FALSE(o.db.area(1).used());
+}
+
+}  // namespace
+
+namespace {
+
+// The steps and ticklers of a judgement signed 12/15/26 (motion filed): the
+// 75-day step falls on Sunday 02/28/27, two ticklers on Saturdays.
+class AppealsOnCourtDays : public Appeals {
+ protected:
+  Lines ticklers() {
+    Lines got = records(o);
+    return Lines(got.begin() + 1, got.end());
+  }
+};
+
+TEST_F(AppealsOnCourtDays, AStepOnASundayTellsTheNextCourtDay) {
+  timetable("100001", "121526", "Y");
+  timetable("200002", "050127", "N");  // 05/31/27 is Memorial Day
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  support::Pages pages = o.pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(support::line(pages, 0, 12),
+            "01/14/27  30 Days - File Motion For New Trial [T.R.C.P. 329b]");
+  EXPECT_EQ(support::line(pages, 0, 13), "");
+  EXPECT_EQ(support::line(pages, 0, 14).substr(0, 8), "02/28/27");
+  EXPECT_EQ(support::line(pages, 0, 16),
+            "             falls on Sun 02/28/27: next court day Mon 03/01/27");
+  for (int row : {19, 22}) EXPECT_EQ(support::line(pages, 0, row), "") << row;
+  EXPECT_EQ(support::line(pages, 1, 13),
+            "             falls on Sun 05/16/27: next court day Mon 05/17/27");
+  EXPECT_EQ(support::line(pages, 1, 14).substr(0, 8), "05/31/27");
+  EXPECT_EQ(support::line(pages, 1, 16),
+            "             falls on Mon 05/31/27 (Memorial Day): next court day Tue 06/01/27");
+  // Marked only: the ticklers stay on the days the schedule counts.
+  EXPECT_EQ(ticklers()[0], "01/09/27|REM  |100001|Must file New Trial|SMITH JOHN|3|0.0");
+  EXPECT_EQ(ticklers()[3], "03/20/27|REM  |100001|File record ct. app.|SMITH JOHN|3|0.0");
+}
+
+TEST_F(AppealsOnCourtDays, MoveGivesTheStepTheNextCourtDayAndTicklersTheDayBefore) {
+  o.run.drives.set_setting("court days", "move");
+  timetable("100001", "121526", "Y");
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  support::Pages pages = o.pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(support::line(pages, 0, 14),
+            "03/01/27  75 Days - Motion for New Trial overruled by law [T.R.C.P. 329b].");
+  EXPECT_EQ(support::line(pages, 0, 16),
+            "             falls on Sun 02/28/27: next court day Mon 03/01/27");
+  EXPECT_EQ(ticklers(),
+            (Lines{"01/08/27|REM  |100001|Must file New Trial|SMITH JOHN WAS SAT 01/09|3|0.0",
+                   "02/23/27|REM  |100001|File app. limit|SMITH JOHN|3|0.0",
+                   "03/10/27|REM  |100001|File app. bond|SMITH JOHN|3|0.0",
+                   "03/19/27|REM  |100001|File record ct. app.|SMITH JOHN WAS SAT 03/20|3|0.0"}));
+  const docket::CourtCalendar court;
+  for (const std::string& t : ticklers())
+    EXPECT_TRUE(court.court_day(base::Date::from_mdy(t.substr(0, 8)))) << t;
 }
 
 }  // namespace

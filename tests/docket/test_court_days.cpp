@@ -84,7 +84,8 @@ TEST(CourtCalendar, MarksWeekendsAndHolidaysAndFindsTheCourtDays) {
     EXPECT_EQ(c.next_court_day(d(k.day)).mdy(), k.next) << k.day;
     EXPECT_EQ(c.court_day_before(d(k.day)).mdy(), k.before) << k.day;
   }
-  EXPECT_EQ(c.mark(d("02/15/27"), 12), "HOL: Washing");
+  EXPECT_EQ(c.mark(d("02/15/27"), 17), "HOL: Washington's");
+  EXPECT_EQ(c.mark(d("02/15/27"), 11), "HOLIDAY");
   EXPECT_EQ(c.mark(d("02/28/27"), 12), "SUN");
   EXPECT_EQ(c.mark(Date()), "");
   EXPECT_EQ(docket::weekday_date(d("03/01/27")), "Mon 03/01/27");

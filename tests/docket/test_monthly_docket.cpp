@@ -144,7 +144,7 @@ TEST_F(MonthlyDocket, ThreeMonthsFromTheFifteenthOfMarch) {
       {24, layout({{3, "More than 5 days old -----------"}})},
       {26, layout({{6, "03/14/88"}, {16, "REM"}, {22, "100001 CALL CLIENT"}})},
       {28, layout({{3, "More than 60 days old -----------"}})},
-      {30, layout({{6, "01/01/88"}, {16, "REM"}, {22, "100001 OLD DEADLINE"}})},
+      {30, layout({{6, "01/01/88"}, {16, "REM"}, {22, "100001 OLD DEADLINE"}, {65, "HOL: New Year's"}})},
       {31, ""},
       {34, layout({{22, "REMINDER CALANDER FOR BAKER AND HALE"}, {65, "page 1"}})},
       {38, layout({{0, "|--"},
@@ -232,7 +232,7 @@ TEST_F(MonthlyDocket, ThreeMonthsFromTheFifteenthOfMarch) {
                 {23, layout({{0, "|--"},
                              {4, "REMINDERS FOR Sunday, May 1"},
                              {32, "-------------"},
-                             {45, "| FILE # | NOTES -----------------|"}})},
+                             {45, "| FILE # | NOTES SUN -------------|"}})},
                 {24, layout({{0, "|**"},
                              {3, "08:00"},
                              {9, "MAY DAY MEETING"},
@@ -264,7 +264,8 @@ TEST_F(MonthlyDocket, ThreeMonthsFromTheFifteenthOfMarch) {
                     {11, "03/20/88"},
                     {22, "REM"},
                     {26, "TODAY DEADLINE"},
-                    {62, "100001"}})},
+                    {62, "100001"},
+                    {69, "SUN"}})},
        {12,
         layout(
             {{1, "Tuesday"}, {11, "03/22/88"}, {21, "2:15"}, {26, "MEET EXPERT"}, {62, "300003"}})},
@@ -462,7 +463,7 @@ TEST_F(MonthlyDocket, TheCalendarPicksTheStartAndNoMonthsPrintNothing) {
   EXPECT_EQ(
       paper.text(2, 9),
       layout(
-          {{1, "Sunday"}, {11, "03/20/88"}, {22, "REM"}, {26, "THE DAY PICKED"}, {62, "100001"}}));
+          {{1, "Sunday"}, {11, "03/20/88"}, {22, "REM"}, {26, "THE DAY PICKED"}, {62, "100001"}, {69, "SUN"}}));
   EXPECT_EQ(paper.rows(2), 10u);
   EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
 }
@@ -514,11 +515,11 @@ TEST_F(MonthlyPages, TheGeneralListBreaksPastRow56) {
   const Paper paper = this->paper();
   ASSERT_EQ(paper.size(), 2u);
   EXPECT_EQ(paper.text(0, 56),
-            layout({{11, "03/12/88"}, {22, "REM"}, {26, "NOTE 48"}, {62, "100001"}}));
+            layout({{11, "03/12/88"}, {22, "REM"}, {26, "NOTE 48"}, {62, "100001"}, {69, "SAT"}}));
   EXPECT_EQ(paper.rows(0), 57u);
   EXPECT_EQ(
       paper.text(1, 4),
-      layout({{1, "Sunday"}, {11, "03/13/88"}, {22, "REM"}, {26, "NOTE 49"}, {62, "100001"}}));
+      layout({{1, "Sunday"}, {11, "03/13/88"}, {22, "REM"}, {26, "NOTE 49"}, {62, "100001"}, {69, "SUN"}}));
   EXPECT_EQ(paper.rows(1), 5u);
 }
 
@@ -542,7 +543,7 @@ TEST_F(MonthlyPages, PastSelfImposedDeadlinesBreakFromRow50) {
             layout({{6, "02/08/88"}, {16, "09:00"}, {22, "100001 SELF 02/08/88"}}));
   EXPECT_EQ(paper.rows(0), 50u);
   EXPECT_EQ(paper.text(1, 4),
-            layout({{6, "02/07/88"}, {16, "09:00"}, {22, "100001 SELF 02/07/88"}}));
+            layout({{6, "02/07/88"}, {16, "09:00"}, {22, "100001 SELF 02/07/88"}, {65, "SUN"}}));
   EXPECT_EQ(paper.text(1, 10),
             layout({{6, "02/01/88"}, {16, "09:00"}, {22, "100001 SELF 02/01/88"}}));
   EXPECT_EQ(paper.rows(1), 11u);

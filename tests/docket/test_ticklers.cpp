@@ -47,7 +47,7 @@ TEST_F(Ticklers, TwoNumbersShareAPageAndLeavingEjectsOnce) {
       {7, layout({{26, "AT COURTHOUSE"}})},
       {8, layout({{3, "03/25/88"}, {13, "REM"}, {19, "100001 CALL"}})},
       {12, layout({{26, "Ticklers for file number ->200002"}})},
-      {14, layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}})}};
+      {14, layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}, {62, "SAT"}})}};
   for (size_t r = 0; r < 15; ++r) {
     auto it = lines.find(r);
     EXPECT_EQ(paper.text(0, r), it == lines.end() ? "" : it->second) << r;
@@ -100,10 +100,10 @@ TEST_F(Ticklers, CriticalDeadlinesFromTodayOn) {
   EXPECT_EQ(paper.text(0, 4), layout({{18, "Critical Ticklers from today's date forward"}}));
   EXPECT_EQ(paper.bold(0, 4), paper.text(0, 4));
   EXPECT_EQ(paper.text(0, 6),
-            layout({{3, "03/20/88"}, {13, "1:30"}, {19, "100001 TODAY HEARING"}}));
+            layout({{3, "03/20/88"}, {13, "1:30"}, {19, "100001 TODAY HEARING"}, {62, "SUN"}}));
   EXPECT_EQ(paper.text(0, 7), layout({{3, "04/01/88"}, {13, "REM"}, {19, "100001 LATER"}}));
   EXPECT_EQ(paper.text(0, 8), layout({{26, "SECOND LINE"}}));
-  EXPECT_EQ(paper.text(0, 9), layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}}));
+  EXPECT_EQ(paper.text(0, 9), layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}, {62, "SAT"}}));
   EXPECT_EQ(paper.rows(0), 10u);
   EXPECT_EQ(form_feeds(), 1);
   EXPECT_EQ(o.db["REMCAL"].order(), 1);
