@@ -255,8 +255,10 @@ const CourtCalendar& office_calendar(const run::Drives& drives) {
   fs::path dir(drives.setting("holidays"));
   if (!dir.empty() && dir.is_relative()) dir = drives.start_dir() / dir;
   std::error_code ec;
-  const fs::file_time_type stamp = dir.empty() ? fs::file_time_type() : fs::last_write_time(dir, ec);
-  if (!kept || kept->dir != dir || kept->stamp != stamp) kept = Kept{dir, stamp, court_calendar(drives)};
+  const fs::file_time_type stamp =
+      dir.empty() ? fs::file_time_type() : fs::last_write_time(dir, ec);
+  if (!kept || kept->dir != dir || kept->stamp != stamp)
+    kept = Kept{dir, stamp, court_calendar(drives)};
   return kept->calendar;
 }
 

@@ -4,10 +4,12 @@
 // its advance reminders, or the trial set.
 #include "docket/m_da.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "base/text.h"
+#include "docket/court_days.h"
 #include "docket/docket_common.h"
 #include "entry/calendar.h"
 #include "entry/pb1.h"
@@ -47,6 +49,34 @@ constexpr std::array<Preparation, 6> kPreparations{{
     {60, "TWO MONTHS UNTIL TRIAL RE:"},
 }};
 
+// EVENT2's width: a moved entry's note goes after its text only up to it.
+constexpr size_t kEvent2Width = 33;
+
+// What the Add screen says in the free row under the event lines (row 10)
+// after an entry whose computed dates fall on days that are no court day:
+// "Not court days: 05/25/25 SUN" or, with court days = move, "Moved to
+// court days: 05/25/25 SUN->05/23/25"; cut to the frame with "...".
+std::string placed_note(const std::vector<Placed>& placed, bool move) {
+  std::string items;
+  for (const Placed& p : placed) {
+    if (p.mark.empty()) continue;
+    const std::string what = p.mark.rfind("HOLIDAY", 0) == 0 ? "HOLIDAY" : p.mark;
+    items += (items.empty() ? "" : ", ") + p.computed.mdy() + " " + what +
+             (p.moved() ? "->" + p.day.mdy() : "");
+  }
+  if (items.empty()) return "";
+  std::string note = (move ? "Moved to court days: " : "Not court days: ") + items;
+  constexpr size_t kRoom = 56;
+  if (note.size() > kRoom) note = note.substr(0, kRoom - 3) + "...";
+  return note;
+}
+
+// Whether the office has no casefile yet (the client list is empty).
+bool no_casefiles(const run::Run& run) {
+  return std::all_of(run.A1.begin(), run.A1.end(),
+                     [](const std::string& line) { return base::trim(line).empty(); });
+}
+
 class AddScreen {
  public:
   explicit AddScreen(run::Run& run) : run_(run) {}
@@ -64,8 +94,11 @@ class AddScreen {
   void save();
   void append_with_reminders();
 
+  void show_date_mark();
+
   run::Run& run_;
   AddValues v_;
+  std::string note_;  // shown under the event lines at the next entry's start
 };
 
 // 2.1 The screen of one entry, with the values carried over shown.
@@ -88,6 +121,16 @@ void AddScreen::start_entry() {
   s.say(4, 29, v_.FMDATE);
   s.say(4, 58, v_.FMFILE_NMBR);
   s.say_picture(6, 29, v_.FMTIME, "!!:!!");
+  show_date_mark();
+  if (!note_.empty()) s.say(10, 14, note_);
+  note_.clear();
+}
+
+// A date that is no court day is marked after the date entry ("SUN",
+// "HOLIDAY"), in the blank columns before "File No.:".
+void AddScreen::show_date_mark() {
+  const base::Date d = entry::entry_date(v_.FMDATE);
+  run_.screen.say(4, 38, base::pad(office_calendar(run_.drives).mark(d, 9), 9));
 }
 
 // 2.2 The date, typed or picked from the calendar.  A date out of range, or
@@ -107,13 +150,22 @@ Step AddScreen::ask_date() {
   v_.date = entry::entry_date(v_.FMDATE);
   if (v_.date.empty()) return Step::Again;
   run_.screen.say(4, 29, v_.FMDATE);
+  show_date_mark();
   return Step::Next;
 }
 
 // 2.3 The file number, typed or picked from the client list; it is not
 // looked up in the casefiles.
+// Up or Down in an office without casefiles says so and reads the number
+// again.
 Step AddScreen::ask_file() {
-  const int k = read_form(run_, {get(4, 58, "FMFILE_NMBR", &v_.FMFILE_NMBR, "", 6)}, true);
+  int k = 0;
+  for (;;) {
+    k = read_form(run_, {get(4, 58, "FMFILE_NMBR", &v_.FMFILE_NMBR, "", 6)}, true);
+    if (!up_or_down(k) || !no_casefiles(run_)) break;
+    run_.screen.say(5, 48, "No casefiles yet");
+  }
+  run_.screen.say(5, 48, std::string(16, ' '));
   if (k == keys::Esc) return Step::Leave;
   if (up_or_down(k)) {
     const std::string picked = entry::pick_client(run_);
@@ -222,7 +274,7 @@ Step AddScreen::ask_kind() {
 void AddScreen::save() {
   if (v_.FMCRITICAL == "4") {
     v_.FMCRITICAL = std::string(kCritical);
-    TRIAL1(run_, v_);
+    note_ = TRIAL1(run_, v_);
     v_.FMCRITICAL = std::string(kSelfImposed);
     return;
   }
@@ -242,16 +294,23 @@ void AddScreen::append_with_reminders() {
   std::vector<Entry> group{e};
   if (v_.FMCRITICAL == kCritical) {
     // The advance reminders of a critical deadline: untimed, no kind, the
-    // deadline's date after "->" on the second line.
+    // deadline's date after "->" on the second line.  With court days =
+    // move one on a day that is no court day comes on the court day before.
     const std::string second = base::rtrim(v_.FMEVENT2) + "->" + v_.date.mdy();
+    const CourtCalendar& court = office_calendar(run_.drives);
+    const bool move = move_to_court_days(run_.drives);
+    std::vector<Placed> placed;
     for (int days : kReminderDays) {
+      const Placed at = place_reminder(court, move, v_.date - days);
+      placed.push_back(at);
       Entry r;
-      r.day = v_.date - days;
+      r.day = at.day;
       r.file_nmbr = v_.FMFILE_NMBR;
       r.event1 = v_.FMEVENT1;
-      r.event2 = second;
+      r.event2 = moved_line(second, at, kEvent2Width);
       group.push_back(r);
     }
+    note_ = placed_note(placed, move);
   }
   // The deadline and its reminders are stored together or not at all.
   store_entries(run_, remcal, group);
@@ -318,7 +377,7 @@ void TIMESCR(run::Run& run, std::string& time_text) {
     time_text = kTimes[static_cast<size_t>(run.LEVEL1 - 1)].value;
 }
 
-void TRIAL1(run::Run& run, const AddValues& v) {
+std::string TRIAL1(run::Run& run, const AddValues& v) {
   run::Proc proc(run, "TRIAL1");
   data::Area& remcal = run.db.current();
   Entry trial;
@@ -331,18 +390,26 @@ void TRIAL1(run::Run& run, const AddValues& v) {
   std::vector<Entry> set{trial};
 
   // The preparation deadlines name the case and the trial's date after "-> ".
+  // With court days = move one on a day that is no court day comes on the
+  // court day before.
   const std::string second = base::rtrim(v.FMEVENT1) + "-> " + v.date.mdy();
+  const CourtCalendar& court = office_calendar(run.drives);
+  const bool move = move_to_court_days(run.drives);
+  std::vector<Placed> placed;
   for (const Preparation& p : kPreparations) {
+    const Placed at = place_reminder(court, move, v.date - p.days);
+    placed.push_back(at);
     Entry e;
-    e.day = v.date - p.days;
+    e.day = at.day;
     e.file_nmbr = v.FMFILE_NMBR;
     e.event1 = p.event1;
-    e.event2 = second;
+    e.event2 = moved_line(second, at, kEvent2Width);
     e.kind = std::string(kSelfImposed);
     set.push_back(e);
   }
   // The seven entries are stored together or not at all.
   store_entries(run, remcal, set);
+  return placed_note(placed, move);
 }
 
 }  // namespace docket

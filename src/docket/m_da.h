@@ -35,7 +35,9 @@ void TIMESCR(run::Run& run, std::string& time_text);
 
 // Appends the trial set of the working values to the selected area's
 // table: the trial day (kind "3") and the preparation deadlines 5, 7, 11,
-// 30, 40 and 60 days before it (kind "2").
-void TRIAL1(run::Run& run, const AddValues& v);
+// 30, 40 and 60 days before it (kind "2"), each on the court day before
+// when it falls on another day and LAWDESK.CFG says "court days = move".
+// Gives the Add screen's line on the days that are no court day (or "").
+std::string TRIAL1(run::Run& run, const AddValues& v);
 
 }  // namespace docket

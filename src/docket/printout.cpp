@@ -91,8 +91,7 @@ void short_list_entry(Printout& p, const data::Area& remcal, int& prow, int col,
   p.say(prow, col + 10, clock_time(remcal.str("TIME")));
   p.say(prow, col + 16, remcal.str("FILE_NMBR") + " " + remcal.str("EVENT1"));
   // FILE_NMBR, a blank and EVENT1 end at col + 57; one blank, then the mark.
-  if (const std::string mark = court.mark(day, static_cast<size_t>(80 - (col + 59)));
-      !mark.empty())
+  if (const std::string mark = court.mark(day, static_cast<size_t>(80 - (col + 59))); !mark.empty())
     p.say(prow, col + 59, mark);
   const std::string event2 = remcal.str("EVENT2");
   if (!base::trim(event2).empty()) {

@@ -385,3 +385,99 @@ TEST(TimeCode, TheNumberValuesOfTheTypedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A critical deadline on Tuesday 05/27/25, the day after Memorial Day: its
+// 2-day reminder falls on Sunday 05/25/25.
+class AddOnCourtDays : public AddScreen {
+ protected:
+  void post_deadline() {
+    Typed t;
+    t.date = "052725";
+    t.event1 = "FILE RESPONSE";
+    t.event2 = "HEARING";
+    t.kind = "3";
+    post(o, t);
+    // The line under the event lines, and the place after the date.
+    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+      captured.push_back(o.text(10, 14, 56));
+      captured.push_back(o.text(4, 38, 9));
+    });
+    o.key(keys::F10);      // at the next entry's date
+    fill(o, "052625", 6);  // Memorial Day typed: marked after the date
+    o.key(keys::F10);
+    o.key(keys::Esc);
+    ASSERT_TRUE(run());
+  }
+};
+
+TEST_F(AddOnCourtDays, AReminderOnASundayIsMarked) {
+  post_deadline();
+  EXPECT_EQ(records(o), (Lines{"05/27/25|09:00|100001|FILE RESPONSE|HEARING|3|0.0",
+                               "05/25/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25| |0.0",
+                               "05/22/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25| |0.0",
+                               "05/20/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25| |0.0"}));
+  ASSERT_EQ(captured.size(), 4u);
+  EXPECT_EQ(base::rtrim(captured[0]), "Not court days: 05/25/25 SUN");
+  EXPECT_EQ(base::rtrim(captured[1]), "");  // Tuesday 05/27/25 carried over
+  EXPECT_EQ(base::rtrim(captured[3]), "HOLIDAY");
+}
+
+TEST_F(AddOnCourtDays, MoveStoresItOnTheFridayBefore) {
+  o.run.drives.set_setting("court days", "move");
+  post_deadline();
+  EXPECT_EQ(records(o),
+            (Lines{"05/27/25|09:00|100001|FILE RESPONSE|HEARING|3|0.0",
+                   "05/23/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25 WAS SUN 05/25| |0.0",
+                   "05/22/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25| |0.0",
+                   "05/20/25|REM  |100001|FILE RESPONSE|HEARING->05/27/25| |0.0"}));
+  ASSERT_EQ(captured.size(), 4u);
+  EXPECT_EQ(base::rtrim(captured[0]), "Moved to court days: 05/25/25 SUN->05/23/25");
+}
+
+TEST_F(AddOnCourtDays, TheTrialSetMovesItsPreparationDeadlinesToCourtDays) {
+  o.run.drives.set_setting("court days", "move");
+  fill(o, "063088", 6);
+  fill(o, "200002", 6);
+  fill(o, "0130", 4);
+  fill(o, "", 2);
+  o.key(keys::Up);
+  o.type("smith vs. jones");
+  o.key(keys::Enter);
+  o.type("y");
+  capture_on_f10(10, 14, 56);
+  o.key(keys::F10);
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  Lines got = records(o);
+  ASSERT_EQ(got.size(), 7u);
+  // 06/25/88 a Saturday, 06/19/88 a Sunday, 05/21/88 a Saturday, 05/01/88
+  // a Sunday: each on the Friday before.
+  const char* days[] = {"06/30/88", "06/24/88", "06/23/88", "06/17/88",
+                        "05/31/88", "05/20/88", "04/29/88"};
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].substr(0, 8), days[i]) << got[i];
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(base::rtrim(captured[0]), "Moved to court days: 06/25/88 SAT->06/24/88, 06/19/88...");
+}
+
+TEST_F(AddScreen, UpOnTheFileNumberWithoutCasefilesSaysSoAndStays) {
+  o.run.A1.clear();
+  fill(o, "031088", 6);
+  capture_on_f10(5, 48, 16);
+  o.key(keys::Up);
+  o.key(keys::F10);
+  fill(o, "100001", 6);
+  fill(o, "r", 4);
+  fill(o, "", 2);
+  fill(o, "NO LIST", 35);
+  fill(o, "", 35);
+  o.type("y1");
+  o.key(keys::Esc);
+  ASSERT_TRUE(run());
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0], "No casefiles yet");
+  EXPECT_EQ(records(o), (Lines{"03/10/88|REM  |100001|NO LIST||1|0.0"}));
+}
+
+}  // namespace

@@ -144,7 +144,9 @@ TEST_F(MonthlyDocket, ThreeMonthsFromTheFifteenthOfMarch) {
       {24, layout({{3, "More than 5 days old -----------"}})},
       {26, layout({{6, "03/14/88"}, {16, "REM"}, {22, "100001 CALL CLIENT"}})},
       {28, layout({{3, "More than 60 days old -----------"}})},
-      {30, layout({{6, "01/01/88"}, {16, "REM"}, {22, "100001 OLD DEADLINE"}, {65, "HOL: New Year's"}})},
+      {30,
+       layout(
+           {{6, "01/01/88"}, {16, "REM"}, {22, "100001 OLD DEADLINE"}, {65, "HOL: New Year's"}})},
       {31, ""},
       {34, layout({{22, "REMINDER CALANDER FOR BAKER AND HALE"}, {65, "page 1"}})},
       {38, layout({{0, "|--"},
@@ -460,10 +462,12 @@ TEST_F(MonthlyDocket, TheCalendarPicksTheStartAndNoMonthsPrintNothing) {
   EXPECT_TRUE(o.play([&] { docket::M_DPD(o.run); }));
   const Paper paper = this->paper();
   ASSERT_EQ(paper.size(), 3u);  // the first run only
-  EXPECT_EQ(
-      paper.text(2, 9),
-      layout(
-          {{1, "Sunday"}, {11, "03/20/88"}, {22, "REM"}, {26, "THE DAY PICKED"}, {62, "100001"}, {69, "SUN"}}));
+  EXPECT_EQ(paper.text(2, 9), layout({{1, "Sunday"},
+                                      {11, "03/20/88"},
+                                      {22, "REM"},
+                                      {26, "THE DAY PICKED"},
+                                      {62, "100001"},
+                                      {69, "SUN"}}));
   EXPECT_EQ(paper.rows(2), 10u);
   EXPECT_EQ(o.screen.save(0, 0, 23, 79).cells, o.run.SCR_LOGO.cells);
 }
@@ -507,6 +511,24 @@ TEST_F(MonthlyPages, TheCriticalListBreaksBetweenDayGroupsPastRow56) {
   EXPECT_EQ(paper.rows(1), 7u);
 }
 
+// A day with more critical deadlines than the page holds goes on on the
+// next page under its heading again, never past the page's row 65.
+TEST_F(MonthlyPages, ALongDayGroupBreaksBeforeTheEndOfThePage) {
+  for (int n = 0; n < 30; ++n)
+    entry(day(16), "REM  ", "100001", "MANY " + std::to_string(n + 1), "3", "SECOND LINE");
+  docket::DocketMonth m = march();
+  docket::NEWPTICK(o.run, m);
+  const Paper paper = this->paper();
+  ASSERT_EQ(paper.size(), 2u);
+  EXPECT_EQ(paper.text(0, 23).substr(0, 41), "|-- REMINDERS FOR Wednesday, March 16 ---");
+  EXPECT_LE(paper.rows(0), 65u);
+  EXPECT_EQ(base::rtrim(paper.text(0, 62).substr(0, 20)), "|**  REM MANY 20");
+  EXPECT_EQ(paper.text(1, 4).substr(0, 41), "|-- REMINDERS FOR Wednesday, March 16 ---");
+  EXPECT_EQ(base::rtrim(paper.text(1, 5).substr(0, 20)), "|**  REM MANY 21");
+  EXPECT_EQ(base::rtrim(paper.text(1, 23).substr(0, 20)), "|**  REM MANY 30");
+  EXPECT_EQ(paper.text(1, 25), kListRule);
+}
+
 TEST_F(MonthlyPages, TheGeneralListBreaksPastRow56) {
   for (int n = 0; n < 49; ++n)
     entry(day(1 + n / 4), "REM  ", "100001", "NOTE " + std::to_string(n + 1), "1");
@@ -517,9 +539,12 @@ TEST_F(MonthlyPages, TheGeneralListBreaksPastRow56) {
   EXPECT_EQ(paper.text(0, 56),
             layout({{11, "03/12/88"}, {22, "REM"}, {26, "NOTE 48"}, {62, "100001"}, {69, "SAT"}}));
   EXPECT_EQ(paper.rows(0), 57u);
-  EXPECT_EQ(
-      paper.text(1, 4),
-      layout({{1, "Sunday"}, {11, "03/13/88"}, {22, "REM"}, {26, "NOTE 49"}, {62, "100001"}, {69, "SUN"}}));
+  EXPECT_EQ(paper.text(1, 4), layout({{1, "Sunday"},
+                                      {11, "03/13/88"},
+                                      {22, "REM"},
+                                      {26, "NOTE 49"},
+                                      {62, "100001"},
+                                      {69, "SUN"}}));
   EXPECT_EQ(paper.rows(1), 5u);
 }
 

@@ -103,7 +103,8 @@ TEST_F(Ticklers, CriticalDeadlinesFromTodayOn) {
             layout({{3, "03/20/88"}, {13, "1:30"}, {19, "100001 TODAY HEARING"}, {62, "SUN"}}));
   EXPECT_EQ(paper.text(0, 7), layout({{3, "04/01/88"}, {13, "REM"}, {19, "100001 LATER"}}));
   EXPECT_EQ(paper.text(0, 8), layout({{26, "SECOND LINE"}}));
-  EXPECT_EQ(paper.text(0, 9), layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}, {62, "SAT"}}));
+  EXPECT_EQ(paper.text(0, 9),
+            layout({{3, "04/02/88"}, {13, "09:30"}, {19, "200002 HEARING"}, {62, "SAT"}}));
   EXPECT_EQ(paper.rows(0), 10u);
   EXPECT_EQ(form_feeds(), 1);
   EXPECT_EQ(o.db["REMCAL"].order(), 1);
