@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "base/text.h"
+#include "docket/court_days.h"
 #include "docket/docket_common.h"
 #include "docket/removal.h"
 #include "entry/calendar.h"
@@ -66,6 +67,10 @@ void DayList::draw_heading() {
   s.box(0, 0, 23, 79, ui::kFrameDouble);
   s.say(1, 1, "Del  Rec. #    Time   Day       Event                              File#");
   s.say(2, 1, std::string(78, '\xC4'));
+  // A day that is no court day says so in the frame above the heading
+  // (" Sun 02/28/27: SUN "), where no clearing of the list reaches.
+  if (const std::string mark = office_calendar(run_.drives).mark(day_, 50); !mark.empty())
+    s.say(0, 3, " " + weekday_date(day_) + ": " + mark + " ");
 }
 
 // One entry from `row`, and its second line below when it has one; `row`

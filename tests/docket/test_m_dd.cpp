@@ -96,6 +96,19 @@ TEST_F(Display, ListsTheDaysEntriesInTimeOrder) {
   EXPECT_EQ(o.screen.cursor_col(), 50);
 }
 
+TEST_F(Display, ADayThatIsNoCourtDaySaysSoInTheFrame) {
+  add_entry(o, "05/30/88", "REM  ", " ", "MEMORIAL DAY ENTRY");
+  std::vector<std::string> tops;
+  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { tops.push_back(o.text(0, 0, 40)); });
+  o.key(keys::F10);
+  EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("05/30/88")); }));
+  o.key(keys::F10);
+  EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("03/10/88")); }));
+  ASSERT_EQ(tops.size(), 2u);
+  EXPECT_EQ(tops[0], "╔══ Mon 05/30/88: HOLIDAY: Memorial Day ");
+  EXPECT_EQ(tops[1], "╔═══════════════════════════════════════");  // a Thursday
+}
+
 TEST_F(Display, AMarkShowsWhenTheListIsDrawnAgainAndUndeleteTakesItOff) {
   capture_list_on_f10();
   o.type("031088");
