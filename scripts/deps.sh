@@ -37,6 +37,7 @@ test_packages=(
   cups-client
   cups-filters-core-drivers
   faketime
+  groff-base
 )
 
 install_missing() {
@@ -45,12 +46,22 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   ((${#missing[@]})) || return 0
+  # As root apt-get runs as it is; otherwise through sudo, and a user with
+  # neither is told what to run (nothing is installed).
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "deps.sh: these Debian packages are missing: ${missing[*]}" >&2
+      echo "deps.sh: install them as root (this user is not root and has no sudo):" >&2
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   echo "installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  ${sudo[@]+"${sudo[@]}"} apt-get update -qq
+  ${sudo[@]+"${sudo[@]}"} apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 case "$need" in

@@ -4,7 +4,14 @@
 // as the program reads it, and every entry against the record it names:
 // the key the record gives, every record once, the keys in order), and the
 // settings, firm, printer and array files of the program directory.
+// A table whose code page mark another program wiped (a spreadsheet saving
+// it in dBASE format) is told; with --repair the mark of code page 437 is
+// written back into it, after a dated backup of the tables it changes.
 // Exit code 1 when anything is wrong.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <ostream>
@@ -16,22 +23,25 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
+#include "data/dbf.h"
 #include "data/memfile.h"
 #include "data/ntx.h"
 #include "data/recovery.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "run/backup.h"
 #include "tabletool/commands.h"
 #include "tabletool/csvfile.h"
 #include "tabletool/office.h"
 #include "tabletool/options.h"
+#include "tabletool/rules.h"
 #include "tabletool/values.h"
 
 namespace tabletool {
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: lawdesk-table check [DIR]\n";
+constexpr std::string_view kUsage = "usage: lawdesk-table check [DIR] [--repair]\n";
 
 void check_help(std::ostream& os) {
   os << kUsage
@@ -42,6 +52,11 @@ void check_help(std::ostream& os) {
         "lawdesk reads them, and every entry against its table (the key each\n"
         "record gives, every record once, the keys in order).  The settings, firm,\n"
         "printer and lookup array files of the program directory: readable.\n"
+        "A table whose code page mark (byte 29 of its header) is blank, as some\n"
+        "programs leave a table they saved, is wrong: lawdesk reads it as code\n"
+        "page 437, other programs may not.  With --repair the mark of code page\n"
+        "437 is written back into each such table, after a dated backup of them\n"
+        "in BACKUP/ of the data directory, and then the office is checked.\n"
         "Exit code 0 when all is well, 1 when anything is wrong; \"lawdesk-table\n"
         "reindex\" rebuilds the index files and the lookup arrays.\n";
 }
@@ -50,6 +65,8 @@ struct Report {
   std::ostream& out;
   int wrong = 0;
   const std::set<std::string>* changed = nullptr;  // tables another program changed
+  // The casefile numbers of CURRENT (packed), once it was read.
+  std::optional<std::vector<uint64_t>> casefiles;
   void ok(const std::string& file, const std::string& what) {
     out << file << ": ok" << (what.empty() ? "" : ", " + what) << "\n";
   }
@@ -70,15 +87,19 @@ std::string shown(std::string_view key) {
   return "\"" + to_utf8(base::rtrim(key)) + "\"";
 }
 
-// The first fault of a kind, and how many there were.
+// The first faults of a kind, and how many there were.
 struct Faults {
-  std::string first;
+  static constexpr size_t kShown = 5;
+  std::vector<std::string> first;
   size_t count = 0;
   void add(const std::string& f) {
-    if (count++ == 0) first = f;
+    if (count++ < kShown) first.push_back(f);
   }
   std::string text() const {
-    return count > 1 ? first + " (and " + std::to_string(count - 1) + " more)" : first;
+    std::string t;
+    for (const std::string& f : first) t += (t.empty() ? "" : "; ") + f;
+    return count > first.size() ? t + " (and " + std::to_string(count - first.size()) + " more)"
+                                : t;
   }
 };
 
@@ -158,6 +179,48 @@ class KeepFile {
   std::error_code ec_;
 };
 
+// A file descriptor closed however the scope is left.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The code page mark of a table file (byte 29 of its header), or nullopt
+// when the file has no header to read it from (the table check tells why).
+std::optional<uint8_t> code_page_mark(const std::filesystem::path& dbf) {
+  Fd fd(::open(dbf.c_str(), O_RDONLY));
+  char head[32];
+  if (fd.get() < 0 || ::pread(fd.get(), head, sizeof head, 0) != sizeof head) return std::nullopt;
+  return static_cast<uint8_t>(head[29]);
+}
+
+// A mark another program blanked: the table is read as code page 437, the
+// code page every table of the office is written in.
+bool mark_wiped(const std::filesystem::path& dbf) {
+  return code_page_mark(dbf) == uint8_t{0};
+}
+
+constexpr const char* kWipedMark =
+    "its code page mark is blank (another program saved it so): lawdesk reads it as code "
+    "page 437, other programs may not; \"lawdesk-table check --repair\" marks it again";
+
+// Writes the mark of code page 437 into a table file, synced.
+void put_mark_back(const std::filesystem::path& dbf) {
+  Fd fd(::open(dbf.c_str(), O_WRONLY));
+  const char mark = static_cast<char>(data::kCodePage437);
+  if (fd.get() < 0 || ::pwrite(fd.get(), &mark, 1, 29) != 1 || ::fsync(fd.get()) != 0)
+    throw base::FileError(dbf.string(), errno, "cannot write " + dbf.string());
+}
+
 // Index files the program cannot do without; the others (the code array's,
 // the carried entries', the help table's) are made by their owners when
 // first needed.
@@ -223,12 +286,26 @@ void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
     return;
   }
   data::Area& a = db.current();
-  Faults records, memos;
+  Faults records, memos, warnings;
   size_t memo_texts = 0;
   bool has_memo = false;
   const uint32_t n = a.reccount();
+  // What the screens let into the table, record by record.
+  const std::vector<data::FieldDef> fields = a.fields();
+  Rules rules(def.name, fields);
+  if (rules.names_casefiles() && r.casefiles) rules.set_casefiles(*r.casefiles);
+  const bool entries_checked = !rules.names_casefiles() || r.casefiles.has_value();
+  std::vector<uint64_t> casefiles;
+  const Rules::Report rule_fault = [&](int64_t rec, const Rules::Fault& f) {
+    if (f.unknown_casefile && !entries_checked) return;
+    records.add("record " + std::to_string(rec) + " " + fields[static_cast<size_t>(f.field)].name +
+                ": " + f.what);
+  };
   for (uint32_t rec = 1; rec <= n; ++rec) {
     a.go_to(rec);
+    rules.record([&](int f) { return a.str(fields[static_cast<size_t>(f)].name); }, rec,
+                 rule_fault);
+    if (def.name == "CURRENT") casefiles.push_back(packed_key(a.str("FILE_NMBR")));
     for (const data::FieldDef& f : a.fields()) {
       const std::string at = "record " + std::to_string(rec) + " " + f.name + " ";
       if (f.type == data::FieldType::Memo) {
@@ -242,18 +319,25 @@ void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
       }
       const std::string fault = stored_fault(a.str(f.name), f);
       if (!fault.empty()) records.add(at + fault);
+      const std::string warning = stored_warning(a.str(f.name), f);
+      if (!warning.empty()) warnings.add(at + warning);
     }
   }
   db.close();
+  rules.finish([](int64_t rec) { return "record " + std::to_string(rec); }, rule_fault);
+  if (def.name == "CURRENT") r.casefiles = std::move(casefiles);
+  if (const auto path = base::find_file(db.directory(), name); path && mark_wiped(*path))
+    records.add(kWipedMark);
   const std::string elsewhere =
       r.changed_elsewhere(def.name)
           ? "; changed by another program since lawdesk last wrote it (lawdesk rebuilds its "
             "indexes and lookup arrays when it next opens it)"
           : "";
+  const std::string warned = warnings.count ? "; warning: " + warnings.text() : "";
   if (records.count)
-    r.bad(name, records.text() + elsewhere);
+    r.bad(name, records.text() + warned + elsewhere);
   else
-    r.ok(name, plural(n, "record", "records") + elsewhere);
+    r.ok(name, plural(n, "record", "records") + warned + elsewhere);
   if (has_memo) {
     if (memos.count)
       r.bad(def.name + ".DBT", memos.text());
@@ -287,17 +371,49 @@ void check_program_files(Report& r, const std::filesystem::path& prog) {
   }
 }
 
+// The mark of code page 437 written back into every table whose mark was
+// wiped, after a backup of those tables; false (told on `err`) when the
+// backup or a write failed.
+bool repair_marks(Office& office, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> tables;
+  std::vector<std::filesystem::path> files;
+  for (const data::TableDef& t : data::office_tables()) {
+    const auto path = base::find_file(office.data_dir(), t.name + ".DBF");
+    if (path && mark_wiped(*path)) {
+      tables.push_back(t.name);
+      files.push_back(*path);
+    }
+  }
+  if (tables.empty()) return true;  // nothing written, no backup
+  try {
+    office.begin_writing();
+    const std::filesystem::path backup = run::make_backup(
+        office.data_dir(), Office::stamp(), "REPAIR", tables, office.drives().backups_kept());
+    for (size_t i = 0; i < files.size(); ++i) {
+      put_mark_back(files[i]);
+      out << tables[i] << ".DBF: code page mark of code page 437 put back; the table before is in "
+          << backup.string() << "\n";
+    }
+    office.done();
+    return true;
+  } catch (const std::exception& e) {
+    err << "lawdesk-table check: " << e.what() << "\n";
+    return false;
+  }
+}
+
 }  // namespace
 
 int check(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto end =
-          read_command_line(args, {"check", kUsage, check_help, {}, 0, 1, true}, o, out, err))
+  if (auto end = read_command_line(args, {"check", kUsage, check_help, {"--repair"}, 0, 1, true}, o,
+                                   out, err))
     return *end;
-  Report r{out};
+  const bool repair = o.flags.count("--repair") > 0;
+  Report r{out, 0, nullptr, std::nullopt};
   std::optional<Office> office;
   try {
-    office.emplace(o.office, false);
+    office.emplace(o.office, repair);
   } catch (const Refused& e) {
     err << "lawdesk-table check: " << e.what() << "\n";
     return kFailed;
@@ -314,6 +430,7 @@ int check(const Args& args, std::ostream& out, std::ostream& err) {
     return kFailed;
   }
   if (base::file_exists(o.office, "SCREEN.SYS")) r.ok("SCREEN.SYS", "");
+  if (repair && !repair_marks(*office, out, err)) return kFailed;
   {
     // The check changes nothing: a table another program changed is told,
     // and lawdesk still sees the change when it next opens the table.

@@ -1,7 +1,9 @@
-// lawdesk-table export TABLE [FILE.csv] [--deleted] [--office DIR]: a table
-// of the office as a CSV file for a spreadsheet: a header row of the field
-// names, then every record in record order (those marked deleted only with
-// --deleted, and then behind a first column DELETED holding "*" for them).
+// lawdesk-table export TABLE [FILE.csv] [--deleted] [--bom] [--office DIR]: a
+// table of the office as a CSV file for a spreadsheet: a header row of the
+// field names, then every record in record order (those marked deleted only
+// with --deleted, and then behind a first column DELETED holding "*" for
+// them); with --bom the file begins with the UTF-8 byte order mark that some
+// spreadsheets need to read it as UTF-8.
 #include <optional>
 #include <set>
 #include <sstream>
@@ -20,7 +22,7 @@ namespace tabletool {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: lawdesk-table export TABLE [FILE.csv] [--deleted] [--office DIR]\n";
+    "usage: lawdesk-table export TABLE [FILE.csv] [--deleted] [--bom] [--office DIR]\n";
 
 void export_help(std::ostream& os) {
   os << kUsage
@@ -31,6 +33,9 @@ void export_help(std::ostream& os) {
         "logicals T or F, memos their whole text; an empty value is a blank field.\n"
         "The text is UTF-8.  Records marked deleted are left out; with --deleted\n"
         "they are written too, and a first column DELETED holds \"*\" for them.\n"
+        "With --bom the file begins with the UTF-8 byte order mark (EF BB BF), for\n"
+        "spreadsheets that read a CSV file without it in another character set;\n"
+        "import passes over the mark.\n"
         "FILE.csv (default, or \"-\": standard output) is replaced whole.  The\n"
         "office is DIR (default: the current directory).\n";
 }
@@ -39,19 +44,20 @@ void export_help(std::ostream& os) {
 
 int export_table(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (auto end = read_command_line(args, {"export", kUsage, export_help, {"--deleted"}, 1, 2}, o,
-                                   out, err))
+  if (auto end = read_command_line(
+          args, {"export", kUsage, export_help, {"--deleted", "--bom"}, 1, 2}, o, out, err))
     return *end;
   const std::optional<std::string> known = office_table("export", o.positional[0], kUsage, err);
   if (!known) return kBadLine;
   const std::string& table = *known;
   try {
     Office office(o.office, false);
-    std::string csv;
+    // The byte order mark, when asked for, before the header row.
+    std::string csv = o.flags.count("--bom") ? "\xEF\xBB\xBF" : "";
     office.in_run([&] {
       auto& db = office.run().db;
       db.use(table);
-      csv = table_csv(db.current(), o.flags.count("--deleted") > 0);
+      csv += table_csv(db.current(), o.flags.count("--deleted") > 0);
       db.close_all();
     });
     write_output(o.positional.size() == 2 ? o.positional[1] : "", csv, out);

@@ -142,8 +142,9 @@ std::string stored_fault(std::string_view raw, const data::FieldDef& field) {
   const std::string t = base::trim(raw);
   switch (field.type) {
     case FieldType::Numeric:
-      if (t.empty() || check_number({field.name, field.type, 255, field.decimals}, t).fault.empty())
-        return "";
+      // As the program reads the field: any number it can read is sound
+      // (more decimals than the field's are a warning, stored_warning).
+      if (t.empty() || base::Decimal::parse(t)) return "";
       return "holds \"" + to_utf8(t) + "\", not a number";
     case FieldType::Date:
       if (t.empty() || t == "00000000" || day_of(t)) return "";
@@ -155,6 +156,18 @@ std::string stored_fault(std::string_view raw, const data::FieldDef& field) {
     default:
       return "";
   }
+}
+
+std::string stored_warning(std::string_view raw, const data::FieldDef& field) {
+  if (field.type != FieldType::Numeric) return "";
+  const std::string t = base::trim(raw);
+  const size_t dot = t.find('.');
+  if (dot == std::string::npos) return "";
+  const size_t decimals = t.size() - dot - 1;
+  const auto v = base::Decimal::parse(t);
+  if (!v || decimals <= static_cast<size_t>(field.decimals)) return "";
+  return "holds " + t + ", more decimals than the field's " + std::to_string(field.decimals) +
+         ": lawdesk reads it as " + v->to_string(2);
 }
 
 // The CSV text of a table: its header row and its records.

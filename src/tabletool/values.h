@@ -48,6 +48,12 @@ void store_value(data::Area& area, const data::FieldDef& field, const Value& val
 // What a stored field holds that the field's type does not allow (a
 // number field that holds no number, a date that is no real day, a logical
 // that is not T, F, Y, N or ?), empty when it is sound.
+// A number field is read as the program reads it (base::Decimal::parse).
 std::string stored_fault(std::string_view raw, const data::FieldDef& field);
+
+// A number the field holds with more decimals than the field has, which
+// the program reads rounded half away from zero to the hundredth (and the
+// import refuses): what it is read as; empty for any other field or text.
+std::string stored_warning(std::string_view raw, const data::FieldDef& field);
 
 }  // namespace tabletool

@@ -38,8 +38,10 @@ TEST_P(CheckAfterBilling, FindsEveryFileSound) {
   o.add_current("140001", "BAKER AL", {{"BEGIN_BAL", "300.00"}, {"PREV_BAL", "300.00"}});
   o.add_current("180002", "ADAMS SUE");
   // Carried entries of earlier months, and this month's entries.
-  o.add("CODEFIVE", {{"FILE_NMBR", "140001"}, {"DATE", "10/20/26"}, {"AMOUNT", "99.00"}});
-  o.add("CODEFIVE", {{"FILE_NMBR", "180002"}, {"DATE", "11/03/26"}, {"AMOUNT", "12.00"}});
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "140001"}, {"DATE", "10/20/26"}, {"KIND", "SER"}, {"AMOUNT", "99.00"}});
+  o.add("CODEFIVE",
+        {{"FILE_NMBR", "180002"}, {"DATE", "11/03/26"}, {"KIND", "EXP"}, {"AMOUNT", "12.00"}});
   o.add_service("140001", "12/01/26", "SER", "50.00");
   o.add_service("180002", "12/02/26", "EXP", "7.00");
   o.add_service("100001", "12/03/26", "SER", "10.00");

@@ -216,6 +216,190 @@ TEST_F(Tables, ImportedCasefilesReachTheClientArrayAndReplaceKeepsDeletionMarks)
                                           "ZED        -            200002"}));
 }
 
+// A record the screens never let in: the import refuses it in a file,
+// naming line and column, and the check reports it, naming record and
+// field, when another program put it into the table.
+TEST_F(Tables, WhatNoScreenLetsInIsRefusedByImportAndReportedByCheck) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string table;
+    Fields fields;  // as stored and as the CSV file holds them
+    std::string column, fault;
+  } const cases[] = {
+      {"CURRENT",
+       {{"FILE_NMBR", "100001"}, {"CLIENTNAME", "AGAIN"}},
+       "column 1 (FILE_NMBR)",
+       "a second casefile 100001 (the first is "},
+      {"CURRENT",
+       {{"FILE_NMBR", ""}, {"CLIENTNAME", "NO NUMBER"}},
+       "column 1 (FILE_NMBR)",
+       "a casefile without a number (blank)"},
+      {"TWO",
+       {{"CODE", "10"}, {"DESCRIPT", "again"}},
+       "column 1 (CODE)",
+       "a second billing code \"10\" (the first is "},
+      {"SERVICE",
+       {{"FILE_NMBR", "999999"}, {"KIND", "SER"}},
+       "column 1 (FILE_NMBR)",
+       "an entry of casefile \"999999\", which CURRENT does not have"},
+      {"CODEFIVE",
+       {{"FILE_NMBR", "999999"}, {"KIND", "EXP"}},
+       "column 1 (FILE_NMBR)",
+       "an entry of casefile \"999999\", which CURRENT does not have"},
+      {"SERVICE",
+       {{"FILE_NMBR", "100001"}, {"KIND", "XYZ"}},
+       "column 2 (KIND)",
+       "\"XYZ\" is not a kind of entry (SER, EXP or PAY)"},
+      {"REMCAL",
+       {{"FILE_NMBR", "100001"}, {"TIME", "25:99"}},
+       "column 2 (TIME)",
+       "\"25:99\" is not a docket time"},
+      {"SERVICE",
+       {{"FILE_NMBR", "100001"}, {"KIND", "SER"}, {"SECOND", "a\tb"}},
+       "column 3 (SECOND)",
+       "holds a tab"},
+      {"CURRENT",
+       {{"FILE_NMBR", "100009"}, {"CLIENTNAME", "TWO\nLINES"}},
+       "column 2 (CLIENTNAME)",
+       "holds a line feed"},
+      {"REMCAL", {{"TIME", "REM  "}, {"EVENT1", "ring\a"}}, "column 2 (EVENT1)", "holds a bell"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names, values;
+    for (const auto& [f, v] : c.fields) {
+      names.push_back(f);
+      values.push_back(v);
+    }
+    auto csv_line = [](const std::vector<std::string>& row) {
+      std::string l;
+      for (const std::string& v : row) l += (l.empty() ? "\"" : ",\"") + v + "\"";
+      return l + "\n";
+    };
+    const std::string dbf = base::read_file(o.dir / (c.table + ".DBF"));
+    write(o.dir / "in.csv", csv_line(names) + csv_line(values));
+    const Result in = tool({"import", c.table, (o.dir / "in.csv").string(), "--office", dir()});
+    EXPECT_EQ(in.rc, 1) << c.fault;
+    EXPECT_NE(in.err.find("in.csv: line 2, " + c.column + ": " + c.fault), std::string::npos)
+        << in.err;
+    EXPECT_EQ(base::read_file(o.dir / (c.table + ".DBF")), dbf) << c.fault;
+
+    // The same record put in by another program.
+    uint32_t rec = 0;
+    {
+      data::Workspace db(o.dir);
+      db.use(c.table);
+      db.current().append_blank();
+      for (const auto& [f, v] : c.fields) db.current().replace(f, std::string_view(v));
+      rec = db.current().recno();
+    }
+    const Result check = tool({"check", dir()});
+    EXPECT_EQ(check.rc, 1) << c.fault;
+    const std::string field =
+        c.column.substr(c.column.find('(') + 1, c.column.size() - c.column.find('(') - 2);
+    EXPECT_NE(check.out.find(c.table + ".DBF: WRONG: record " + std::to_string(rec) + " " + field +
+                             ": " + c.fault),
+              std::string::npos)
+        << check.out;
+    write(o.dir / (c.table + ".DBF"), dbf);
+  }
+  EXPECT_TRUE(run::list_backups(o.dir).empty());
+}
+
+// Entries of casefiles CURRENT lacks: refused, told how many; --force
+// takes them after saying how many.
+TEST_F(Tables, ImportForceTakesEntriesOfUnknownCasefilesAfterSayingHowMany) {
+  write(o.dir / "in.csv",
+        "FILE_NMBR,KIND,AMOUNT\n100001,SER,1.00\n700001,SER,2.00\n700002,EXP,3.00\n");
+  const Result refused =
+      tool({"import", "SERVICE", (o.dir / "in.csv").string(), "--office", dir()});
+  EXPECT_EQ(refused.rc, 1);
+  EXPECT_NE(refused.err.find("2 entries name a casefile CURRENT does not have; --force takes"),
+            std::string::npos)
+      << refused.err;
+  const Result forced =
+      tool({"import", "SERVICE", (o.dir / "in.csv").string(), "--force", "--office", dir()});
+  ASSERT_EQ(forced.rc, 0) << forced.err;
+  EXPECT_NE(forced.out.find("2 entries name a casefile CURRENT does not have; taken"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_NE(forced.out.find("3 records appended to SERVICE (5 now)"), std::string::npos)
+      << forced.out;
+  // --force takes only that: a wrong kind is refused still.
+  write(o.dir / "in.csv", "FILE_NMBR,KIND\n700001,XYZ\n");
+  EXPECT_EQ(
+      tool({"import", "SERVICE", (o.dir / "in.csv").string(), "--force", "--office", dir()}).rc, 1);
+}
+
+// A number with more decimals than its field: the import refuses it (as
+// the screens' masks do); one another program stored is read by lawdesk
+// rounded half away from zero to the hundredth, and the check warns so.
+TEST_F(Tables, MoreDecimalsThanTheFieldAreRefusedOrReadRoundedWithAWarning) {
+  write(o.dir / "in.csv", "FILE_NMBR,KIND,AMOUNT\n100001,SER,0.125\n");
+  const Result in = tool({"import", "SERVICE", (o.dir / "in.csv").string(), "--office", dir()});
+  EXPECT_EQ(in.rc, 1);
+  EXPECT_NE(in.err.find("line 2, column 3 (AMOUNT): 0.125 has more than the field's 2 decimals"),
+            std::string::npos)
+      << in.err;
+  // The first record's AMOUNT (the last 8 bytes of the record) set to 0.125.
+  const std::string b = base::read_file(o.dir / "SERVICE.DBF");
+  const size_t header = static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8;
+  const size_t rec = static_cast<unsigned char>(b[10]) | static_cast<unsigned char>(b[11]) << 8;
+  std::string patched = b;
+  patched.replace(header + rec - 8, 8, "   0.125");
+  write(o.dir / "SERVICE.DBF", patched);
+  {
+    data::Workspace db(o.dir);
+    db.use("SERVICE");
+    db.current().go_to(1);
+    EXPECT_EQ(db.current().num("AMOUNT"), base::Decimal::from_cents(13));
+  }
+  const Result check = tool({"check", dir()});
+  EXPECT_EQ(check.rc, 0) << check.out;
+  EXPECT_NE(check.out.find("SERVICE.DBF: ok, 2 records; warning: record 1 AMOUNT holds 0.125, "
+                           "more decimals than the field's 2: lawdesk reads it as 0.13"),
+            std::string::npos)
+      << check.out;
+}
+
+// A table whose code page mark a program wiped: the check tells it;
+// --repair marks it again after a backup of it, and a second --repair
+// finds nothing to do and takes no backup.
+TEST_F(Tables, CheckTellsAWipedCodePageMarkAndRepairPutsItBack) {
+  std::string two = base::read_file(o.dir / "TWO.DBF");
+  ASSERT_EQ(two[29], '\x01');
+  two[29] = '\0';
+  write(o.dir / "TWO.DBF", two);
+  const Result told = tool({"check", dir()});
+  EXPECT_EQ(told.rc, 1);
+  EXPECT_NE(told.out.find("TWO.DBF: WRONG: its code page mark is blank"), std::string::npos)
+      << told.out;
+  const Result repaired = tool({"check", dir(), "--repair"});
+  EXPECT_EQ(repaired.rc, 0) << repaired.out;
+  EXPECT_NE(repaired.out.find("TWO.DBF: code page mark of code page 437 put back"),
+            std::string::npos)
+      << repaired.out;
+  EXPECT_EQ(base::read_file(o.dir / "TWO.DBF")[29], '\x01');
+  const auto backups = run::list_backups(o.dir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(base::read_file(backups[0] / "TWO.DBF"), two);
+  EXPECT_EQ(tool({"check", dir(), "--repair"}).rc, 0);
+  EXPECT_EQ(run::list_backups(o.dir).size(), 1u);
+}
+
+// --bom: the UTF-8 byte order mark first, which the import passes over.
+TEST_F(Tables, ExportWithBomBeginsWithTheMarkAndImportsBack) {
+  const fs::path csv = o.dir / "codes.csv";
+  ASSERT_EQ(tool({"export", "TWO", csv.string(), "--bom", "--office", dir()}).rc, 0);
+  EXPECT_EQ(base::read_file(csv).substr(0, 18),
+            "\xEF\xBB\xBF"
+            "CODE,DESCRIPT\r\n");
+  const auto before = records(o.dir, "TWO");
+  const Result in = tool({"import", "TWO", csv.string(), "--replace", "--office", dir()});
+  ASSERT_EQ(in.rc, 0) << in.err;
+  EXPECT_EQ(records(o.dir, "TWO"), before);
+  EXPECT_EQ(tool({"export", "TWO", "--office", dir()}).out.substr(0, 4), "CODE");
+}
+
 // Damage done to a file of the office, and the file the check must name.
 struct Damage {
   const char* file;
