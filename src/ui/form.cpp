@@ -4,7 +4,10 @@
 // characters through the template of its picture (or freely), a number is
 // edited as its template shows it (digits typed from the left of the integer
 // part, "." right-aligns the integer part and moves to the decimals), a date
-// as "mm/dd/yy", a logical as one letter.  The target is written when the
+// as "mm/dd/yy", a logical as one letter.  A number never loses a digit: a
+// digit that would run from a full integer part into the decimals, or past
+// the last place of a full field that waits for Enter, is refused with the
+// field's range on the message row.  The target is written when the
 // cursor leaves the field in any way but Esc, and only when the buffer was
 // changed; Esc puts back the value the target had when the field was entered.
 #include "ui/form.h"
@@ -54,6 +57,21 @@ std::string number_template(const Field& f, const base::Picture& p) {
 
 bool number_slot(char t) {
   return t == '9' || t == '#' || t == '$' || t == '*';
+}
+
+// What a number field holds, for the message that refuses a digit too many:
+// "-9999.99 to 99999.99" for the template "99999.99".
+std::string number_range(const std::string& tmpl) {
+  std::string largest;
+  for (char t : tmpl) largest += number_slot(t) ? '9' : t;
+  std::string smallest = largest;
+  const size_t first = smallest.find('9');
+  if (first != std::string::npos) smallest[first] = '-';
+  // "-,999.99" reads as "-999.99".
+  while (smallest.size() > 1 && (smallest[1] == ',' || smallest[1] == ' ')) smallest.erase(1, 1);
+  if (smallest.empty() || smallest[0] != '-') smallest = "-" + smallest;
+  if (smallest == "-" || smallest[1] == '.') return "0 to " + largest;
+  return smallest + " to " + largest;
 }
 
 // A number read back from its edit buffer: the integer part without blanks
@@ -179,6 +197,12 @@ class FieldEditor {
   }
 
   const std::string& buffer() const { return buf_; }
+  // Set by a key the field refused, with the reason for the message row.
+  const std::string& refused() const { return refused_; }
+  // A number refused as too large: what is typed next is refused too, and
+  // the field is not left, until the typing is corrected (or Esc).
+  bool refusing() const { return refusing_; }
+  void refuse_again() { refuse_number(); }
   bool changed() const { return changed_; }
   bool numeric() const { return kind_ == Kind::Number; }
   int decimals() const { return base::picture_decimals(places_); }
@@ -296,6 +320,17 @@ class FieldEditor {
   // typed into the last place of the field.
   bool key(int k, bool& typed_out) {
     typed_out = false;
+    refused_.clear();
+    // Only the digit typed right after the integer part filled up runs on.
+    const bool ran_on = ran_on_;
+    ran_on_ = false;
+    if (refusing_) {
+      if (printable(k)) {
+        refuse_number();
+        return true;
+      }
+      refusing_ = false;  // a move or a correction
+    }
     switch (k) {
       case keys::Left:
         clear_pending_ = false;
@@ -336,7 +371,7 @@ class FieldEditor {
         break;
       default:
         if (!printable(k)) return false;
-        type(static_cast<char>(k), typed_out);
+        type(static_cast<char>(k), typed_out, ran_on);
         break;
     }
     scroll_to_cursor();
@@ -408,8 +443,8 @@ class FieldEditor {
     pos_ = first_slot();
   }
 
-  void type(char c, bool& typed_out) {
-    if (kind_ == Kind::Number) return type_number(c, typed_out);
+  void type(char c, bool& typed_out, bool ran_on) {
+    if (kind_ == Kind::Number) return type_number(c, typed_out, ran_on);
     if (pos_ >= width()) return;  // a full field waits for Enter (confirm)
     if (clear_pending_) {
       clear_buffer();
@@ -438,7 +473,12 @@ class FieldEditor {
     }
   }
 
-  void type_number(char c, bool& typed_out) {
+  void refuse_number() {
+    refused_ = "Too large: this field holds " + number_range(places_) + " - correct it, or Esc";
+    refusing_ = true;
+  }
+
+  void type_number(char c, bool& typed_out, bool ran_on) {
     size_t dot = places_.find('.');
     if (c == '.' || c == ',') {
       if (c == ',' || dot == std::string::npos) return;
@@ -465,7 +505,12 @@ class FieldEditor {
     }
     bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
     if (!digit && c != '-' && c != ' ') return;
-    if (pos_ >= width()) return;
+    // A digit past the last place, or one that would run on from a full
+    // integer part into the decimals, would be stored cut: refused.
+    if (pos_ >= width() || (ran_on && digit)) {
+      if (digit) refuse_number();
+      return;
+    }
     if (clear_pending_) {
       clear_buffer();
       clear_pending_ = false;
@@ -474,7 +519,11 @@ class FieldEditor {
     if (pos_ >= width()) return;
     if (c == '-' && dot != std::string::npos && static_cast<size_t>(pos_) > dot) return;
     set(pos_, c);
+    const int at = pos_;
     advance(typed_out);
+    if (dot != std::string::npos && static_cast<size_t>(at) < dot &&
+        static_cast<size_t>(pos_) > dot && pos_ < width())
+      ran_on_ = true;
   }
 
   Screen& screen_;
@@ -488,10 +537,56 @@ class FieldEditor {
   int off_ = 0;
   bool clear_pending_ = false;
   bool changed_ = false;
+  bool ran_on_ = false;  // the last key filled the integer part's last place
+  std::string refused_;  // why the last key was refused
+  bool refusing_ = false;
+};
+
+// A message on the message row (row 24) until the next key, which puts the
+// row back as it was.
+class MessageRow {
+ public:
+  explicit MessageRow(Screen& s) : s_(s) {}
+  ~MessageRow() { take_away(); }
+  MessageRow(const MessageRow&) = delete;
+  MessageRow& operator=(const MessageRow&) = delete;
+  void show(const std::string& text) {
+    if (under_.empty()) under_ = s_.save(kRow, 0, kRow, Screen::kCols - 1);
+    s_.clear(kRow, 0, kRow, Screen::kCols - 1);
+    s_.say(kRow, 0, base::substr(text, 1, Screen::kCols));
+  }
+  void take_away() {
+    if (under_.empty()) return;
+    s_.restore(under_);
+    under_ = Image{};
+  }
+
+ private:
+  static constexpr int kRow = 24;
+  Screen& s_;
+  Image under_;
 };
 
 bool contains(const std::vector<int>& v, int k) {
   return std::find(v.begin(), v.end(), k) != v.end();
+}
+
+// Whether a key leaves a field (Esc aside).
+bool leaves(int key, const Field& f) {
+  if (contains(f.exit_keys, key)) return true;
+  switch (key) {
+    case keys::Enter:
+    case keys::Down:
+    case keys::Tab:
+    case keys::Up:
+    case keys::ShiftTab:
+    case keys::PgUp:
+    case keys::PgDn:
+    case keys::CtrlW:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -570,6 +665,7 @@ ReadResult Form::read(int start) {
   if (fields_.empty()) return result;
   show();
   EditingScope editing(screen_);
+  MessageRow message(screen_);
 
   const int n = static_cast<int>(fields_.size());
   int i = std::clamp(start, 0, n - 1);
@@ -590,6 +686,7 @@ ReadResult Form::read(int start) {
       ed.draw(true);
       // A bound key's procedure may have set the field or drawn over it.
       while (keys_.run_binding(key = keys_.wait_key())) ed.draw(true);
+      message.take_away();
       bool typed_out = false;
       if (key == keys::Esc) {
         // The field shows again the value it had before its edit.
@@ -597,6 +694,12 @@ ReadResult Form::read(int start) {
         ed.load();
         leave = Leave::Escape;
         break;
+      }
+      if (ed.refusing() && !printable(key) && leaves(key, f)) {
+        // A number that does not fit is never stored cut.
+        ed.refuse_again();
+        message.show(ed.refused());
+        continue;
       }
       if (contains(f.exit_keys, key)) {
         leave = Leave::End;
@@ -618,6 +721,7 @@ ReadResult Form::read(int start) {
             break;
           default:
             ed.key(key, typed_out);
+            if (!ed.refused().empty()) message.show(ed.refused());
             if (typed_out && !settings_.confirm) {
               leave = Leave::Next;
             }

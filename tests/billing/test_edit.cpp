@@ -141,6 +141,19 @@ TEST_F(EntryGrid, UpAndDownFinishAnEditAndMove) {
   EXPECT_EQ(o.text(5, 49, 10), "Record 1/3");
 }
 
+// An amount wider than AMOUNT is refused with the field's range, never
+// stored cut (123456789.999 was once kept as 12345.67).
+TEST_F(EntryGrid, AnAmountTooLargeIsRefusedNotCut) {
+  std::string message;
+  o.keys.bind(k::F10, [&](const ui::WaitPlace&) { message = base::rtrim(o.text(24, 0, 80)); });
+  o.key(k::End);
+  o.key(k::Enter);  // the first entry's AMOUNT
+  o.type("123456789.999");
+  EXPECT_TRUE(edit({k::Enter, k::F10, k::Esc, k::Esc}));
+  EXPECT_EQ(message, "Too large: this field holds -9999.99 to 99999.99 - correct it, or Esc");
+  EXPECT_EQ(in_order(o).front(), "100001 12/01/26 312.50");
+}
+
 TEST_F(EntryGrid, ANewEntryIsAppendedWhenItsFirstValueIsWritten) {
   // Below the last entry nothing is added until a value is written.
   EXPECT_TRUE(edit({k::Down, k::Down, k::Down, k::Enter, k::Esc, k::Up, k::Esc}));

@@ -74,7 +74,7 @@ inline void type_head(support::TestOffice& o, const Typed& t) {
 }
 // Its length and event lines.
 inline void type_tail(support::TestOffice& o, const Typed& t) {
-  fill(o, t.length, 2);
+  fill(o, t.length, 3);  // "1.5": the point typed, as the digits never run on into the decimals
   fill(o, t.event1, 35);
   fill(o, t.event2, 35);
 }

@@ -66,7 +66,7 @@ const Case kCases[] = {
      add_screen([](support::TestOffice& o) {
        docket_test::Typed t;
        t.time = "1000";
-       t.length = "15";
+       t.length = "1.5";
        t.event1 = "FILE RESPONSE";
        t.event2 = "HEARING";
        t.kind = "3";
@@ -83,7 +83,7 @@ const Case kCases[] = {
        docket_test::fill(o, "063088", 6);
        docket_test::fill(o, "200002", 6);
        docket_test::fill(o, "0130", 4);
-       docket_test::fill(o, "30", 2);
+       docket_test::fill(o, "3.0", 3);
        o.key(keys::Up);  // the case-name box instead of the event lines
        o.type("smith vs. jones");
        o.key(keys::Enter);

@@ -162,7 +162,7 @@ TEST_F(AddScreen, EscInTheTimeMenuWithoutATimeLeaves) {
 TEST_F(AddScreen, ACriticalDeadlineBringsThreeReminders) {
   Typed t;
   t.time = "1000";
-  t.length = "15";
+  t.length = "1.5";
   t.event1 = "FILE RESPONSE";
   t.event2 = "HEARING";
   t.kind = "3";
@@ -193,7 +193,7 @@ TEST_F(AddScreen, ATrialBringsItsPreparationDeadlines) {
   fill(o, "063088", 6);
   fill(o, "200002", 6);
   fill(o, "0130", 4);
-  fill(o, "30", 2);
+  fill(o, "3.0", 3);
   o.key(keys::Up);  // the case-name box instead of the event lines
   o.type("smith vs. jones");
   o.key(keys::Enter);
@@ -255,7 +255,7 @@ TEST_F(AddScreen, EscAtTheKindQuestion) {
 
 TEST_F(AddScreen, TheNextEntryOffersTheDateFileAndTime) {
   Typed t;
-  t.length = "20";
+  t.length = "2.0";
   t.event2 = "SECOND LINE";
   post(o, t);
   const Typed kept{"", "", ""};  // Enter keeps each

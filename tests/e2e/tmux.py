@@ -69,7 +69,7 @@ class Tmux:
     def send(self, text):
         """Types text literally, one key per character."""
         if text:
-            self._tmux("send-keys", "-t", "t", "-l", text)
+            self._tmux("send-keys", "-t", "t", "-l", "--", text)  # "--": a text may begin with "-"
 
     def send_key(self, *names):
         """Named keys as tmux knows them: Enter, Escape, Up, Down, Left,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "test_widgets_rig.h"
 #include "ui/form.h"
 
@@ -144,6 +145,66 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"minus_first_replaces", "9999.99", Decimal::from_int(3),
                                  k("-2", {keys::Enter}), Decimal::from_int(-2), "  -2.00"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A number too large for its template is refused with the field's range on
+// the message row (row 24), never stored cut: what follows is refused too,
+// Enter included, until the typing is corrected or Esc leaves the value as
+// it was.
+struct TooLargeCase {
+  const char* name;
+  std::string picture;
+  bool confirm;
+  std::string typed;
+  std::string range;
+};
+
+class TooLargeNumbers : public ::testing::TestWithParam<TooLargeCase> {};
+
+TEST_P(TooLargeNumbers, AreRefusedWithTheFieldsRange) {
+  const TooLargeCase& c = GetParam();
+  Rig rig;
+  ui::FormSettings settings;
+  settings.confirm = c.confirm;
+  Decimal value = Decimal::from_int(7), next;
+  rig.screen.say(24, 0, "Menu is -> Main");
+  std::vector<std::string> row24;
+  rig.keys.bind(keys::F10, [&](const ui::WaitPlace&) { row24.push_back(rig.text(24, 0, 80)); });
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(7, 21, "MAMOUNT", &value, c.picture).add(8, 21, "NEXT", &next, c.picture);
+  rig.type(c.typed).key(keys::Enter).key(keys::F10).key(keys::Esc);
+  const ui::ReadResult r = form.read();
+  EXPECT_EQ(r.exit_key, keys::Esc);
+  EXPECT_EQ(r.field, 0);
+  EXPECT_EQ(value, Decimal::from_int(7)) << value.to_string();
+  EXPECT_EQ(next, Decimal{}) << next.to_string();
+  ASSERT_EQ(row24.size(), 1u);
+  EXPECT_EQ(base::rtrim(row24[0]),
+            "Too large: this field holds " + c.range + " - correct it, or Esc");
+  // The message row as it was once the field is left.
+  EXPECT_EQ(base::rtrim(rig.text(24, 0, 80)), "Menu is -> Main");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, TooLargeNumbers,
+    ::testing::Values(
+        TooLargeCase{"amount", "99999.99", false, "123456789.999", "-9999.99 to 99999.99"},
+        TooLargeCase{"negative_balance", "99999.99", false, "-123456789012.345",
+                     "-9999.99 to 99999.99"},
+        TooLargeCase{"whole_numbers_full_with_confirm", "999", true, "1750", "-99 to 999"},
+        TooLargeCase{"a_third_decimal_with_confirm", "999.99", true, "1.999", "-99.99 to 999.99"},
+        TooLargeCase{"grouped", "999,999.99", false, "12345678", "-99,999.99 to 999,999.99"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Form, ATooLargeNumberCorrectedIsTaken) {
+  Rig rig;
+  ui::FormSettings settings;
+  Decimal value;
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(7, 21, "MAMOUNT", &value, "99999.99");
+  rig.type("1234567").key(keys::Backspace).type(".5").key(keys::Enter);
+  form.read();
+  EXPECT_EQ(value, Decimal::from_cents(123450)) << value.to_string();
+}
 
 TEST(Form, DateTargetTakesTheTypedDateOrTheEmptyDate) {
   Rig rig;
