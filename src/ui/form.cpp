@@ -70,7 +70,8 @@ std::string number_range(const std::string& tmpl) {
   // "-,999.99" reads as "-999.99".
   while (smallest.size() > 1 && (smallest[1] == ',' || smallest[1] == ' ')) smallest.erase(1, 1);
   if (smallest.empty() || smallest[0] != '-') smallest = "-" + smallest;
-  if (smallest == "-" || smallest[1] == '.') return "0 to " + largest;
+  if (smallest == "-") return "0 to " + largest;
+  if (smallest[1] == '.') smallest.insert(1, "0");  // "-0.9" for "9.9"
   return smallest + " to " + largest;
 }
 

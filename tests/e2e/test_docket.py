@@ -50,7 +50,7 @@ def add_entries(t):
     t.send("031088")
     t.send("100001")
     t.send("1000")
-    t.send("15")  # 1.5 hours fills the length
+    t.send("1.5")  # 1.5 hours fills the length
     t.send("file response")
     t.send_key("Enter")
     t.send("hearing")

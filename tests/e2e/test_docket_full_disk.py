@@ -52,7 +52,7 @@ def trial(t, number):
     t.send("063088")
     t.send(number)
     t.send("0130")
-    t.send("30")
+    t.send("3.0")
     t.send_key("Up")
     t.wait_for("ENTER CASE NAME LIKE")
     t.send(CASE)

@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "-9999.99 to 99999.99"},
         TooLargeCase{"whole_numbers_full_with_confirm", "999", true, "1750", "-99 to 999"},
         TooLargeCase{"a_third_decimal_with_confirm", "999.99", true, "1.999", "-99.99 to 999.99"},
+        TooLargeCase{"a_length_of_one_place", "9.9", false, "15", "-0.9 to 9.9"},
         TooLargeCase{"grouped", "999,999.99", false, "12345678", "-99,999.99 to 999,999.99"}),
     [](const auto& info) { return std::string(info.param.name); });
 
