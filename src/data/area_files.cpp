@@ -1,0 +1,319 @@
+// Whole-file operations: indexes built over a table with their sort,
+// reindex, pack, zap and a new index.
+#include <cstring>
+
+#include "data/area_impl.h"
+#include "data/engine.h"
+
+namespace data {
+
+// The key of an index resolved against a table's fields: pieces of the
+// record's bytes.  base::DataError when the table lacks a field of it.
+OpenIndex resolve_key(const DbfTable& t, const KeyDef& def, const std::string& file_name,
+                      const std::string& alias) {
+  OpenIndex ix;
+  ix.def = def;
+  ix.key_len = static_cast<size_t>(def.length);
+  if (const auto* pieces = key_pieces(def.text)) {
+    ix.native = true;
+    for (const auto& p : *pieces) {
+      int f = t.field_index(p.field);
+      if (f < 0)
+        fail(file_name + ": key \"" + def.text + "\" does not fit " + alias + " (" + alias +
+             ": no field " + p.field + ")");
+      size_t width = static_cast<size_t>(t.fields()[static_cast<size_t>(f)].width);
+      size_t from = std::min(p.from, width);
+      size_t len = std::min(p.length, width - from);
+      ix.pieces.push_back({t.offset(f) + from, len, p.upper});
+    }
+  }
+  return ix;
+}
+
+namespace {
+
+// Sorting keys without a string each: the first sixteen bytes of a key as
+// two numbers, any rest in one block beside them, the record number last.
+struct SortItem {
+  uint64_t head;
+  uint64_t head2;
+  uint32_t recno;
+};
+
+uint64_t word_of(const char* key, size_t len, size_t from) {
+  uint64_t h = 0;
+  for (size_t i = from; i < from + 8; ++i)
+    h = (h << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
+  return h;
+}
+
+// The keys of one index of a table as they are gathered and sorted.
+struct KeyRun {
+  OpenIndex* ix;
+  fs::path to;
+  size_t len;
+  size_t rest;
+  std::vector<SortItem> items;
+  std::string tails;
+
+  void take(uint32_t r, const char* k) {
+    items[r - 1] = {word_of(k, len, 0), word_of(k, len, 8), r};
+    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 16, rest);
+  }
+  void sort_and_write() {
+    std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
+      if (x.head != y.head) return x.head < y.head;
+      if (x.head2 != y.head2) return x.head2 < y.head2;
+      if (rest) {
+        int c = std::memcmp(tails.data() + static_cast<size_t>(x.recno - 1) * rest,
+                            tails.data() + static_cast<size_t>(y.recno - 1) * rest, rest);
+        if (c != 0) return c < 0;
+      }
+      return x.recno < y.recno;
+    });
+    size_t i = 0;
+    NtxFile::write_new(
+        to, ix->def.text, static_cast<int>(len), items.size(), [&](char* k, uint32_t& recno) {
+          const SortItem& it = items[i++];
+          for (size_t b = 0; b < std::min<size_t>(16, len); ++b) {
+            uint64_t w = b < 8 ? it.head : it.head2;
+            k[b] = static_cast<char>((w >> (8 * (7 - b % 8))) & 0xFF);
+          }
+          if (rest)
+            std::memcpy(k + 16, tails.data() + static_cast<size_t>(it.recno - 1) * rest, rest);
+          recno = it.recno;
+        });
+    items = {};
+    tails = {};
+  }
+};
+
+// How often long work tells its progress, in records.
+constexpr uint32_t kProgressEvery = 4096;
+
+// New index files over every record of the table (deleted ones too), each
+// at its path, the table read once for all of them; never read back.
+void build_index_files(Area& area, Impl& a, const DbfTable& t,
+                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs) {
+  const uint32_t n = t.count();
+  std::vector<KeyRun> runs;
+  for (const auto& [ix, to] : jobs) {
+    size_t rest = ix->key_len > 16 ? ix->key_len - 16 : 0;
+    runs.push_back({ix, to, ix->key_len, rest, std::vector<SortItem>(n),
+                    std::string(static_cast<size_t>(n) * rest, '\0')});
+  }
+  std::string key;
+  const Workspace::Progress& progress = a.ws->progress;
+  bool any_native =
+      std::any_of(runs.begin(), runs.end(), [](const KeyRun& k) { return k.ix->native; });
+  if (any_native) {
+    t.scan([&](uint32_t r, const char* rec) {
+      for (auto& run : runs) {
+        if (!run.ix->native) continue;
+        key.assign(run.len, ' ');
+        size_t at = 0;
+        for (const auto& p : run.ix->pieces) {
+          size_t take_len = std::min(p.len, run.len - at);
+          std::memcpy(key.data() + at, rec + p.at, take_len);
+          if (p.upper) to_upper(key.data() + at, take_len);
+          at += take_len;
+          if (at == run.len) break;
+        }
+        run.take(r, key.data());
+      }
+      if (progress && r % kProgressEvery == 0) progress(a.alias, r, n);
+    });
+  }
+  for (auto& run : runs) {
+    if (run.ix->native) continue;
+    // A key registered with a builder is built through the area, record by
+    // record.
+    a.rec.resize(t.record_length());
+    for (uint32_t r = 1; r <= n; ++r) {
+      t.read_record(r, a.rec.data());
+      a.rec_of = r;
+      a.recno = r;
+      a.eof = false;
+      std::string k = run.ix->def.build(area);
+      k.resize(run.len, ' ');
+      run.take(r, k.data());
+      if (progress && !any_native && r % kProgressEvery == 0) progress(a.alias, r, n);
+    }
+    a.rec_of = 0;
+  }
+  // Each index's build ends: the table's records all read for it.
+  for (auto& run : runs) {
+    if (progress) progress(a.alias, n, n);
+    run.sort_and_write();
+  }
+}
+
+void build_index_file(Area& area, Impl& a, OpenIndex& ix, const DbfTable& t, const fs::path& to) {
+  build_index_files(area, a, t, {{&ix, to}});
+}
+
+}  // namespace
+
+void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path) {
+  ix.file = NtxFile::open(path, a.ws->index_pages);
+}
+
+// Every open index of the area rebuilt from `t` beside its file; gives the
+// (new file, old file) pairs.
+std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t) {
+  std::vector<std::pair<fs::path, fs::path>> out;
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
+  for (auto& ix : a.indexes) {
+    fs::path target = ix.file.path();
+    fs::path tmp = bytes::temp_beside(target);
+    jobs.emplace_back(&ix, tmp);
+    out.emplace_back(tmp, target);
+  }
+  build_index_files(area, a, t, jobs);
+  return out;
+}
+
+namespace {
+
+// The table and its indexes opened again after their files were replaced.
+void reopen(Impl& a, const fs::path& dbf) {
+  a.table.reset();
+  a.table.emplace(DbfTable::open(dbf, a.ws->table_blocks));
+  for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
+  a.rec_of = 0;
+  a.dirty = a.new_record = a.appended = false;
+  set_changing(a, false);
+  a.wrote = true;
+  a.forget_place();
+}
+
+}  // namespace
+
+void Area::reindex() {
+  Impl& a = *impl_;
+  a.t();
+  commit();
+  for (const auto& [tmp, target] : build_beside(*this, a, a.t())) bytes::rename_synced(tmp, target);
+  for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
+  a.rec_of = 0;
+  go_top();
+}
+
+void Area::flush() {
+  Impl& a = *impl_;
+  if (!a.table) return;
+  commit();
+  a.table->sync();
+  for (auto& ix : a.indexes) ix.file.sync();
+}
+
+void Area::pack() {
+  Impl& a = *impl_;
+  commit();
+  DbfTable& t = a.t();
+  std::vector<uint32_t> keep;
+  t.scan([&](uint32_t r, const char* rec) {
+    if (rec[0] != '*') keep.push_back(r);
+  });
+  fs::path dbf = t.path();
+  fs::path tmp = bytes::temp_beside(dbf);
+  t.write_copy(tmp, keep);
+  std::vector<std::pair<fs::path, fs::path>> renames{{tmp, dbf}};
+  {
+    DbfTable packed = DbfTable::open_records(tmp, a.ws->table_blocks);
+    auto more = build_beside(*this, a, packed);
+    renames.insert(renames.end(), more.begin(), more.end());
+  }
+  replace_together(dbf.parent_path(), renames);
+  reopen(a, dbf);
+  go_top();
+}
+
+void Area::zap() {
+  Impl& a = *impl_;
+  commit();
+  DbfTable& t = a.t();
+  fs::path dbf = t.path();
+  fs::path tmp = bytes::temp_beside(dbf);
+  t.write_copy(tmp, {});
+  std::vector<std::pair<fs::path, fs::path>> renames{{tmp, dbf}};
+  if (t.memo_path()) {
+    // The memo file starts again with the table: the two are renamed
+    // together, the table first.
+    fs::path memo = *t.memo_path();
+    fs::path mtmp = bytes::temp_beside(memo);
+    bytes::Writer w(mtmp);
+    w.put(DbfTable::empty_memo_bytes());
+    w.finish();
+    renames.emplace_back(mtmp, memo);
+  }
+  {
+    DbfTable empty = DbfTable::open_records(tmp, a.ws->table_blocks);
+    auto more = build_beside(*this, a, empty);
+    renames.insert(renames.end(), more.begin(), more.end());
+  }
+  replace_together(dbf.parent_path(), renames);
+  reopen(a, dbf);
+  go_top();
+}
+
+void Area::create_index(std::string_view file, std::string_view key_text) {
+  Impl& a = *impl_;
+  a.t();
+  commit();
+  const KeyDef* def = find_key(key_text);
+  if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
+  fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
+  OpenIndex ix = resolve_key(a.t(), *def, target.filename().string(), a.alias);
+  fs::path tmp = bytes::temp_beside(target);
+  build_index_file(*this, a, ix, a.t(), tmp);
+  bytes::rename_synced(tmp, target);
+  a.indexes.clear();
+  open_index_file(a, ix, target);
+  a.indexes.push_back(std::move(ix));
+  a.order = 1;
+  a.rec_of = 0;
+  go_top();
+}
+
+std::vector<std::filesystem::path> build_indexes_beside(
+    Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys) {
+  Impl& a = AreaAccess::of(area);
+  a.t();
+  area.commit();
+  std::vector<OpenIndex> ixs;
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
+  std::vector<fs::path> out;
+  ixs.reserve(files_and_keys.size());
+  for (const auto& [file, key_text] : files_and_keys) {
+    const KeyDef* def = find_key(key_text);
+    if (!def) fail("unknown index key \"" + key_text + "\"");
+    fs::path target = base::path_for_write(a.ws->dir, with_extension(file, ".NTX"));
+    ixs.push_back(resolve_key(a.t(), *def, target.filename().string(), a.alias));
+    out.push_back(bytes::temp_beside(target));
+  }
+  for (size_t i = 0; i < ixs.size(); ++i) jobs.emplace_back(&ixs[i], out[i]);
+  build_index_files(area, a, a.t(), jobs);
+  a.rec_of = 0;
+  area.go_top();
+  return out;
+}
+
+RebuildingAll::RebuildingAll(Workspace& db) : db_(db) {
+  AreaAccess::of(db.area(1)).ws->changed_during_rebuild = &changed_;
+}
+
+RebuildingAll::~RebuildingAll() {
+  AreaAccess::of(db_.area(1)).ws->changed_during_rebuild = nullptr;
+}
+
+void RebuildingAll::done() {
+  Shared& sh = *AreaAccess::of(db_.area(1)).ws;
+  sh.changed_during_rebuild = nullptr;
+  if (!sh.on_change) return;
+  std::vector<std::string> changed;
+  changed.swap(changed_);
+  for (const auto& t : changed) sh.on_change(db_, t);
+}
+
+}  // namespace data
