@@ -68,6 +68,37 @@ bool find_place(Area& area, Impl& a, OpenIndex& ix) {
   return false;
 }
 
+// The first record that shows from one end of the controlling order (or of
+// the table): the top walking forward (1), the bottom walking back (-1).
+void go_end(Area& area, Impl& a, int direction) {
+  a.t();
+  area.commit();
+  a.bof = false;
+  a.found = false;
+  a.direction = 0;
+  const bool forward = direction > 0;
+  if (OpenIndex* ix = a.controlling()) {
+    auto& tree = ix->file.tree();
+    uint32_t last = 0;
+    for (bool more = forward ? tree.first(a.path) : tree.last(a.path); more;
+         more = forward ? tree.next(a.path) : tree.prev(a.path)) {
+      uint32_t r = entry_recno(a, *ix);
+      count_step(a, *ix, direction, last, r);
+      last = r;
+      if (visible_at(area, a, r)) {
+        place_at(a, *ix, r);
+        return;
+      }
+    }
+  } else {
+    const uint32_t n = a.count();
+    for (uint32_t i = 0; i < n; ++i)
+      if (visible_at(area, a, forward ? i + 1 : n - i)) return;
+  }
+  set_eof(a);
+  a.bof = true;
+}
+
 }  // namespace
 
 Area::Area() : impl_(std::make_unique<Impl>()) {}
@@ -113,57 +144,11 @@ int Area::order() const {
 // ---- moving in the controlling order ----
 
 void Area::go_top() {
-  Impl& a = *impl_;
-  a.t();
-  commit();
-  a.bof = false;
-  a.found = false;
-  a.direction = 0;
-  if (OpenIndex* ix = a.controlling()) {
-    auto& tree = ix->file.tree();
-    uint32_t last = 0;
-    for (bool more = tree.first(a.path); more; more = tree.next(a.path)) {
-      uint32_t r = entry_recno(a, *ix);
-      count_step(a, *ix, 1, last, r);
-      last = r;
-      if (visible_at(*this, a, r)) {
-        place_at(a, *ix, r);
-        return;
-      }
-    }
-  } else {
-    for (uint32_t r = 1; r <= a.count(); ++r)
-      if (visible_at(*this, a, r)) return;
-  }
-  set_eof(a);
-  a.bof = true;
+  go_end(*this, *impl_, 1);
 }
 
 void Area::go_bottom() {
-  Impl& a = *impl_;
-  a.t();
-  commit();
-  a.bof = false;
-  a.found = false;
-  a.direction = 0;
-  if (OpenIndex* ix = a.controlling()) {
-    auto& tree = ix->file.tree();
-    uint32_t last = 0;
-    for (bool more = tree.last(a.path); more; more = tree.prev(a.path)) {
-      uint32_t r = entry_recno(a, *ix);
-      count_step(a, *ix, -1, last, r);
-      last = r;
-      if (visible_at(*this, a, r)) {
-        place_at(a, *ix, r);
-        return;
-      }
-    }
-  } else {
-    for (uint32_t r = a.count(); r >= 1; --r)
-      if (visible_at(*this, a, r)) return;
-  }
-  set_eof(a);
-  a.bof = true;
+  go_end(*this, *impl_, -1);
 }
 
 // A record number that is not in the table leaves the area at end of file
