@@ -15,8 +15,7 @@
 #include "base/clock.h"
 #include "big_office.h"
 #include "data/workspace.h"
-#include "run/drives.h"
-#include "run/lookup.h"
+#include "office/drives.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -24,6 +23,7 @@
 #include "ui/print_device.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "upkeep/lookup.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "big_office.h"
 #include "data/workspace.h"
 #include "docket/m_dpd.h"
-#include "run/drives.h"
+#include "office/drives.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"

@@ -53,15 +53,15 @@
 #include "data/keys.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "office/drives.h"
 #include "printer/ports.h"
-#include "run/drives.h"
-#include "run/lookup.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/print_device.h"
 #include "ui/screen.h"
 #include "ui/terminal.h"
+#include "upkeep/lookup.h"
 
 extern char** environ;
 

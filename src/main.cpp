@@ -11,14 +11,14 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "data/workspace.h"
-#include "run/drives.h"
-#include "run/office_check.h"
+#include "office/drives.h"
 #include "run/run.h"
 #include "ui/curses_terminal.h"
 #include "ui/keyboard.h"
 #include "ui/mouse.h"
 #include "ui/print_device.h"
 #include "ui/screen.h"
+#include "upkeep/office_check.h"
 
 namespace {
 

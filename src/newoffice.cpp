@@ -21,7 +21,7 @@
 #include "base/text.h"
 #include "data/schema.h"
 #include "data/workspace.h"
-#include "run/lock.h"
+#include "office/lock.h"
 #include "tools/help_texts.h"
 
 extern const char* const kStarterCodesCsv;

@@ -4,10 +4,10 @@
 #include "billing/close.h"
 #include "casefiles/closedc.h"
 #include "docket/removal.h"
+#include "office/journal.h"
 #include "printer/ports.h"
 #include "run/failure.h"
-#include "run/journal.h"
-#include "run/rindex.h"
+#include "upkeep/rindex.h"
 
 namespace app {
 

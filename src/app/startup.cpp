@@ -10,18 +10,18 @@
 #include "base/text.h"
 #include "data/memfile.h"
 #include "menus/tree.h"
+#include "office/journal.h"
+#include "office/lock.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "run/journal.h"
-#include "run/lock.h"
-#include "run/lookup.h"
-#include "run/outside.h"
-#include "run/rindex.h"
 #include "tools/hotkeys.h"
 #include "ui/form.h"
 #include "ui/mouse.h"
 #include "ui/terminal.h"
+#include "upkeep/lookup.h"
+#include "upkeep/outside.h"
+#include "upkeep/rindex.h"
 
 namespace app {
 

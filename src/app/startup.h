@@ -15,7 +15,7 @@ inline constexpr const char* kPrinterFile = "PRINTER.SYS";
 // end it by throwing run::ProgramExit.
 void MAIN(run::Run& run);
 // MAIN up to the main screen: the loading notice, the settings, the lock on
-// the office with what an interrupted run left (run/lock.h, app/recovery.h),
+// the office with what an interrupted run left (office/lock.h, app/recovery.h),
 // the indexes, the firm, the lookup arrays and the printer.  Leaves the
 // data directory the default.
 void start_up(run::Run& run);

@@ -10,10 +10,10 @@
 
 #include "base/text.h"
 #include "billing/bill.h"
-#include "run/backup.h"
+#include "office/journal.h"
 #include "run/failure.h"
 #include "run/guards.h"
-#include "run/journal.h"
+#include "run/take_backup.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -214,7 +214,7 @@ void restore_carried(run::Run& run, bool whole_history) {
   auto of_this = [&](const data::Area& a) { return of_casefile(a, number); };
 
   data::Area& service = run.db["SERVICE"];
-  run::Step step(run, kRestoreStep,
+  run::Step step(run::journal_dir(run), kRestoreStep,
                  {{"casefile", number},
                   {"service", std::to_string(service.reccount())},
                   {"balance", whole_history ? "BEGIN_BAL" : "kept"}});
@@ -313,7 +313,7 @@ void ZB1(run::Run& run) {
   }
   for (const RolledBalance& b : balances)
     intent.emplace_back("balance", std::to_string(b.recno) + " " + b.value.to_string());
-  run::Step step(run, kCloseStep, intent);
+  run::Step step(run::journal_dir(run), kCloseStep, intent);
 
   proc.line(4);
   roll_balances(run, balances);

@@ -7,7 +7,7 @@
 #pragma once
 #include <string_view>
 
-#include "run/journal.h"
+#include "office/journal.h"
 #include "run/run.h"
 
 namespace billing {
@@ -43,7 +43,7 @@ void CODEFIVE(run::Run& run);
 bool is_carried(std::string_view file_nmbr);
 
 // The close and the restore of carried entries are journaled steps
-// (run/journal.h, steps "CLOSE" and "RESTORE").  These finish one that was
+// (office/journal.h, steps "CLOSE" and "RESTORE").  These finish one that was
 // interrupted, from the first stage not done, with every table closed
 // before and after; each gives the line that says what was done.
 std::string finish_close(run::Run& run, const run::Journal& journal);

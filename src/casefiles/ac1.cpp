@@ -10,11 +10,11 @@
 #include "base/decimal.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "run/lookup.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/memo_editor.h"
+#include "upkeep/lookup.h"
 
 namespace casefiles {
 

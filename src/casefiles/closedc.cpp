@@ -12,14 +12,14 @@
 #include "casefiles/areas.h"
 #include "data/memfile.h"
 #include "entry/pick_lists.h"
-#include "run/backup.h"
+#include "office/journal.h"
 #include "run/failure.h"
 #include "run/guards.h"
-#include "run/journal.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
+#include "run/take_backup.h"
 #include "ui/form.h"
 #include "ui/keys.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace casefiles {
 
@@ -390,13 +390,14 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
   }
 
   // 4. The marked casefiles move together.  The move is a journaled step:
-  // a start after an interruption finishes it (run/journal.h).
+  // a start after an interruption finishes it (office/journal.h).
   if (count >= 1) {
     proc.line(6);
     run.db.select("CURRENT");
     s.say(1, 0, "closing cases - please standby");
     s.say(2, 0, "number of cases we are closing is" + base::pad_left(std::to_string(count), 10));
-    run::Step step(run, closing::kMoveStep, {{"order", first}, {"second", second}});
+    run::Step step(run::journal_dir(run), closing::kMoveStep,
+                   {{"order", first}, {"second", second}});
     closing::finish_move(run, closing::copy_marked(run));
     step.finish();
   } else {

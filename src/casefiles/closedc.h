@@ -34,7 +34,7 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
 namespace closing {
 
 constexpr const char* kProgressFile = "CLOSING.MEM";
-// The move's step in the journal of the data directory (run/journal.h),
+// The move's step in the journal of the data directory (office/journal.h),
 // with the controlling index of CURRENT ("order") and the second one
 // ("second"): a move killed before its progress file was written is done
 // again from the marked casefiles by the next start.

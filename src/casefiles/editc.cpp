@@ -18,10 +18,10 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
-#include "run/lookup.h"
 #include "ui/form.h"
 #include "ui/keys.h"
 #include "ui/memo_editor.h"
+#include "upkeep/lookup.h"
 
 namespace casefiles {
 

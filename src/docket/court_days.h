@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "run/drives.h"
+#include "office/drives.h"
 
 namespace docket {
 

@@ -2,10 +2,10 @@
 
 #include "base/text.h"
 #include "docket/docket_common.h"
-#include "run/backup.h"
+#include "office/journal.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "run/journal.h"
+#include "run/take_backup.h"
 
 namespace docket {
 
@@ -72,8 +72,8 @@ void removal_steps(run::Run& run, int area) {
   run.db.commit_all();
   run::take_backup(run, "DOCKET", {"REMCAL"});
   // The pack and the index files are a journaled step: a start after an
-  // interruption finishes them (run/journal.h).
-  run::Step step(run, kRemovalStep, {});
+  // interruption finishes them (office/journal.h).
+  run::Step step(run::journal_dir(run), kRemovalStep, {});
   pack_docket(run);
   step.done("packed");
   rebuild_docket_indexes(run);

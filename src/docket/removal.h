@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/journal.h"
+#include "office/journal.h"
 #include "run/run.h"
 
 namespace docket {
@@ -21,7 +21,7 @@ void remove_marked(run::Run& run, std::string_view message);
 // with its indexes in the Docket menu's order, on its first record.
 void removal_steps(run::Run& run, int area);
 
-// The pack and the index rebuild are a journaled step (run/journal.h) of
+// The pack and the index rebuild are a journaled step (office/journal.h) of
 // this name; finish_removal finishes one that was interrupted, from the
 // first stage not done, and gives the line that says so.
 inline constexpr const char* kRemovalStep = "DOCKET";

@@ -21,8 +21,8 @@
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace menus::leaves {
 

@@ -10,7 +10,7 @@
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
-#include "run/outside.h"
+#include "upkeep/outside.h"
 
 namespace menus {
 

@@ -17,7 +17,6 @@
 #include "base/commands.h"
 #include "base/error.h"
 #include "base/files.h"
-#include "printer/pdf_port.h"
 
 extern char** environ;
 
@@ -583,29 +582,6 @@ void send_to_lp(const std::string& port, const std::string& queue,
     throw base::PrinterError(port + ": " + what + " failed (status " +
                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
   }
-}
-
-// ----
-
-std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
-                                           const run::PortDestination& dest, RetryHook retry,
-                                           PdfSetup pdf, const std::filesystem::path& job_record) {
-  using Kind = run::PortDestination::Kind;
-  switch (dest.kind) {
-    case Kind::Device:
-      return std::make_unique<DevicePort>(name, dest.target, std::move(retry));
-    case Kind::Queue:
-      return std::make_unique<QueuePort>(name, dest.target, std::move(retry));
-    case Kind::Pdf: {
-      auto folder = pdf_folder(pdf.program_dir, dest.target);
-      return std::make_unique<PdfPort>(name, std::move(folder), std::move(pdf), std::move(retry));
-    }
-    case Kind::PdfQueue:
-      return std::make_unique<PdfQueuePort>(name, dest.target, std::move(pdf), std::move(retry));
-    case Kind::File:
-      break;
-  }
-  return std::make_unique<FilePort>(name, dest.target, std::move(retry), job_record);
 }
 
 }  // namespace printer

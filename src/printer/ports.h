@@ -1,5 +1,5 @@
 // The printer ports on Linux.  Each of LPT1, LPT2, LPT3, COM1 and COM2 goes
-// to the destination LAWDESK.CFG gives it (run/drives.h):
+// to the destination LAWDESK.CFG gives it (office/drives.h):
 //
 //   - a file: every print job is kept until its end and then appended whole,
 //     with one write and an fsync, so a job is in the file entire or not at
@@ -43,8 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include "office/drives.h"
 #include "printer/pdf_job.h"
-#include "run/drives.h"
 #include "ui/print_device.h"
 
 namespace printer {
@@ -181,13 +181,6 @@ class QueuePort : public BufferedPort {
   std::string queue_;
   Spool batch_;  // the batch so far
 };
-
-// The port for a destination; the PDF destinations reach the run through
-// `pdf`, and a file port keeps its jobs in `job_record`.
-std::unique_ptr<ui::PrinterPort> make_port(const std::string& name,
-                                           const run::PortDestination& dest, RetryHook retry = {},
-                                           PdfSetup pdf = {},
-                                           const std::filesystem::path& job_record = {});
 
 inline constexpr const char* kJobRecordFile = "PRINTJOB.JNL";
 

@@ -24,7 +24,7 @@ struct ProgramExit {
   int code = 0;
   std::string message;  // the failure line, for standard error after the terminal is restored
   // The user chose the end (N to a retry question) with every table
-  // closed: the office is as sound as after Quit (run/lock.h).
+  // closed: the office is as sound as after Quit (office/lock.h).
   bool deliberate = false;
 };
 

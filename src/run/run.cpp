@@ -158,6 +158,10 @@ ColorStrings colour_strings(bool colour_display) {
   return c;
 }
 
+std::filesystem::path journal_dir(const Run& run) {
+  return run.drives.resolve(run.settings.SCRDATA);
+}
+
 void Run::set_default_dir(std::string_view dos_dir) {
   db.set_directory(drives.resolve(Drives::normalize(dos_dir)));
 }

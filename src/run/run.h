@@ -13,8 +13,8 @@
 #include "base/clock.h"
 #include "data/memfile.h"
 #include "data/workspace.h"
-#include "run/drives.h"
-#include "run/lock.h"
+#include "office/drives.h"
+#include "office/lock.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"
@@ -110,7 +110,7 @@ struct Run {
 
   std::vector<std::string> A1, A2, A3;  // client, first-code, second-code lines
   // What places each line of A1 in client name order: the casefile's
-  // CLIENTNAME and record number (kept by run/lookup.h; empty until needed).
+  // CLIENTNAME and record number (kept by upkeep/lookup.h; empty until needed).
   struct ClientKey {
     std::string name;
     uint32_t recno = 0;
@@ -132,7 +132,7 @@ struct Run {
   bool MGO = false;
 
   // The lock on the office, held from start-up to the end of the run
-  // (run/lock.h); none in a run that did not start up.
+  // (office/lock.h); none in a run that did not start up.
   std::unique_ptr<OfficeLock> lock;
 
   // The procedures running, innermost last, with their line numbers (run/failure.h).
@@ -149,6 +149,10 @@ struct Run {
   void use_prog_dir() { set_default_dir(settings.SCRPROG); }
   std::filesystem::path default_dir() const { return db.directory(); }
 };
+
+// The data directory of the run, where the journal of a step lives
+// (office/journal.h).
+std::filesystem::path journal_dir(const Run& run);
 
 // Makes a directory the default for a scope and puts the previous one back.
 class DirGuard {

@@ -29,7 +29,7 @@
 #include "data/recovery.h"
 #include "data/schema.h"
 #include "data/workspace.h"
-#include "run/backup.h"
+#include "office/backup.h"
 #include "tabletool/commands.h"
 #include "tabletool/csvfile.h"
 #include "tabletool/office.h"

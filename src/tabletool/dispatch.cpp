@@ -3,7 +3,7 @@
 
 #include "base/files.h"
 #include "data/memfile.h"
-#include "run/drives.h"
+#include "office/drives.h"
 #include "run/run.h"
 #include "tabletool/commands.h"
 

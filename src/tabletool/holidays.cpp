@@ -7,7 +7,7 @@
 #include <string>
 
 #include "docket/court_days.h"
-#include "run/drives.h"
+#include "office/drives.h"
 #include "tabletool/commands.h"
 
 namespace tabletool {

@@ -18,7 +18,7 @@
 #include "base/date.h"
 #include "base/text.h"
 #include "data/workspace.h"
-#include "run/lock.h"
+#include "office/lock.h"
 #include "tabletool/commands.h"
 #include "tabletool/options.h"
 

@@ -20,14 +20,14 @@
 #include "base/text.h"
 #include "data/schema.h"
 #include "data/workspace.h"
-#include "run/backup.h"
-#include "run/lookup.h"
+#include "office/backup.h"
 #include "tabletool/commands.h"
 #include "tabletool/csvfile.h"
 #include "tabletool/office.h"
 #include "tabletool/options.h"
 #include "tabletool/rules.h"
 #include "tabletool/values.h"
+#include "upkeep/lookup.h"
 
 namespace tabletool {
 

@@ -8,8 +8,8 @@
 #include "data/memfile.h"
 #include "data/schema.h"
 #include "run/failure.h"
-#include "run/outside.h"
 #include "tabletool/commands.h"
+#include "upkeep/outside.h"
 
 namespace tabletool {
 

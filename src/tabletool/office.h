@@ -14,8 +14,8 @@
 
 #include "base/clock.h"
 #include "data/workspace.h"
-#include "run/drives.h"
-#include "run/lock.h"
+#include "office/drives.h"
+#include "office/lock.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/files.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
 #include "tabletool/commands.h"
 #include "tabletool/office.h"
 #include "tabletool/options.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace tabletool {
 

@@ -1,6 +1,6 @@
 // lawdesk-table restore [BACKUPDIR] [--yes]: puts a dated backup of the
 // office's tables back, after asking, keeping what it replaces in a backup
-// of its own (run/backup.h does the file work); without BACKUPDIR, lists
+// of its own (office/backup.h does the file work); without BACKUPDIR, lists
 // the backups of the office in the current directory.
 #include <algorithm>
 #include <ctime>
@@ -10,8 +10,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "run/backup.h"
-#include "run/lock.h"
+#include "office/backup.h"
+#include "office/lock.h"
 #include "tabletool/commands.h"
 
 namespace tabletool {

@@ -10,8 +10,8 @@
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "office/lock.h"
 #include "run/failure.h"
-#include "run/lock.h"
 #include "support/office.h"
 
 namespace {

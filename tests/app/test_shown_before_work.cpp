@@ -12,10 +12,10 @@
 #include "base/text.h"
 #include "big_office.h"
 #include "menus/tree.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
 #include "support/office.h"
 #include "ui/keys.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "data/recovery.h"
 #include "data/schema.h"
 #include "data/workspace.h"
-#include "run/lookup.h"
 #include "run/run.h"
+#include "upkeep/lookup.h"
 
 namespace bigoffice {
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/close.h"
-#include "run/backup.h"
+#include "office/backup.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"

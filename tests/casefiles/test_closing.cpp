@@ -13,11 +13,11 @@
 #include "casefiles/closedc.h"
 #include "data/arrays.h"
 #include "data/workspace.h"
-#include "run/backup.h"
-#include "run/lookup.h"
+#include "office/backup.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
+#include "upkeep/lookup.h"
 
 namespace {
 

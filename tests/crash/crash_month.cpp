@@ -38,7 +38,7 @@
 #include "docket/clear.h"
 #include "docket/m_da.h"
 #include "entry/pb1.h"
-#include "run/drives.h"
+#include "office/drives.h"
 #include "run/failure.h"
 #include "run/run.h"
 #include "support/office.h"

@@ -7,7 +7,7 @@
 
 #include "docket/clear.h"
 #include "docket_steps.h"
-#include "run/backup.h"
+#include "office/backup.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "docket/court_days.h"
-#include "run/drives.h"
+#include "office/drives.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "printer/pdf_port.h"
+#include "printer/port_factory.h"
 #include "printer/ports.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "base/clock.h"
 #include "base/date.h"
 #include "data/workspace.h"
-#include "run/drives.h"
+#include "office/drives.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"

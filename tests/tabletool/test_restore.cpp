@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "base/files.h"
-#include "run/backup.h"
-#include "run/lock.h"
+#include "office/lock.h"
+#include "run/take_backup.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 

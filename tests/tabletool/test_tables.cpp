@@ -15,8 +15,8 @@
 #include "data/arrays.h"
 #include "data/schema.h"
 #include "data/workspace.h"
-#include "run/backup.h"
-#include "run/lock.h"
+#include "office/backup.h"
+#include "office/lock.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 

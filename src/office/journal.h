@@ -8,7 +8,7 @@
 // stage is written so that doing it again after an interruption leaves
 // the same files, so nothing is ever applied twice.
 //
-//   run::Step step(run, "CLOSE", {{"codefive", "120"}});
+//   run::Step step(run::journal_dir(run), "CLOSE", {{"codefive", "120"}});
 //   ... the first stage ...  step.done("balances");
 //   ... the next stage ...   step.done("carried");
 //   step.finish();
@@ -30,12 +30,7 @@
 
 namespace run {
 
-struct Run;
-
 inline constexpr const char* kJournalFile = "LAWDESK.JNL";
-
-// The data directory of the run, where the journal lives.
-std::filesystem::path journal_dir(const Run& run);
 
 using JournalLines = std::vector<std::pair<std::string, std::string>>;
 
@@ -64,8 +59,6 @@ class Journal {
 class Step {
  public:
   Step(const std::filesystem::path& dir, std::string_view name, const JournalLines& lines);
-  Step(const Run& run, std::string_view name, const JournalLines& lines)
-      : Step(journal_dir(run), name, lines) {}
   Step(const Step&) = delete;
   Step& operator=(const Step&) = delete;
 

@@ -11,9 +11,9 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
 #include "support/office.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace {
 

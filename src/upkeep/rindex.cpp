@@ -1,4 +1,4 @@
-#include "run/rindex.h"
+#include "upkeep/rindex.h"
 
 #include "data/schema.h"
 #include "run/dialogs.h"

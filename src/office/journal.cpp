@@ -1,4 +1,4 @@
-#include "run/journal.h"
+#include "office/journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "run/run.h"
 
 namespace run {
 
@@ -24,10 +23,6 @@ void sync_dir(const fs::path& dir) {
 }
 
 }  // namespace
-
-fs::path journal_dir(const Run& run) {
-  return run.drives.resolve(run.settings.SCRDATA);
-}
 
 std::optional<Journal> Journal::read(const fs::path& dir) {
   const auto file = base::find_file(dir, kJournalFile);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/drives.h"
+#include "office/drives.h"
 
 namespace run {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/office_check.h"
+#include "upkeep/office_check.h"
 
 namespace fs = std::filesystem;
 

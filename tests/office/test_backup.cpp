@@ -5,8 +5,8 @@
 
 #include "base/error.h"
 #include "base/files.h"
-#include "run/backup.h"
 #include "run/failure.h"
+#include "run/take_backup.h"
 #include "support/office.h"
 
 namespace fs = std::filesystem;

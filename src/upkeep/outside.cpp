@@ -1,13 +1,13 @@
-#include "run/outside.h"
+#include "upkeep/outside.h"
 
 #include "base/text.h"
 #include "data/schema.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
-#include "run/lookup.h"
-#include "run/rindex.h"
 #include "ui/keys.h"
+#include "upkeep/lookup.h"
+#include "upkeep/rindex.h"
 
 namespace run {
 

@@ -1,4 +1,4 @@
-#include "run/office_check.h"
+#include "upkeep/office_check.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/files.h"
-#include "run/lock.h"
+#include "office/lock.h"
 #include "support/office.h"
 
 namespace {

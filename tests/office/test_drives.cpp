@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "run/drives.h"
+#include "office/drives.h"
 
 namespace fs = std::filesystem;
 

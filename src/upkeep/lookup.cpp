@@ -1,4 +1,4 @@
-#include "run/lookup.h"
+#include "upkeep/lookup.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "run/lock.h"
+#include "office/lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

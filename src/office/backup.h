@@ -13,8 +13,6 @@
 
 namespace run {
 
-struct Run;
-
 // The files of a table that a backup holds, as they are named in `dir`:
 // the table, its memo file, and the office's index files of it; only those
 // that exist.
@@ -52,15 +50,5 @@ std::vector<std::string> unfinished_step_files(std::string_view step);
 // backup is removed by a restore.
 std::filesystem::path restore_backup(const std::filesystem::path& data_dir,
                                      const std::filesystem::path& backup, std::string_view stamp);
-
-// "YYYYMMDD-HHMMSS" of the run's clock.
-std::string backup_stamp(Run& run);
-
-// A backup of the tables in the run's data directory before `step`; a file
-// that cannot be written shows the failure with the retry question (Y tries
-// the whole backup again, N ends the program before the step changes
-// anything).
-std::filesystem::path take_backup(Run& run, std::string_view step,
-                                  const std::vector<std::string>& tables);
 
 }  // namespace run

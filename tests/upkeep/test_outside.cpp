@@ -16,10 +16,10 @@
 #include "data/workspace.h"
 #include "menus/tree.h"
 #include "run/failure.h"
-#include "run/lookup.h"
-#include "run/outside.h"
 #include "support/office.h"
 #include "ui/keys.h"
+#include "upkeep/lookup.h"
+#include "upkeep/outside.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/drives.h"
+#include "office/drives.h"
 
 #include <cctype>
 #include <cstdlib>
