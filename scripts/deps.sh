@@ -27,6 +27,7 @@ test_packages=(
   python3-dbf
   python3-pyte
   python3-icalendar
+  calcurse
   clang
   sqlite3
   libsqlite3-dev

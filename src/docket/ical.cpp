@@ -1,19 +1,22 @@
 #include "docket/ical.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/cp437.h"
 #include "base/text.h"
 #include "docket/docket_common.h"
+#include "docket/uid_book.h"
 
 namespace docket {
 
 namespace {
+
+// The first line of a trial entry (the trial set of the Add screen); its
+// second line is the case name.
+constexpr std::string_view kTrialLine = "**** TRIAL TODAY ****  RE: -->";
 
 // The client name of a casefile number: CURRENT first, then CLOSED.
 class ClientNames {
@@ -58,70 +61,89 @@ std::optional<int> clock_minute(std::string_view code) {
   return h * 60 + m;
 }
 
-uint64_t fnv1a(std::string_view s) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 std::string utf8(std::string_view cp437) {
   return base::cp437_to_utf8(base::rtrim(cp437));
 }
 
+bool in_range(const CalendarOptions& o, base::Date day) {
+  return !day.empty() && (o.from.empty() || day >= o.from) && (o.to.empty() || day <= o.to);
+}
+
+// One record of the docket as the export reads it.
+struct Record {
+  EntryPrint print;
+  std::string event1, event2;
+  base::Decimal length;
+  bool deleted = false;
+};
+
 }  // namespace
 
-void calendar_events(data::Workspace& db, base::Date from, base::Date to,
+void calendar_events(data::Workspace& db, const CalendarOptions& o,
                      const std::function<void(const CalendarEvent&)>& emit) {
   struct CloseAll {
     data::Workspace& db;
     ~CloseAll() { db.close_all(); }
   } close_all{db};
+  const CourtCalendar federal;
+  const CourtCalendar& court = o.court ? *o.court : federal;
   db.select(1);
   db.use("REMCAL", {"REMCAL"});
   ClientNames names(db);
   data::Area& remcal = db.area(1);
 
-  // Entries with no date sort first; every entry before `from` is passed.
-  for (remcal.go_top(); !remcal.eof() && !from.empty() && remcal.date("DAY") < from;) remcal.skip();
+  // Every record in date and time order; the UIDs are found for all of
+  // them, whatever range is exported, so that the book stays whole.
+  std::vector<Record> records;
+  for (remcal.go_top(); !remcal.eof(); remcal.skip()) {
+    Record r;
+    r.deleted = remcal.deleted();
+    r.print.recno = remcal.recno();
+    r.print.day = remcal.date("DAY");
+    r.print.time = remcal.str("TIME");
+    r.print.file = remcal.str("FILE_NMBR");
+    r.print.kind = remcal.str("CRITICAL");
+    r.event1 = remcal.str("EVENT1");
+    r.event2 = remcal.str("EVENT2");
+    r.print.event1 = text_digest(r.event1);
+    r.print.event2 = text_digest(r.event2);
+    r.length = remcal.num("LENGTH");
+    records.push_back(std::move(r));
+  }
+  std::vector<EntryPrint> live;
+  std::vector<size_t> live_of;
+  for (size_t i = 0; i < records.size(); ++i) {
+    // Marked-deleted entries are on their way out of the docket; an entry
+    // without a day is in no calendar.
+    if (records[i].deleted || records[i].print.day.empty()) continue;
+    live.push_back(records[i].print);
+    live_of.push_back(i);
+  }
+  UidBook book = UidBook::load(db.directory());
+  const std::vector<const UidEntry*> uids = book.assign(live, o.today);
+  book.save(db.directory());
 
-  // Identical entries share a digest; they sort next to each other (their
-  // keys are equal), so counting them within one key is enough.
-  std::string key;
-  std::map<uint64_t, int> seen;
-  for (; !remcal.eof(); remcal.skip()) {
-    const base::Date day = remcal.date("DAY");
-    if (!to.empty() && day > to) break;
-    if (remcal.deleted() || day.empty() || (!from.empty() && day < from)) continue;
-    const std::string time = remcal.str("TIME");
-    const std::string file = remcal.str("FILE_NMBR");
-    const std::string event1 = remcal.str("EVENT1"), event2 = remcal.str("EVENT2");
-    const std::string kind = remcal.str("CRITICAL");
-
-    if (day.dtos() + time != key) {
-      key = day.dtos() + time;
-      seen.clear();
-    }
-    const uint64_t digest =
-        fnv1a(day.dtos() + "|" + time + "|" + file + "|" + event1 + "|" + event2 + "|" + kind);
-    const int nth = ++seen[digest];
-    char uid[64];
-    std::snprintf(uid, sizeof uid, "%016llx-%d", static_cast<unsigned long long>(digest), nth);
-
+  for (size_t k = 0; k < live.size(); ++k) {
+    const Record& r = records[live_of[k]];
+    const base::Date day = r.print.day;
+    if (!in_range(o, day)) continue;
+    const std::string& kind = r.print.kind;
     CalendarEvent e;
-    e.uid = std::string(uid) + "@remcal.lawdesk";
+    e.uid = uids[k]->uid;
+    e.sequence = uids[k]->sequence;
     e.day = day;
-    if (auto minute = clock_minute(time)) {
+    e.kind = kind;
+    if (auto minute = clock_minute(r.print.time)) {
       e.all_day = false;
       e.start_minute = *minute;
-      e.minutes = static_cast<int>(remcal.num("LENGTH").cents() * 60 / 100);
+      e.minutes = static_cast<int>(r.length.cents() * 60 / 100);
+      if (e.minutes <= 0) e.minutes = o.default_minutes;
     }
-    std::string title = utf8(event1);
-    if (title.empty()) title = utf8(event2);
+    std::string title = utf8(r.event1);
+    if (title.empty()) title = utf8(r.event2);
+    const bool trial = base::rtrim(r.event1) == kTrialLine;
     if (kind == kCritical) {
-      e.summary = "** " + title;
+      e.summary = trial ? "TRIAL: " + utf8(r.event2) : "** " + title;
       e.category = "Critical deadline";
     } else if (kind == kSelfImposed) {
       e.summary = "* " + title;
@@ -130,14 +152,45 @@ void calendar_events(data::Workspace& db, base::Date from, base::Date to,
       e.summary = title;
       e.category = "Reminder";
     }
+    const std::string& file = r.print.file;
     if (!base::trim(file).empty()) {
       const std::string name = names.name(file);
       e.description = "Casefile " + utf8(file) + (name.empty() ? "" : " - " + utf8(name));
     }
-    if (!base::trim(event2).empty()) {
+    if (!base::trim(r.event2).empty() && !trial) {
       if (!e.description.empty()) e.description += "\n";
-      e.description += utf8(event2);
+      e.description += utf8(r.event2);
     }
+    if (const std::string mark = court.mark(day); !mark.empty()) {
+      if (!e.description.empty()) e.description += "\n";
+      e.description += "Not a court day: " + mark;
+    }
+    if (kind == kCritical && o.alarms) {
+      // The court days before the deadline's day.
+      base::Date at = day;
+      for (int n = 0; n < o.alarm_days; ++n) at = court.court_day_before(at - 1);
+      e.alarm = true;
+      e.alarm_day = at;
+      e.alarm_minute = o.alarm_minute;
+    }
+    emit(e);
+  }
+  if (!o.cancelled) return;
+  for (const UidEntry* c : book.cancelled()) {
+    if (!in_range(o, c->print.day)) continue;
+    CalendarEvent e;
+    e.uid = c->uid;
+    e.sequence = c->sequence;
+    e.cancelled = true;
+    e.day = c->print.day;
+    e.kind = c->print.kind;
+    if (auto minute = clock_minute(c->print.time)) {
+      e.all_day = false;
+      e.start_minute = *minute;
+      e.minutes = o.default_minutes;
+    }
+    e.summary = "Removed from the docket";
+    e.category = "Removed";
     emit(e);
   }
 }

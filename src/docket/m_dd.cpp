@@ -53,6 +53,7 @@ class DayList {
   void draw_heading();
   void show_entry(int& row);
   Answer prompt(bool final);
+  void change_time();
 
   run::Run& run_;
   data::Area& remcal_;
@@ -98,9 +99,15 @@ DayList::Answer DayList::prompt(bool final) {
         final ? "  Enter the Rec. No. of the entry to delete, (cr) to continue"
               : "  Enter the Rec. No. of the entry to delete or (CR) TO CONTINUE");
   s.say(21, 1, "  or enter 'c' to correct a deletion (undelete).");
+  s.say(22, 1, "  or 't' to change the time of an entry.");
   std::string mark(width_, ' ');
   read_form(run_, {get(21, 50, "MDEL", &mark, "@!")});
   const std::string answer = base::trim(mark);
+  if (answer == "T") {
+    change_time();
+    s.clear(3, 1, 22, 78);
+    return Answer::Changed;
+  }
   if (answer == "C") {
     s.clear(22, 1, 22, 78);
     s.say(22, 1, "  Enter Rec. No. to undelete.");
@@ -122,6 +129,30 @@ DayList::Answer DayList::prompt(bool final) {
     return Answer::Changed;
   }
   return Answer::Go;
+}
+
+// "T" in a prompt: a record number and its new time, typed on the 12-hour
+// clock as on the Add screen (R for an untimed reminder), asked again until
+// it is one; a blank number or Esc changes nothing.
+void DayList::change_time() {
+  ui::Screen& s = run_.screen;
+  s.clear(22, 1, 22, 78);
+  s.say(22, 1, "  Enter Rec. No. to change its time.");
+  std::string number(width_, ' ');
+  if (read_form(run_, {get(22, 38, "MRECNO", &number)}) == keys::Esc) return;
+  const uint32_t n = record_number(number);
+  if (n < 1 || n > remcal_.reccount()) return;
+  std::string time(5, ' ');
+  s.say(22, 44, "New time:");
+  for (;;) {
+    if (read_form(run_, {get(22, 54, "MNEWTIME", &time, "!!:!!")}) == keys::Esc) return;
+    if (time_text_ok(time)) break;
+    time = std::string(5, ' ');
+  }
+  remcal_.go_to(n);
+  const std::string code = time_code(time);
+  remcal_.replace("TIME", code);
+  run::store_changes(run_);
 }
 
 void DayList::run() {

@@ -109,6 +109,27 @@ TEST_F(Display, ADayThatIsNoCourtDaySaysSoInTheFrame) {
   EXPECT_EQ(tops[1], "╔═══════════════════════════════════════");  // a Thursday
 }
 
+TEST_F(Display, TChangesTheTimeOfAnEntry) {
+  capture_list_on_f10();
+  std::string hint;
+  o.keys.bind(keys::F9, [&](const ui::WaitPlace&) { hint = o.text(22, 1, 40); });
+  o.type("031088");
+  o.key(keys::F9);
+  o.key(keys::Enter);  // ends the list: the date again
+  o.type("031088");
+  support::answer(o, {"t", "1", "0100"});  // 1:00 is 13:00
+  o.key(keys::F10);
+  support::answer(o, {"t", "2", "0761", "r"});  // a wrong time is asked again
+  o.key(keys::F10);
+  EXPECT_FALSE(run());
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0][3],
+            "    1         13:00  03/10/88  FILE RESPONSE                      100001");
+  EXPECT_EQ(docket_test::records(o)[0].substr(0, 15), "03/10/88|13:00|");
+  EXPECT_EQ(docket_test::records(o)[1].substr(0, 15), "03/10/88|REM  |");
+  EXPECT_EQ(hint, "  or 't' to change the time of an entry.");
+}
+
 TEST_F(Display, AMarkShowsWhenTheListIsDrawnAgainAndUndeleteTakesItOff) {
   capture_list_on_f10();
   o.type("031088");

@@ -6,17 +6,28 @@ dbfread reads them.
 
 Every docket record that is not marked deleted is one event: an untimed
 reminder ("REM  ") an all-day event on its day, a timed one at its 24-hour
-time lasting LENGTH hours; the kind is the category, critical deadlines
-carry "** " in the title and self-imposed ones "* "; a second export gives
-every event the same UID.
+time in the office's zone lasting LENGTH hours (an hour without one); the
+kind is the category, critical deadlines carry "** " in the title and
+self-imposed ones "* " and an alarm; a second export gives every event the
+same UID.
+
+Then an entry's time is changed on the Display screen in tmux, and again
+from outside with python3-dbf: each export keeps the entry's UID with the
+new time, and a calendar that keeps events by UID (a store of the exports
+merged by UID and SEQUENCE, as a phone's calendar does) holds each entry
+once.  calcurse (which keeps no UIDs: each import adds, so it is given each
+export into a fresh calendar) reads every export whole, at its times.
 """
 import datetime
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from office import dbf, new_office  # noqa: E402
+from office import answer_first_run, dbf, find, new_office  # noqa: E402
+from tmux import Tmux  # noqa: E402
 
 try:
     import icalendar
@@ -80,11 +91,15 @@ def main(argv):
                       "%s: all-day end %r" % (summary, ev.decoded("DTEND")))
             else:
                 hour, minute = int(time[:2]), int(time[3:])
-                check(start == datetime.datetime(day.year, day.month, day.day, hour, minute)
-                      and start.tzinfo is None, "%s: start %r, time %s" % (summary, start, time))
-                if length:
-                    check(ev.decoded("DTEND") - start == datetime.timedelta(hours=length),
-                          "%s: lasts %r, length %s" % (summary, ev.decoded("DTEND") - start, length))
+                check(start.replace(tzinfo=None)
+                      == datetime.datetime(day.year, day.month, day.day, hour, minute)
+                      and start.tzinfo is not None and "TZID" in ev["DTSTART"].params,
+                      "%s: start %r, time %s" % (summary, start, time))
+                check(ev.decoded("DTEND") - start == datetime.timedelta(hours=length or 1),
+                      "%s: lasts %r, length %s" % (summary, ev.decoded("DTEND") - start, length))
+            alarms = [a for a in ev.walk("VALARM")]
+            check(len(alarms) == (1 if category == "Critical deadline" else 0),
+                  "%s: %d alarms" % (summary, len(alarms)))
             if file_nmbr:
                 check(str(ev.get("DESCRIPTION", "")).startswith("Casefile " + file_nmbr),
                       "%s: description %r" % (summary, ev.get("DESCRIPTION")))
@@ -103,8 +118,134 @@ def main(argv):
         check(len(week) == sum(1 for w in want if w[0] == first), "%d events on %s" % (len(week), first))
         bad = subprocess.run([table_tool, "ical", office, "--from", "12/01/26"], capture_output=True)
         check(bad.returncode == 2, "a bad date exits %d" % bad.returncode)
+        time_changes(binary, table_tool, office)
     print("ical: ok")
     return 0
+
+
+def timed_record(office):
+    """The record number, day and time of the first timed docket entry."""
+    for n, rec in enumerate(dbf(office, "REMCAL", raw=True, encoding="cp437"), start=1):
+        time = rec["TIME"].decode("cp437")
+        if not time.startswith("REM"):
+            day = datetime.datetime.strptime(rec["DAY"].decode(), "%Y%m%d").date()
+            return n, day, time
+    raise Failure("no timed entry")
+
+
+def event_on(cal, day):
+    """The events of `day` by UID."""
+    return {str(e["UID"]): e for e in cal.walk("VEVENT")
+            if e.decoded("DTSTART").timetuple()[:3] == day.timetuple()[:3]}
+
+
+def change_on_screen(binary, office, recno, day):
+    """Docket / Display, the day, "t", the record and 2:00 (stored 14:00)."""
+    with Tmux([binary], cwd=office, timeout=20) as t:
+        answer_first_run(t, "Baker and Hale", "5125550100")
+        t.send("n")
+        t.wait_for("Menu is -> Main", row=24)
+        t.menu("d", "Return Add Print Display Clear")
+        t.send("d")
+        t.wait_for("calendar or ESC to exit :")
+        t.send(day.strftime("%m%d%y"))
+        t.wait_for("or 't' to change the time of an entry.")
+        t.send("t")
+        t.send_key("Enter")
+        t.wait_for("Enter Rec. No. to change its time.")
+        t.send(str(recno))
+        t.send_key("Enter")
+        t.wait_for("New time:")
+        t.send("0200")
+        t.send_key("Enter")
+        t.wait_for("14:00  " + day.strftime("%m/%d/%y"))
+        t.send_key("Enter")
+        t.wait_for("calendar or ESC to exit :")
+        t.send_key("Escape")
+        t.wait_for("Return Add Print Display Clear", row=0)
+        t.escape_to("Quit Clients Docket Utilities")
+        t.quit_yes()
+
+
+def change_outside(office, recno):
+    """python3-dbf sets the entry's time to 15:30, as another program would."""
+    import dbf as pydbf
+    table = pydbf.Table(find(office, "REMCAL.DBF"))
+    table.open(pydbf.READ_WRITE)
+    with table[recno - 1] as rec:
+        rec.time = "15:30"
+    table.close()
+
+
+def merged(calendars):
+    """What a calendar that keeps events by UID holds after importing each
+    calendar in turn: the highest SEQUENCE wins, a cancelled event goes."""
+    store = {}
+    for cal in calendars:
+        for ev in cal.walk("VEVENT"):
+            uid, seq = str(ev["UID"]), int(ev.get("SEQUENCE", 0))
+            if uid in store and store[uid][0] > seq:
+                continue
+            store[uid] = (seq, ev)
+    return {u: ev for u, (s, ev) in store.items() if str(ev.get("STATUS", "")) != "CANCELLED"}
+
+
+def calcurse_items(path):
+    """calcurse's appointments and all-day events (both in its "apts" file)
+    after importing `path` into a calendar of its own."""
+    if not shutil.which("calcurse"):
+        raise Failure("calcurse is not installed (scripts/deps.sh test)")
+    with tempfile.TemporaryDirectory() as home:
+        subprocess.run(["calcurse", "-D", home, "-i", path], check=True, capture_output=True,
+                       env=dict(os.environ, TZ="UTC"))
+        lines = []
+        for name in ("apts",):
+            p = os.path.join(home, name)
+            if os.path.exists(p):
+                with open(p, encoding="utf-8") as f:
+                    lines += [line.rstrip("\n") for line in f if line.strip()]
+        return lines
+
+
+def time_changes(binary, table_tool, office):
+    recno, day, time = timed_record(office)
+    paths = [os.path.join(office, "EXPORT%d.ICS" % n) for n in (1, 2, 3)]
+    subprocess.run([table_tool, "ical", office, paths[0]], check=True)
+    change_on_screen(binary, office, recno, day)
+    subprocess.run([table_tool, "ical", office, paths[1]], check=True)
+    change_outside(office, recno)
+    subprocess.run([table_tool, "ical", office, paths[2]], check=True)
+
+    cals = []
+    for p in paths:
+        with open(p, "rb") as f:
+            cals.append(icalendar.Calendar.from_ical(f.read()))
+    before = event_on(cals[0], day)
+    hhmm = [(int(time[:2]), int(time[3:])), (14, 0), (15, 30)]
+    moved = None
+    for uid, ev in before.items():
+        if ev.decoded("DTSTART").timetuple()[3:5] == hhmm[0]:
+            moved = uid
+    check(moved, "no event at %s on %s" % (time, day))
+    for n in (1, 2):
+        ev = event_on(cals[n], day).get(moved)
+        check(ev is not None, "export %d: the entry lost its UID %s" % (n + 1, moved))
+        check(ev.decoded("DTSTART").timetuple()[3:5] == hhmm[n],
+              "export %d: starts %r" % (n + 1, ev.decoded("DTSTART")))
+        check(int(ev["SEQUENCE"]) == n, "export %d: SEQUENCE %s" % (n + 1, ev["SEQUENCE"]))
+        check(len(cals[n].walk("VEVENT")) == len(cals[0].walk("VEVENT")),
+              "export %d has %d events" % (n + 1, len(cals[n].walk("VEVENT"))))
+    store = merged(cals)
+    check(len(store) == len(cals[0].walk("VEVENT")), "%d events after three imports" % len(store))
+    check(store[moved].decoded("DTSTART").timetuple()[3:5] == (15, 30), "the store kept an old time")
+
+    # calcurse: each export whole, at its times.
+    for n, p in enumerate(paths):
+        items = calcurse_items(p)
+        events = cals[n].walk("VEVENT")
+        check(len(items) == len(events), "calcurse read %d of %d events" % (len(items), len(events)))
+        want = "%s @ %02d:%02d" % (day.strftime("%m/%d/%Y"), *hhmm[n])
+        check(any(i.startswith(want) for i in items), "calcurse: nothing at %s in %r" % (want, items))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <libical/ical.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ namespace {
 struct Event {
   std::string uid, start, end, summary, categories, description;
   bool all_day = false;
+  std::string tzid;  // of DTSTART
+  int sequence = 0;
+  bool cancelled = false;
+  std::string trigger;  // the alarm's moment, "" for none
 };
 
 std::string prop(icalcomponent* ev, icalproperty_kind kind) {
@@ -50,6 +55,16 @@ std::vector<Event> parse(const std::string& text) {
     icalproperty* c = icalcomponent_get_first_property(ev, ICAL_CATEGORIES_PROPERTY);
     e.categories = c ? icalproperty_get_categories(c) : "";
     e.description = icalcomponent_get_description(ev) ? icalcomponent_get_description(ev) : "";
+    icalproperty* start = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    icalparameter* tz =
+        start ? icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER) : nullptr;
+    e.tzid = tz ? icalparameter_get_tzid(tz) : "";
+    e.sequence = icalcomponent_get_sequence(ev);
+    e.cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
+    if (icalcomponent* alarm = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT)) {
+      icalproperty* t = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+      e.trigger = t ? icaltime_as_ical_string(icalproperty_get_trigger(t).time) : "?";
+    }
     out.push_back(e);
   }
   icalcomponent_free(cal);
@@ -100,8 +115,9 @@ TEST_F(IcalExport, OneEventPerEntryTimedOrAllDay) {
        "Casefile 100001 - SMITH JOHN\nJUDGE ROE, ROOM 2", false},
       {"20261202", "20261203", "* FILE APPEAL", "Self-imposed deadline",
        "Casefile 090001 - OLD CLIENT", true},
-      {"20261203T133000", "", "LUNCH", "Reminder", "", false},
-      {"20261203T133000", "", "LUNCH", "Reminder", "", false},
+      // A timed entry without a length lasts an hour.
+      {"20261203T133000", "20261203T143000", "LUNCH", "Reminder", "", false},
+      {"20261203T133000", "20261203T143000", "LUNCH", "Reminder", "", false},
       {"20261231T233000", "20270101T003000", "LATE", "Reminder", "Casefile 100001 - SMITH JOHN",
        false},
       {"20270115", "20270116", "MÜLLER", "Reminder", "Casefile 777777", true},
@@ -178,6 +194,119 @@ TEST_F(IcalExport, TheTablesAreFoundThroughTheOfficeSettings) {
   ASSERT_EQ(run({o.dir.string()}, &out, &err), 0) << err;
   EXPECT_EQ(parse(out).size(), 6u);
   EXPECT_EQ(run({(o.dir / "nowhere").string()}, &out), 1);
+}
+
+TEST_F(IcalExport, TimesCarryTheOfficesZoneAndCriticalDeadlinesAnAlarm) {
+  std::ofstream(o.dir / "LAWDESK.CFG") << "time zone = America/Chicago\n";
+  std::string text;
+  ASSERT_EQ(run({o.dir.string()}, &text), 0);
+  EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:America/Chicago\r\n"), std::string::npos);
+  const std::vector<Event> events = parse(text);
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].tzid, "America/Chicago");
+  EXPECT_EQ(events[1].tzid, "");  // all day
+  // The hearing of Tuesday 12/01/26: 09:00 Chicago (15:00 UTC) on Monday.
+  EXPECT_EQ(events[0].trigger, "20261130T150000Z");
+  for (size_t i = 1; i < events.size(); ++i) EXPECT_EQ(events[i].trigger, "") << i;
+
+  // The alarm a setting: two court days before at 08:30; a deadline on a
+  // Monday after a holiday weekend is told on the Thursday before.
+  entry("01/19/27", "REM  ", "100001", "AFTER MLK DAY", "3");
+  o.db.close_all();
+  std::ofstream(o.dir / "LAWDESK.CFG")
+      << "time zone = America/Chicago\nalarm = 08:30 2\nevent length = 0.5\n";
+  std::vector<Event> again = parse((run({o.dir.string()}, &text), text));
+  ASSERT_EQ(again.size(), 7u);
+  EXPECT_EQ(again[0].trigger, "20261127T143000Z");  // Friday after Thanksgiving is a court day
+  EXPECT_EQ(again[6].trigger, "20270114T143000Z");  // Thursday: Monday 01/18/27 is MLK Day
+  EXPECT_EQ(again[2].end, "20261203T140000");       // half an hour
+  std::ofstream(o.dir / "LAWDESK.CFG") << "alarm = none\ntime zone = Europe/Nowhere\n";
+  std::string err;
+  EXPECT_EQ(run({o.dir.string()}, &text, &err), 1);
+  EXPECT_NE(err.find("unknown time zone Europe/Nowhere"), std::string::npos);
+  std::ofstream(o.dir / "LAWDESK.CFG") << "alarm = none\ntime zone = UTC\n";
+  again = parse((run({o.dir.string()}, &text), text));
+  for (const Event& e : again) EXPECT_EQ(e.trigger, "") << e.summary;
+  EXPECT_EQ(again[0].tzid, "UTC");
+}
+
+TEST_F(IcalExport, AnEntryKeepsItsUidThroughChangesAndARemovedOneIsCancelled) {
+  const std::vector<Event> before = export_all();
+  {
+    data::Workspace db(o.dir);
+    db.use("REMCAL", {"REMCAL", "FILENMBR", "CRITICAL"});
+    data::Area& a = db.current();
+    a.go_to(1);
+    a.replace("TIME", "11:00");  // the hearing an hour later
+    a.go_to(2);
+    a.replace("DAY", base::Date::from_mdy("12/09/26"));  // the appeal a week later
+    a.go_to(7);
+    a.replace("EVENT1", "MUELLER");  // a text mended
+    a.go_to(6);
+    a.delete_record();  // LATE removed
+    a.pack();
+  }
+  const std::vector<Event> after = export_all();
+  ASSERT_EQ(after.size(), 6u);
+  auto find = [&](const std::vector<Event>& v, const std::string& summary) {
+    for (const Event& e : v)
+      if (e.summary == summary) return e;
+    ADD_FAILURE() << summary;
+    return Event{};
+  };
+  const Event hearing = find(after, "** HEARING");
+  EXPECT_EQ(hearing.uid, find(before, "** HEARING").uid);
+  EXPECT_EQ(hearing.start, "20261201T110000");
+  EXPECT_EQ(hearing.sequence, 1);
+  const Event appeal = find(after, "* FILE APPEAL");
+  EXPECT_EQ(appeal.uid, find(before, "* FILE APPEAL").uid);
+  EXPECT_EQ(appeal.start, "20261209");
+  EXPECT_EQ(find(after, "MUELLER").uid, find(before, "MÜLLER").uid);
+  EXPECT_EQ(find(after, "LUNCH").sequence, 0);
+  // The removed entry comes as cancelled under its UID, on its day.
+  const Event gone = after.back();
+  EXPECT_TRUE(gone.cancelled);
+  EXPECT_EQ(gone.uid, find(before, "LATE").uid);
+  EXPECT_EQ(gone.start, "20261231T233000");
+  EXPECT_EQ(gone.sequence, 1);
+  // Again in the next export of its days, and in none that leaves it out.
+  EXPECT_EQ(export_all().back().uid, gone.uid);
+  std::string out;
+  ASSERT_EQ(run({o.dir.string(), "--to", "2026-12-30"}, &out), 0);
+  for (const Event& e : parse(out)) EXPECT_FALSE(e.cancelled) << e.summary;
+  // The UIDs live beside the table, which stays as it was for its readers.
+  EXPECT_TRUE(std::filesystem::exists(o.dir / "REMCAL.UID"));
+}
+
+TEST_F(IcalExport, ATrialIsTitledWithItsCaseAndOutWritesACalendarPerKind) {
+  entry("02/01/27", "09:00", "100001", "**** TRIAL TODAY ****  RE: -->", "3", "SMITH VS. JONES");
+  o.db.close_all();
+  const std::vector<Event> all = export_all();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all.back().summary, "TRIAL: SMITH VS. JONES");
+  EXPECT_EQ(all.back().description, "Casefile 100001 - SMITH JOHN");
+  // Removed since: not in the calendars to subscribe to.
+  {
+    data::Workspace db(o.dir);
+    db.use("REMCAL", {"REMCAL"});
+    db.current().go_to(1);
+    db.current().delete_record();
+  }
+  const std::filesystem::path web = o.dir / "web";
+  ASSERT_EQ(run({o.dir.string(), "--out", web.string()}), 0);
+  struct Want {
+    const char* file;
+    size_t events;
+  } wants[] = {
+      {"docket.ics", 6}, {"critical.ics", 1}, {"self-imposed.ics", 1}, {"reminders.ics", 4}};
+  for (const Want& w : wants) {
+    const std::string text = base::read_file(web / w.file);
+    const std::vector<Event> got = parse(text);
+    EXPECT_EQ(got.size(), w.events) << w.file;
+    for (const Event& e : got) EXPECT_FALSE(e.cancelled) << w.file;
+    EXPECT_NE(text.find("X-WR-CALNAME:Docket"), std::string::npos) << w.file;
+  }
+  EXPECT_EQ(run({o.dir.string(), "x.ics", "--out", web.string()}), 2);
 }
 
 }  // namespace
