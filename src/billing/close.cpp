@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "billing/bill.h"
+#include "billing/history.h"
 #include "office/journal.h"
 #include "run/failure.h"
 #include "run/guards.h"
@@ -302,10 +303,11 @@ void ZB1(run::Run& run) {
     run.screen.restore(run.SCR_LOGO);
     return;
   }
-  run::take_backup(run, "CLOSE", {"CURRENT", "SERVICE", "CODEFIVE"});
+  const HistoryMark kept = prepare_history(run);
+  run::take_backup(run, "CLOSE", {"CURRENT", "SERVICE", "CODEFIVE", "HISTORY", "BILLS"});
 
   // What the next start needs to finish the close if it is interrupted.
-  run::JournalLines intent;
+  run::JournalLines intent = kept.lines();
   {
     data::Area& codefive = open_alone(run, "CODEFIVE");
     intent.emplace_back("codefive", std::to_string(codefive.reccount()));
@@ -314,6 +316,11 @@ void ZB1(run::Run& run) {
   for (const RolledBalance& b : balances)
     intent.emplace_back("balance", std::to_string(b.recno) + " " + b.value.to_string());
   run::Step step(run::journal_dir(run), kCloseStep, intent);
+
+  // The month kept, before anything it is made from changes.
+  proc.line(8);
+  run::with_retry(run, [&] { keep_month(run, kept, false); });
+  step.done("history");
 
   proc.line(4);
   roll_balances(run, balances);
@@ -342,6 +349,12 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
   run::Proc proc(run, "ZB1");
   const std::filesystem::path dir = run::journal_dir(run);
   run.db.close_all();
+  if (!journal.value("history").empty() && !journal.done("history")) {
+    proc.line(8);
+    keep_month(run, HistoryMark::from(journal), true);
+    run.db.close_all();
+    run::Step::mark(dir, "history");
+  }
   if (!journal.done("balances")) {
     proc.line(4);
     data::Area& current = open_alone(run, "CURRENT");

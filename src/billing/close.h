@@ -28,8 +28,9 @@ void restore_whole_history(run::Run& run);
 // carried: its balance with this month's entries, as a preview would show
 // it now, billed or not; a carried one: its TPREV_BAL), sets the carried
 // entries aside in CODEFIVE, empties SERVICE and reopens the four work
-// areas of the casefile menus with CURRENT current.  A dated backup of the
-// three tables comes first.  Anything but "ZERO" (any case) changes
+// areas of the casefile menus with CURRENT current.  Before anything
+// changes, the month is kept in HISTORY and BILLS (billing/history.h).  A
+// dated backup of the five tables comes first.  Anything but "ZERO" (any case) changes
 // nothing, and so does a balance too wide for its field (the close says
 // which casefile and stops before it starts).
 void ZB1(run::Run& run);

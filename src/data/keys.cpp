@@ -45,6 +45,9 @@ std::deque<Known>& registry() {
     add("critical+DTOS(DAY)+TIME", 14, {{"CRITICAL"}, {"DAY"}, {"TIME"}});
     add("file_nmbr+DTOS(DAY)+TIME", 19, {{"FILE_NMBR"}, {"DAY"}, {"TIME"}});
     add("lookit", 24, {{"LOOKIT"}});
+    add("DTOS(DATE)", 8, {{"DATE"}});
+    add("file_nmbr+DTOS(BILL_DATE)", 14, {{"FILE_NMBR"}, {"BILL_DATE"}});
+    add("DTOS(BILL_DATE)", 8, {{"BILL_DATE"}});
     return k;
   }();
   return keys;

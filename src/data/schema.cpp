@@ -33,6 +33,27 @@ std::vector<FieldDef> entry_fields() {
           {"AMOUNT", T::Numeric, 8, 2}};
 }
 
+// The closed months: every entry as billed, with the month the close
+// closed, the bill's date, what the entry added to the amount due (a
+// payment less) and the casefile's amount due on that bill.
+std::vector<FieldDef> history_fields() {
+  std::vector<FieldDef> f = entry_fields();
+  f.push_back({"MONTH", T::Character, 7});
+  f.push_back({"BILL_DATE", T::Date, 8});
+  f.push_back({"CHARGED", T::Numeric, 12, 2});
+  f.push_back({"AMOUNT_DUE", T::Numeric, 12, 2});
+  return f;
+}
+
+// The bills of the closed months, one per casefile and close.
+std::vector<FieldDef> bill_fields() {
+  return {{"FILE_NMBR", T::Character, 6}, {"BILL_DATE", T::Date, 8},
+          {"MONTH", T::Character, 7},     {"HOLD", T::Logical, 1},
+          {"CODE", T::Character, 1},      {"PREV_BAL", T::Numeric, 12, 2},
+          {"SER_BAL", T::Numeric, 12, 2}, {"EXP_BAL", T::Numeric, 12, 2},
+          {"PAY_BAL", T::Numeric, 12, 2}, {"AMOUNT_DUE", T::Numeric, 12, 2}};
+}
+
 constexpr int kCodeWidth = 60;
 
 std::vector<FieldDef> printer_fields() {
@@ -126,6 +147,8 @@ const std::vector<TableDef>& office_tables() {
         {"RIGHT", T::Numeric, 2},
         {"HELPSCR", T::Memo, 10},
         {"PRGSCR", T::Character, 8}}},
+      {"HISTORY", history_fields()},
+      {"BILLS", bill_fields()},
       {"TEMP",
        {{"FIELD_NAME", T::Character, 10},
         {"FIELD_TYPE", T::Character, 1},
@@ -155,6 +178,10 @@ const std::vector<IndexDef>& office_indexes() {
       {"CRITICAL", "REMCAL", "critical+DTOS(DAY)+TIME"},
       {"FILENMBR", "REMCAL", "file_nmbr+DTOS(DAY)+TIME"},
       {"INHELP", "INHELP", "lookit"},
+      {"HISTNMBR", "HISTORY", "file_nmbr+DTOS(DATE)"},
+      {"HISTDATE", "HISTORY", "DTOS(DATE)"},
+      {"BILLNMBR", "BILLS", "file_nmbr+DTOS(BILL_DATE)"},
+      {"BILLDATE", "BILLS", "DTOS(BILL_DATE)"},
   };
   return indexes;
 }
@@ -219,6 +246,19 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
                                            {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}}))
     replace_by(f);
   db.close_all();
+
+  // The closed months' tables, in an office that has them (an older
+  // office gets them at its next close).
+  for (const auto& [table, files] :
+       std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>{
+           {"HISTORY", {{"HISTNMBR", "file_nmbr+DTOS(DATE)"}, {"HISTDATE", "DTOS(DATE)"}}},
+           {"BILLS",
+            {{"BILLNMBR", "file_nmbr+DTOS(BILL_DATE)"}, {"BILLDATE", "DTOS(BILL_DATE)"}}}}) {
+    if (!db.file_exists(table + ".DBF")) continue;
+    db.use(table);
+    for (const auto& f : build_indexes_beside(db.current(), files)) replace_by(f);
+    db.close_all();
+  }
 
   replace_by(currname);
   rebuilding.done();

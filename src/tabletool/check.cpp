@@ -269,7 +269,11 @@ void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
   const std::string name = def.name + ".DBF";
   if (!base::find_file(db.directory(), name)) {
     // The help table is made when help is first written; TEMP is transient.
-    if (def.name != "INHELP" && def.name != "TEMP") r.bad(name, "missing");
+    // The closed months' tables of an older office come with its next close.
+    if (def.name == "HISTORY" || def.name == "BILLS")
+      r.ok(name, "not made yet (the next month-end close makes it)");
+    else if (def.name != "INHELP" && def.name != "TEMP")
+      r.bad(name, "missing");
     return;
   }
   try {

@@ -32,7 +32,8 @@ from decimal import Decimal
 import ntxwalk
 from office import INDEXES, raw_records
 
-TABLES = ["CURRENT", "CLOSED", "SERVICE", "CODEFIVE", "TWO", "REMCAL", "DBPRINT"]
+TABLES = ["CURRENT", "CLOSED", "SERVICE", "CODEFIVE", "TWO", "REMCAL", "DBPRINT", "HISTORY",
+          "BILLS"]
 LEFT_BEHIND = ["LAWDESK.JNL", "PRINTJOB.JNL", "CLOSING.MEM", "TEMP.DBF"]
 
 
@@ -110,7 +111,7 @@ def compare(reference, got):
         want = {r for r in reference["CURRENT"]}
         diff = [r for r in got["CURRENT"] if r not in want]
         raise Failed("CURRENT differs from the run without a kill, e.g. %r" % (diff[:1],))
-    for table in ["CLOSED", "SERVICE", "CODEFIVE", "REMCAL"]:
+    for table in ["CLOSED", "SERVICE", "CODEFIVE", "REMCAL", "HISTORY", "BILLS"]:
         want = collections.Counter(reference[table])
         have = collections.Counter(got[table])
         for rec, n in want.items():
@@ -121,6 +122,35 @@ def compare(reference, got):
         if extra:
             raise Failed("%s holds %d records the run without a kill does not, e.g. %r"
                          % (table, len(extra), extra[0]))
+
+
+def entry_key(rec):
+    fields = dict(rec[1:])
+    return tuple(fields[f] for f in ("FILE_NMBR", "DATE", "KIND", "AMOUNT"))
+
+
+def check_month_kept(reference, office):
+    """After the next start the closed month is in HISTORY and BILLS whole
+    or not at all, and SERVICE agrees: still holding the entries the office
+    had before the month's steps while HISTORY has none of them, none once
+    HISTORY has them all."""
+    history, bills = records(office, "HISTORY"), records(office, "BILLS")
+    whole = (collections.Counter(history) == collections.Counter(reference["HISTORY"]) and
+             collections.Counter(bills) == collections.Counter(reference["BILLS"]))
+    if not whole and (history or bills):
+        raise Failed("HISTORY and BILLS hold %d and %d records, neither none nor the month's "
+                     "%d and %d" % (len(history), len(bills), len(reference["HISTORY"]),
+                                    len(reference["BILLS"])))
+    service = {entry_key(r) for r in records(office, "SERVICE")}
+    earlier = [entry_key(r) for r in reference["HISTORY"]
+               if dict(r[1:])["SECOND"].startswith("EARLIER")]
+    if not earlier:
+        raise Failed("the month kept in HISTORY has none of the entries posted before it")
+    left = [k for k in earlier if k in service]
+    if whole and left:
+        raise Failed("HISTORY holds the month but SERVICE still holds %r" % (left[0],))
+    if not whole and len(left) != len(earlier):
+        raise Failed("SERVICE lost entries while HISTORY holds none of the month")
 
 
 def run(cmd, env=None, progress=False, timeout=120):
@@ -199,6 +229,7 @@ def main():
                 if code != 0:
                     raise Failed("the next start: exit %d: %s" % (code, err))
                 check_consistent(office)
+                check_month_kept(want, office)
                 if done < steps:
                     code, _, err = run([month, "run", office, str(done + 1)], progress=True)
                     if code != 0:

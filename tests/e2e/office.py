@@ -27,6 +27,11 @@ INDEXES = {
                  lambda r: r["CRITICAL"] + r["DAY"] + r["TIME"]),
     "FILENMBR": ("REMCAL", "file_nmbr+DTOS(DAY)+TIME",
                  lambda r: r["FILE_NMBR"] + r["DAY"] + r["TIME"]),
+    "HISTNMBR": ("HISTORY", "file_nmbr+DTOS(DATE)", lambda r: r["FILE_NMBR"] + r["DATE"]),
+    "HISTDATE": ("HISTORY", "DTOS(DATE)", lambda r: r["DATE"]),
+    "BILLNMBR": ("BILLS", "file_nmbr+DTOS(BILL_DATE)",
+                 lambda r: r["FILE_NMBR"] + r["BILL_DATE"]),
+    "BILLDATE": ("BILLS", "DTOS(BILL_DATE)", lambda r: r["BILL_DATE"]),
 }
 
 

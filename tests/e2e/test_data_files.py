@@ -17,7 +17,7 @@ import ntxwalk  # noqa: E402
 from office import INDEXES, dbf, new_office, newoffice_beside, raw_records  # noqa: E402
 
 EXPECTED_COUNTS = {"CURRENT": 10, "CLOSED": 2, "SERVICE": 36, "CODEFIVE": 3, "TWO": 53,
-                   "REMCAL": 10, "DBPRINT": 3}
+                   "REMCAL": 10, "DBPRINT": 3, "HISTORY": 0, "BILLS": 0}
 
 
 class Failure(Exception):

@@ -523,7 +523,8 @@ TEST_F(Tables, EveryCommandRefusesAnOfficeLawdeskHasOpen) {
 // made and erased within one step), told with the tables there are.
 TEST(TableCommands, BadCommandLinesAndUnknownTables) {
   const std::string tables =
-      "(the tables: CURRENT, CLOSED, SERVICE, CODEFIVE, TWO, REMCAL, DBPRINT, INHELP)";
+      "(the tables: CURRENT, CLOSED, SERVICE, CODEFIVE, TWO, REMCAL, DBPRINT, INHELP, HISTORY, "
+      "BILLS)";
   struct Case {
     tabletool::Args args;
     const char* told;

@@ -1,0 +1,292 @@
+// The closed months kept in HISTORY and BILLS by the month-end close.
+#include "billing/history.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/text.h"
+#include "billing/bill.h"
+#include "billing/close.h"
+#include "data/schema.h"
+#include "run/guards.h"
+
+namespace billing {
+
+namespace {
+
+constexpr const char* kKeptTables[] = {"HISTORY", "BILLS"};
+
+// The area that holds `table` already (the close runs with the casefile
+// menus' areas open), or none.
+data::Area* open_area(data::Workspace& db, std::string_view table) {
+  for (int n = 1; n <= 255; ++n) {
+    data::Area& a = db.area(n);
+    if (a.used() && a.alias() == table) return &a;
+  }
+  return nullptr;
+}
+
+// A table for the length of a stage: the area that has it open, or the
+// table opened in the next free area (closed again at the end).
+class Held {
+ public:
+  Held(run::Run& run, std::string_view table, const std::vector<std::string>& indexes = {})
+      : db_(run.db), keep_(run) {
+    area_ = open_area(db_, table);
+    if (area_) return;
+    own_ = db_.next_free_area();
+    db_.select(own_);
+    db_.use(table, indexes);
+    area_ = &db_.current();
+  }
+  ~Held() {
+    if (!own_) return;
+    db_.select(own_);
+    db_.close();
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  data::Area& operator*() { return *area_; }
+  data::Area* operator->() { return area_; }
+
+ private:
+  data::Workspace& db_;
+  run::SelectGuard keep_;
+  data::Area* area_ = nullptr;
+  int own_ = 0;
+};
+
+std::vector<std::string> index_files(std::string_view table) {
+  std::vector<std::string> out;
+  for (const data::IndexDef& ix : data::office_indexes())
+    if (ix.table == table) out.push_back(ix.file);
+  return out;
+}
+
+// A casefile as its bill of the month stands.
+struct MonthBill {
+  bool in_current = false;
+  bool has_entries = false;
+  bool billed = false;
+  bool hold = false;
+  std::string code;
+  base::Decimal prev_bal, tprev_bal, amount_due;
+  EntrySums sums;
+};
+
+// What an entry adds to its casefile's amount due: a service unless the
+// casefile's services are not charged ("5") or on hold, an expense, less
+// a payment.
+base::Decimal charged(const MonthBill& c, std::string_view kind, base::Decimal amount) {
+  if (kind == "SER") return c.code == "5" || c.hold ? base::Decimal() : amount;
+  if (kind == "EXP") return amount;
+  if (kind == "PAY") return -amount;
+  return base::Decimal();
+}
+
+// An entry by what it says, for finding it again among the kept ones.
+std::string entry_identity(const data::Area& a) {
+  // Numbers by their value: a blank number of SERVICE is a 0 once kept.
+  std::string id = a.date("DATE").dtos();
+  for (const char* f : {"KIND", "SECOND"}) id += '\x1f' + base::rtrim(a.str(f));
+  for (const char* f : {"HOURLYRATE", "HOURS", "AMOUNT"}) id += '\x1f' + a.num(f).to_string();
+  return id;
+}
+
+using Counts = std::unordered_map<std::string, int>;
+
+}  // namespace
+
+run::JournalLines HistoryMark::lines() const {
+  return {{"history", std::to_string(history)},
+          {"bills", std::to_string(bills)},
+          {"billdate", bill_date.dtos()}};
+}
+
+HistoryMark HistoryMark::from(const run::Journal& journal) {
+  HistoryMark m;
+  m.history = static_cast<uint32_t>(std::stoul(journal.value("history")));
+  m.bills = static_cast<uint32_t>(std::stoul(journal.value("bills")));
+  m.bill_date = base::Date::from_dtos(journal.value("billdate"));
+  return m;
+}
+
+std::string month_closed(base::Date latest, base::Date day) {
+  const base::Date d = latest.empty() ? day : latest;
+  return d.dtos().substr(0, 4) + "-" + d.dtos().substr(4, 2);
+}
+
+HistoryMark prepare_history(run::Run& run) {
+  run::SelectGuard keep(run);
+  data::Workspace& db = run.db;
+  HistoryMark mark;
+  mark.bill_date = run.clock.today();
+  for (const char* table : kKeptTables) {
+    const std::string name = table;
+    if (!db.file_exists(name + ".DBF")) {
+      data::TableDef def = data::table_def(name);
+      if (name == "HISTORY") {
+        // The entries as the office's SERVICE holds them, then the month's.
+        Held service(run, "SERVICE");
+        std::vector<data::FieldDef> fields = service->fields();
+        const std::vector<data::FieldDef>& all = def.fields;
+        const size_t entry = data::table_def("SERVICE").fields.size();
+        fields.insert(fields.end(), all.begin() + static_cast<std::ptrdiff_t>(entry), all.end());
+        def.fields = fields;
+      }
+      db.create_table(def);
+    }
+    for (const data::IndexDef& ix : data::office_indexes()) {
+      if (ix.table != name || db.file_exists(ix.file + ".NTX")) continue;
+      Held t(run, name);
+      t->create_index(ix.file, ix.key);
+    }
+    Held t(run, name);
+    (name == "HISTORY" ? mark.history : mark.bills) = t->reccount();
+  }
+  return mark;
+}
+
+void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
+  run::SelectGuard keep(run);
+  const std::vector<std::string> no_index;
+  Held history(run, "HISTORY", recovering ? no_index : index_files("HISTORY"));
+  Held bills(run, "BILLS", recovering ? no_index : index_files("BILLS"));
+  // What an interrupted close appended goes first.
+  history->drop_appended(mark.history);
+  bills->drop_appended(mark.bills);
+
+  // The month's entries by casefile, in one read of SERVICE.
+  std::unordered_map<std::string, MonthBill> casefiles;
+  base::Date latest;
+  {
+    Held service(run, "SERVICE");
+    run::OrderGuard record_order(*service, 0);
+    const data::RecordReader rec(*service);
+    const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
+              amount = rec.field("AMOUNT"), date = rec.field("DATE");
+    std::string number, kind;
+    service->scan([&](uint32_t, std::string_view bytes) {
+      rec.str(bytes, file_nmbr, number);
+      number.resize(6, ' ');
+      MonthBill& c = casefiles[number];
+      c.has_entries = true;
+      rec.str(bytes, kind_field, kind);
+      if (kind == "SER")
+        c.sums.ser += rec.num(bytes, amount);
+      else if (kind == "EXP")
+        c.sums.exp += rec.num(bytes, amount);
+      else if (kind == "PAY")
+        c.sums.pay += rec.num(bytes, amount);
+      const base::Date d = rec.date(bytes, date);
+      if (!d.empty() && d <= mark.bill_date && d > latest) latest = d;
+    });
+  }
+  const std::string month = month_closed(latest, mark.bill_date);
+
+  // Each casefile's bill, in CURRENT's record order (the first record of a
+  // number twice in CURRENT is the casefile, as a seek finds it).
+  std::vector<std::string> order;
+  std::vector<std::string> carried_billed;
+  {
+    Held current(run, "CURRENT");
+    run::OrderGuard record_order(*current, 0);
+    const data::RecordReader rec(*current);
+    const int file_nmbr = rec.field("FILE_NMBR"), tprev = rec.field("TPREV_BAL"),
+              prev = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
+    std::string number;
+    current->scan([&](uint32_t, std::string_view bytes) {
+      rec.str(bytes, file_nmbr, number);
+      number.resize(6, ' ');
+      MonthBill& c = casefiles[number];
+      if (c.in_current) return;
+      c.in_current = true;
+      rec.str(bytes, code, c.code);
+      c.hold = rec.logical(bytes, hold);
+      c.prev_bal = rec.num(bytes, prev);
+      c.tprev_bal = rec.num(bytes, tprev);
+      c.amount_due = amount_due(c.prev_bal, c.code, c.hold, c.sums);
+      if (is_carried(number)) {
+        c.billed = c.has_entries && c.tprev_bal == c.amount_due;
+        if (c.billed) carried_billed.push_back(number);
+      } else {
+        c.billed = c.has_entries;
+      }
+      if (c.billed) order.push_back(number);
+    });
+  }
+
+  // The entries of the carried casefiles billed now that HISTORY has
+  // already (a bill of the whole history lists them again).
+  std::unordered_map<std::string, Counts> kept;
+  if (!carried_billed.empty()) {
+    for (const std::string& n : carried_billed) kept[n];
+    auto note = [&](data::Area& h) {
+      auto it = kept.find(base::pad(h.str("FILE_NMBR"), 6));
+      if (it != kept.end()) ++it->second[entry_identity(h)];
+    };
+    if (recovering) {
+      for (history->go_top(); !history->eof(); history->skip()) note(*history);
+    } else {
+      run::OrderGuard by_number(*history, 1);
+      for (const std::string& n : carried_billed)
+        for (history->seek(n); !history->eof() && base::pad(history->str("FILE_NMBR"), 6) == n;
+             history->skip())
+          note(*history);
+    }
+  }
+
+  // The entries, as SERVICE holds them ...
+  history->append_from("SERVICE", [&](const data::Area& a) {
+    const std::string number = base::pad(a.str("FILE_NMBR"), 6);
+    auto it = casefiles.find(number);
+    if (it == casefiles.end() || !it->second.in_current || !is_carried(number)) return true;
+    if (!it->second.billed) return false;  // still in CODEFIVE, kept when billed
+    auto k = kept.find(number);
+    if (k != kept.end()) {
+      auto seen = k->second.find(entry_identity(a));
+      if (seen != k->second.end() && seen->second > 0) {
+        --seen->second;
+        return false;
+      }
+    }
+    return true;
+  });
+  // ... then what the month adds to each.
+  std::vector<uint32_t> added;
+  for (uint32_t r = mark.history + 1; r <= history->reccount(); ++r) added.push_back(r);
+  if (!added.empty()) {
+    run::OrderGuard record_order(*history, 0);
+    history->change_records(added, [&](data::Area& h) {
+      h.replace("MONTH", month);
+      auto it = casefiles.find(base::pad(h.str("FILE_NMBR"), 6));
+      if (it == casefiles.end() || !it->second.in_current) return;  // a number of no casefile
+      const MonthBill& c = it->second;
+      h.replace("BILL_DATE", mark.bill_date);
+      h.replace("CHARGED", charged(c, base::rtrim(h.str("KIND")), h.num("AMOUNT")));
+      h.replace("AMOUNT_DUE", c.amount_due);
+    });
+  }
+  history->flush();
+
+  for (const std::string& number : order) {
+    const MonthBill& c = casefiles[number];
+    data::Area& b = *bills;
+    b.append_blank();
+    b.replace("FILE_NMBR", number);
+    b.replace("BILL_DATE", mark.bill_date);
+    b.replace("MONTH", month);
+    b.replace("HOLD", c.hold);
+    b.replace("CODE", c.code);
+    b.replace("PREV_BAL", c.prev_bal);
+    b.replace("SER_BAL", c.code == "5" ? base::Decimal() : c.sums.ser);
+    b.replace("EXP_BAL", c.sums.exp);
+    b.replace("PAY_BAL", c.sums.pay);
+    b.replace("AMOUNT_DUE", c.amount_due);
+  }
+  bills->flush();
+}
+
+}  // namespace billing
