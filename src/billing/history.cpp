@@ -74,6 +74,7 @@ struct MonthBill {
   std::string code;
   base::Decimal prev_bal, tprev_bal, amount_due;
   EntrySums sums;
+  base::Decimal charges, credits;  // of the entries new to HISTORY
 };
 
 // What an entry adds to its casefile's amount due: a service unless the
@@ -263,9 +264,11 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
       h.replace("MONTH", month);
       auto it = casefiles.find(base::pad(h.str("FILE_NMBR"), 6));
       if (it == casefiles.end() || !it->second.in_current) return;  // a number of no casefile
-      const MonthBill& c = it->second;
+      MonthBill& c = it->second;
+      const base::Decimal added = charged(c, base::rtrim(h.str("KIND")), h.num("AMOUNT"));
+      (added < base::Decimal() ? c.credits : c.charges) += added < base::Decimal() ? -added : added;
       h.replace("BILL_DATE", mark.bill_date);
-      h.replace("CHARGED", charged(c, base::rtrim(h.str("KIND")), h.num("AMOUNT")));
+      h.replace("CHARGED", added);
       h.replace("AMOUNT_DUE", c.amount_due);
     });
   }
@@ -285,6 +288,8 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     b.replace("EXP_BAL", c.sums.exp);
     b.replace("PAY_BAL", c.sums.pay);
     b.replace("AMOUNT_DUE", c.amount_due);
+    b.replace("CHARGES", c.charges);
+    b.replace("CREDITS", c.credits);
   }
   bills->flush();
 }

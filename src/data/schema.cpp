@@ -45,13 +45,16 @@ std::vector<FieldDef> history_fields() {
   return f;
 }
 
-// The bills of the closed months, one per casefile and close.
+// The bills of the closed months, one per casefile and close: the bill's
+// figures as printed, then what its entries new to HISTORY added (services
+// charged and expenses) and took off (payments, credits).
 std::vector<FieldDef> bill_fields() {
   return {{"FILE_NMBR", T::Character, 6}, {"BILL_DATE", T::Date, 8},
           {"MONTH", T::Character, 7},     {"HOLD", T::Logical, 1},
           {"CODE", T::Character, 1},      {"PREV_BAL", T::Numeric, 12, 2},
           {"SER_BAL", T::Numeric, 12, 2}, {"EXP_BAL", T::Numeric, 12, 2},
-          {"PAY_BAL", T::Numeric, 12, 2}, {"AMOUNT_DUE", T::Numeric, 12, 2}};
+          {"PAY_BAL", T::Numeric, 12, 2}, {"AMOUNT_DUE", T::Numeric, 12, 2},
+          {"CHARGES", T::Numeric, 12, 2}, {"CREDITS", T::Numeric, 12, 2}};
 }
 
 constexpr int kCodeWidth = 60;

@@ -51,6 +51,7 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err);
 int check(const Args& args, std::ostream& out, std::ostream& err);
 int reindex(const Args& args, std::ostream& out, std::ostream& err);
 int restore(const Args& args, std::ostream& out, std::ostream& err);
+int report(const Args& args, std::ostream& out, std::ostream& err);
 // restore with its answer read from `in`.
 int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -27,6 +27,8 @@ const std::vector<Command>& commands() {
       {"restore", "[BACKUPDIR] [--yes]",
        "puts a dated backup of the tables back, after asking (without BACKUPDIR: lists them)",
        restore},
+      {"report", "ledger|time|unbilled|aging [--from D] [--to D] [--casefile N] [--csv FILE]",
+       "the billing reports (ledger, time, unbilled, aging), printed or as CSV", report},
   };
   return kCommands;
 }

@@ -56,7 +56,7 @@ Lines history(support::TestOffice& o) {
 Lines bills(support::TestOffice& o) {
   return rows(o, "BILLS",
               {"FILE_NMBR", "BILL_DATE", "MONTH", "PREV_BAL", "SER_BAL", "EXP_BAL", "PAY_BAL",
-               "AMOUNT_DUE"});
+               "AMOUNT_DUE", "CHARGES", "CREDITS"});
 }
 
 void close_month(support::TestOffice& o) {
@@ -97,10 +97,10 @@ TEST(History, TwoMonthsPostedBilledAndClosedAreKeptOnceEach) {
                                "100002 12/04/26 PAY 30.00 2026-12 12/31/26 -30.00 -30.00",
                                "100001 01/05/27 PAY 100.00 2027-01 01/31/27 -100.00 80.00",
                                "100002 01/06/27 SER 45.50 2027-01 01/31/27 45.50 15.50"}));
-  EXPECT_EQ(bills(o), (Lines{"100001 12/31/26 2026-12 10.00 150.00 20.00 0.00 180.00",
-                             "100002 12/31/26 2026-12 0.00 0.00 0.00 30.00 -30.00",
-                             "100001 01/31/27 2027-01 180.00 0.00 0.00 100.00 80.00",
-                             "100002 01/31/27 2027-01 -30.00 45.50 0.00 0.00 15.50"}));
+  EXPECT_EQ(bills(o), (Lines{"100001 12/31/26 2026-12 10.00 150.00 20.00 0.00 180.00 170.00 0.00",
+                             "100002 12/31/26 2026-12 0.00 0.00 0.00 30.00 -30.00 0.00 30.00",
+                             "100001 01/31/27 2027-01 180.00 0.00 0.00 100.00 80.00 0.00 100.00",
+                             "100002 01/31/27 2027-01 -30.00 45.50 0.00 0.00 15.50 45.50 0.00"}));
 
   // A close run again on the emptied month keeps nothing more.
   const Lines kept = history(o), billed = bills(o);
@@ -123,8 +123,8 @@ TEST(History, ServicesNotChargedAddNothing) {
   EXPECT_EQ(history(o), (Lines{"100001 12/02/26 SER 150.00 2026-12 12/22/26 0.00 0.00",
                                "100005 12/02/26 SER 70.00 2026-12 12/22/26 0.00 5.00",
                                "100005 12/03/26 EXP 5.00 2026-12 12/22/26 5.00 5.00"}));
-  EXPECT_EQ(bills(o), (Lines{"100001 12/22/26 2026-12 0.00 150.00 0.00 0.00 0.00",
-                             "100005 12/22/26 2026-12 0.00 0.00 5.00 0.00 5.00"}));
+  EXPECT_EQ(bills(o), (Lines{"100001 12/22/26 2026-12 0.00 150.00 0.00 0.00 0.00 0.00 0.00",
+                             "100005 12/22/26 2026-12 0.00 0.00 5.00 0.00 5.00 5.00 0.00"}));
 }
 
 // A carried casefile's entries reach HISTORY when it is billed, each once,
@@ -157,8 +157,9 @@ TEST(History, CarriedEntriesAreKeptWhenBilledAndOnlyOnce) {
                                "140001 01/04/27 SER 50.00 2027-01 01/22/27 50.00 405.00",
                                "140001 12/02/26 SER 300.00 2027-01 01/22/27 300.00 405.00",
                                "140001 02/03/27 PAY 100.00 2027-02 02/22/27 -100.00 305.00"}));
-  EXPECT_EQ(bills(o), (Lines{"140001 01/22/27 2027-01 5.00 400.00 0.00 0.00 405.00",
-                             "140001 02/22/27 2027-02 5.00 400.00 0.00 100.00 305.00"}));
+  EXPECT_EQ(bills(o),
+            (Lines{"140001 01/22/27 2027-01 5.00 400.00 0.00 0.00 405.00 400.00 0.00",
+                   "140001 02/22/27 2027-02 5.00 400.00 0.00 100.00 305.00 0.00 100.00"}));
 }
 
 // An office made before the closed months were kept gets the tables at
