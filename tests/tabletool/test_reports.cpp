@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/close.h"
-#include "run/backup.h"
+#include "office/backup.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 #include "tabletool/csvfile.h"
