@@ -3,7 +3,8 @@
 // bill's date, what the entry added to the amount due and the casefile's
 // amount due), and every casefile's bill reaches table BILLS (brought
 // forward, services, expenses, payments, amount due, and what its entries
-// new to HISTORY charged and credited), before SERVICE is emptied.  Closing a casefile leaves both tables as they are.
+// new to HISTORY charged and credited), before SERVICE is emptied.  Closing a casefile leaves both
+// tables as they are.
 //
 // Which bills a close keeps:
 // - a casefile that is not carried: its bill of the month, as the close
