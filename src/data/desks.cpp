@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,12 @@ OfficeDesks::OfficeDesks(const std::filesystem::path& lock_file, bool may_read_o
   }
   if (fd_ < 0)
     throw base::FileError(path_.filename().string(), errno, "cannot open " + path_.string());
+  struct statfs fs {};
+  if (::fstatfs(fd_, &fs) == 0) {
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    network_ = type == 0x6969 /* NFS */ || type == 0x517B /* SMB */ ||
+               type == 0xFF534D42 /* CIFS */ || type == 0xFE534D42 /* SMB2 */;
+  }
 }
 
 OfficeDesks::~OfficeDesks() {
@@ -291,8 +298,9 @@ int OfficeDesks::counter_of(std::string_view table) {
   return static_cast<int>(h % kCounters);
 }
 
-void OfficeDesks::end(const std::vector<int>& moved) {
-  if (hold_ == Hold::None) return;
+bool OfficeDesks::end(const std::vector<int>& moved, Counters* after) {
+  if (hold_ == Hold::None) return false;
+  bool told = false;
   if (hold_ == Hold::Write && !moved.empty() && !read_only_ && others_in()) {
     Counters c;
     read_counters(c);
@@ -307,14 +315,17 @@ void OfficeDesks::end(const std::vector<int>& moved) {
       hold_ = Hold::None;
       throw base::FileError(path_.filename().string(), err, "cannot write " + path_.string());
     }
+    if (after != nullptr) *after = c;
+    told = true;
   }
   unlock(kStepByte);
   hold_ = Hold::None;
+  return told;
 }
 
-void OfficeDesks::mark_step(const std::vector<std::string>& tables) {
+void OfficeDesks::mark_step(const std::vector<std::string>& tables, int place) {
   if (read_only_) return;
-  std::string text = "place " + std::to_string(place_) + "\ntables";
+  std::string text = "place " + std::to_string(place < 0 ? place_ : place) + "\ntables";
   for (const std::string& t : tables) text += " " + t;
   text += "\n";
   write_text(kStepMarkAt, text, kStepMarkRoom);

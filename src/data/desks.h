@@ -54,6 +54,9 @@ class OfficeDesks {
   OfficeDesks& operator=(const OfficeDesks&) = delete;
 
   bool read_only() const { return read_only_; }
+  // The office is on a network file system (NFS, SMB): what a desk wrote
+  // is to be synced to the server before it lets a write step go.
+  bool network() const { return network_; }
   const std::filesystem::path& path() const { return path_; }
 
   // ---- being in ----
@@ -86,8 +89,9 @@ class OfficeDesks {
   // in between.
   bool begin(Hold h);
   // Lets the step byte go: when this desk wrote and others are in, the
-  // counters `moved` are moved on first.
-  void end(const std::vector<int>& moved);
+  // counters `moved` are moved on first, and true tells so (`after` then
+  // has the counters as written).
+  bool end(const std::vector<int>& moved, Counters* after = nullptr);
   // The counters as the file has them (zeros past its end).
   void read_counters(Counters& out) const;
   static int counter_of(std::string_view table);
@@ -95,7 +99,7 @@ class OfficeDesks {
   // The mark of a write step under way: which place, which tables
   // (written only while others are in, so that a desk killed in the step
   // is seen to by the next desk that writes).
-  void mark_step(const std::vector<std::string>& tables);
+  void mark_step(const std::vector<std::string>& tables, int place = -1);
   void clear_step();
   struct StepMark {
     int place = -1;
@@ -120,6 +124,7 @@ class OfficeDesks {
   std::filesystem::path path_;
   int fd_ = -1;
   bool read_only_ = false;
+  bool network_ = false;
   int place_ = -1;
   bool in_ = false;
   bool alone_ = false;

@@ -1,0 +1,90 @@
+#include "data/desk_steps.h"
+
+#include <algorithm>
+
+namespace data {
+
+void DeskSteps::attach(OfficeDesks* desks) {
+  end();
+  desks_ = desks;
+  seen_valid_ = false;
+  killed_.reset();
+}
+
+void DeskSteps::begin(Hold h) {
+  if (desks_ == nullptr || h == Hold::None) return;
+  const Hold was = desks_->hold();
+  if (was == h || was == Hold::Write) return;
+  desks_->begin(h);
+  check();
+}
+
+// What changed since this desk's last step, read under the step's lock.
+void DeskSteps::check() {
+  OfficeDesks::Counters now;
+  desks_->read_counters(now);
+  if (seen_valid_ && now != seen_) {
+    std::vector<int> moved;
+    for (int i = 0; i < OfficeDesks::kCounters; ++i)
+      if (now[static_cast<size_t>(i)] != seen_[static_cast<size_t>(i)]) moved.push_back(i);
+    seen_ = now;
+    if (on_moved) on_moved(moved);
+  }
+  seen_ = now;
+  seen_valid_ = true;
+  // A write step whose desk was killed in it: its tables are seen to by
+  // the next desk that writes, before it writes them.
+  if (desks_->hold() == Hold::Write && !killed_) {
+    auto mark = desks_->step_mark();
+    if (mark && mark->place != desks_->place() && !desks_->place_live(mark->place)) {
+      killed_ = *mark;
+      if (on_killed_step) on_killed_step(mark->tables);
+    }
+  }
+}
+
+void DeskSteps::writing(std::string_view table) {
+  if (desks_ == nullptr) return;
+  if (desks_->hold() != Hold::Write) begin(Hold::Write);
+  if (std::find(tables_.begin(), tables_.end(), table) != tables_.end()) return;
+  tables_.emplace_back(table);
+  counters_.push_back(OfficeDesks::counter_of(table));
+  // The mark of the step is written while others are in, so that they can
+  // see to it if this desk is killed before the step ends.
+  if (marked_ || desks_->others_in()) {
+    std::vector<std::string> all = tables_;
+    if (killed_)
+      for (const std::string& t : killed_->tables)
+        if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
+    desks_->mark_step(all);
+    marked_ = true;
+  }
+}
+
+void DeskSteps::seen_to() {
+  if (desks_ == nullptr || !killed_) return;
+  killed_.reset();
+  if (desks_->hold() == Hold::Write && !marked_) desks_->clear_step();
+}
+
+void DeskSteps::end() {
+  if (desks_ == nullptr || desks_->hold() == Hold::None) return;
+  if (desks_->hold() == Hold::Write) {
+    if (before_release && !tables_.empty()) before_release();
+    // A killed desk's step not yet seen to keeps its mark.
+    if (killed_)
+      desks_->mark_step(killed_->tables, killed_->place);
+    else if (marked_)
+      desks_->clear_step();
+    OfficeDesks::Counters after;
+    if (desks_->end(counters_, &after))
+      seen_ = after;
+  } else {
+    desks_->end({});
+  }
+  tables_.clear();
+  counters_.clear();
+  marked_ = false;
+}
+
+}  // namespace data
