@@ -11,6 +11,7 @@ namespace {
 // The changes of the current record begin: what the file and each index
 // hold for it is noted, for the writes and for undoing them.
 void begin_change(Area& area, Impl& a) {
+  writing(a);
   if (a.changing) return;
   record(a);
   a.orig = a.rec;
@@ -78,6 +79,7 @@ void sync_indexes(Area& area, Impl& a, size_t at = 0, size_t len = std::string::
 }
 
 void commit(Area& area, Impl& a) {
+  if (a.changing || a.dirty) writing(a);
   // A write that fails half-way has changed the file too: this program's
   // own change, never one seen as made elsewhere.
   if (a.pending_append()) {
@@ -100,6 +102,7 @@ void commit(Area& area, Impl& a) {
 
 void drop_changes(Area& area, Impl& a) {
   if (!a.changing) return;
+  writing(a);
   DbfTable& t = a.t();
   if (a.new_record) {
     // The new record goes, with the index entries made for it; one not yet
@@ -163,6 +166,7 @@ void Area::replace(std::string_view field, std::string_view text) {
   size_t w = static_cast<size_t>(d.width);
   switch (d.type) {
     case FieldType::Memo: {
+      writing(a);
       std::string_view ref(record(a).data() + a.t().offset(f), w);
       // Unchanged: no new blocks.  A reference that cannot be read is
       // written over with the new text.
@@ -273,6 +277,7 @@ void Area::recall() {
 
 void Area::drop_appended(uint32_t keep) {
   Impl& a = *impl_;
+  writing(a);
   DbfTable& t = a.t();
   data::drop_changes(*this, a);
   // The last record first, its index entries before its count: a call cut
@@ -295,6 +300,7 @@ void Area::drop_appended(uint32_t keep) {
 void Area::change_records(const std::vector<uint32_t>& recnos,
                           const std::function<void(Area&)>& change) {
   Impl& a = *impl_;
+  writing(a);
   DbfTable& t = a.t();
   commit();
   const uint32_t back = a.recno;

@@ -93,6 +93,8 @@ class RecordCopier {
 void Area::copy_to(std::string_view table, const Predicate& p) {
   Impl& a = *impl_;
   commit();
+  if (a.ws->steps.shared())
+    a.ws->steps.writing(base::upper(fs::path(std::string(table)).stem().string()));
   a.ws->make_ready(a.ws->dir);
   std::string file = with_extension(table, ".DBF");
   fs::path path = base::path_for_write(a.ws->dir, file);
@@ -123,6 +125,7 @@ void Area::copy_to(std::string_view table, const Predicate& p) {
 void Area::append_from(std::string_view table, const Predicate& p) {
   Impl& a = *impl_;
   a.t();
+  writing(a);
   commit();
   if (a.ws->workspace) a.ws->workspace->commit_all();
   a.ws->make_ready(a.ws->dir);

@@ -192,6 +192,7 @@ void reopen(Impl& a, const fs::path& dbf) {
 void Area::reindex() {
   Impl& a = *impl_;
   a.t();
+  writing(a);
   commit();
   for (const auto& [tmp, target] : build_beside(*this, a, a.t())) bytes::rename_synced(tmp, target);
   for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
@@ -209,6 +210,8 @@ void Area::flush() {
 
 void Area::pack() {
   Impl& a = *impl_;
+  a.t();
+  writing(a);
   commit();
   DbfTable& t = a.t();
   std::vector<uint32_t> keep;
@@ -231,6 +234,8 @@ void Area::pack() {
 
 void Area::zap() {
   Impl& a = *impl_;
+  a.t();
+  writing(a);
   commit();
   DbfTable& t = a.t();
   fs::path dbf = t.path();
@@ -260,6 +265,7 @@ void Area::zap() {
 void Area::create_index(std::string_view file, std::string_view key_text) {
   Impl& a = *impl_;
   a.t();
+  writing(a);
   commit();
   const KeyDef* def = find_key(key_text);
   if (!def) fail("unknown index key \"" + std::string(key_text) + "\"");
@@ -280,6 +286,7 @@ std::vector<std::filesystem::path> build_indexes_beside(
     Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys) {
   Impl& a = AreaAccess::of(area);
   a.t();
+  writing(a);  // the caller renames the files into place inside this step
   area.commit();
   std::vector<OpenIndex> ixs;
   std::vector<std::pair<OpenIndex*, fs::path>> jobs;

@@ -20,6 +20,7 @@
 #include "data/cache.h"
 #include "data/codepage.h"
 #include "data/dbf.h"
+#include "data/desk_steps.h"
 #include "data/keys.h"
 #include "data/ntx.h"
 #include "data/recovery.h"
@@ -87,11 +88,16 @@ struct Shared {
   // noted here instead of being seen to at once.
   std::vector<std::string>* changed_during_rebuild = nullptr;
   int changing = 0;  // areas with a change of their record under way
+  // The steps on an office shared with other desks (nothing without them).
+  DeskSteps steps;
 
   // The first touch of a directory: a replacement a kill interrupted is
   // finished and half-written files are removed, before anything is read.
   void make_ready(const fs::path& d) {
     if (d.empty() || ready.count(d)) return;
+    // Beside other desks, in a write step: no desk is half-way through
+    // writing a file beside the one it replaces.
+    if (steps.shared()) steps.writing(kStampFile);
     ready.insert(d);
     recover_directory(d);
   }
@@ -152,12 +158,16 @@ struct Area::Impl {
   int direction = 0;  // of the steps counted below
   uint64_t steps = 0;
 
+  // The table, read inside a step when other desks share the office (the
+  // first touch after a step ended begins the next one).
   DbfTable& t() {
     if (!table) fail("no table in use in this work area");
+    ws->steps.reading();
     return *table;
   }
   const DbfTable& t() const {
     if (!table) fail("no table in use in this work area");
+    ws->steps.reading();
     return *table;
   }
   int field(std::string_view name) const {
@@ -166,6 +176,7 @@ struct Area::Impl {
     return i;
   }
   OpenIndex* controlling() {
+    ws->steps.reading();
     return order >= 1 && order <= static_cast<int>(indexes.size()) ? &indexes[order - 1] : nullptr;
   }
   uint32_t count() const { return t().count(); }
@@ -184,6 +195,13 @@ inline void set_changing(Area::Impl& a, bool on) {
     ++a.ws->changing;
   else
     --a.ws->changing;
+}
+
+// Before the area's table or its indexes are written: a write step on a
+// shared office, which first drops what the workspace holds of the tables
+// other desks changed.  Nothing is read for the write before it.
+inline void writing(Area::Impl& a) {
+  if (a.ws->steps.shared()) a.ws->steps.writing(a.alias);
 }
 
 // What the engine's own functions reach of an area.

@@ -427,6 +427,28 @@ std::string DbfTable::write_memo(std::string_view text) {
   return base::pad_left(std::to_string(block), 10);
 }
 
+void DbfTable::reload() {
+  bytes::OpenFile file(path_);
+  std::string head(32, '\0');
+  const uint64_t size = file.size();
+  if (size < 32 || file.read_at(0, head.data(), 32) < 32)
+    bad(name_, "file is shorter than a table header");
+  if (get16(head, 8) != header_len_ || get16(head, 10) != record_len_)
+    bad(name_, "the table's fields were changed by another desk");
+  const uint32_t count = get32(head, 4);
+  if (header_len_ + static_cast<uint64_t>(count) * record_len_ > size)
+    bad(name_, "file is shorter than its record count says");
+  if (memo_path_) {
+    memo_file_.reset();
+    memo_file_.emplace(*memo_path_);
+    load_memo();
+  }
+  file_ = std::move(file);
+  head_ = head;
+  count_ = count;
+  cache_->forget(cache_id_);
+}
+
 void DbfTable::sync() {
   file_.sync();
   if (memo_file_) memo_file_->sync();

@@ -32,9 +32,9 @@ void DeskSteps::check() {
   }
   seen_ = now;
   seen_valid_ = true;
-  // A write step whose desk was killed in it: its tables are seen to by
-  // the next desk that writes, before it writes them.
-  if (desks_->hold() == Hold::Write && !killed_) {
+  // A write step whose desk was killed in it: its tables are seen to at
+  // the next step this desk begins at its own pace.
+  if (!killed_) {
     auto mark = desks_->step_mark();
     if (mark && mark->place != desks_->place() && !desks_->place_live(mark->place)) {
       killed_ = *mark;
@@ -77,8 +77,7 @@ void DeskSteps::end() {
     else if (marked_)
       desks_->clear_step();
     OfficeDesks::Counters after;
-    if (desks_->end(counters_, &after))
-      seen_ = after;
+    if (desks_->end(counters_, &after)) seen_ = after;
   } else {
     desks_->end({});
   }

@@ -90,16 +90,30 @@ Stamp stamp_of(const fs::path& file) {
   return s;
 }
 
-void Stamps::load(const fs::path& dir) {
-  dir_ = dir;
-  stamps_.clear();
-  changed_ = false;
-  auto p = base::find_file(dir, kStampFile);
-  if (!p) return;
+std::map<std::string, Stamp> Stamps::read_file() const {
+  std::map<std::string, Stamp> out;
+  auto p = base::find_file(dir_, kStampFile);
+  if (!p) return out;
   std::ifstream in(*p);
   std::string name;
   Stamp s;
-  while (in >> name >> s.inode >> s.size >> s.mtime_ns) stamps_[name] = s;
+  while (in >> name >> s.inode >> s.size >> s.mtime_ns) out[name] = s;
+  return out;
+}
+
+void Stamps::load(const fs::path& dir) {
+  dir_ = dir;
+  changed_ = false;
+  mine_.clear();
+  stamps_ = read_file();
+}
+
+void Stamps::reread(const std::string& table) {
+  const std::string name = base::upper(table);
+  if (mine_.count(name)) return;
+  const auto now = read_file();
+  auto it = now.find(name);
+  if (it != now.end()) stamps_[name] = it->second;
 }
 
 bool Stamps::find(const std::string& table, Stamp& out) const {
@@ -110,16 +124,21 @@ bool Stamps::find(const std::string& table, Stamp& out) const {
 }
 
 void Stamps::set(const std::string& table, const Stamp& s) {
-  Stamp& to = stamps_[base::upper(table)];
+  const std::string name = base::upper(table);
+  Stamp& to = stamps_[name];
   if (to == s) return;
   to = s;
+  mine_.insert(name);
   changed_ = true;
 }
 
 void Stamps::save() {
   if (!changed_ || dir_.empty()) return;
+  // The lines another desk saved since are kept; this program's own win.
+  std::map<std::string, Stamp> merged = read_file();
+  for (const std::string& name : mine_) merged[name] = stamps_[name];
   std::ostringstream out;
-  for (const auto& [name, s] : stamps_)
+  for (const auto& [name, s] : merged)
     out << name << ' ' << s.inode << ' ' << s.size << ' ' << s.mtime_ns << '\n';
   fs::path target = base::path_for_write(dir_, kStampFile);
   fs::path tmp = bytes::temp_beside(target);
@@ -133,6 +152,7 @@ void Stamps::save() {
     return;
   }
   changed_ = false;
+  mine_.clear();
 }
 
 }  // namespace data

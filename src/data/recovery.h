@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,11 +51,20 @@ class Stamps {
   // nullopt-like: false when the table has no stamp yet.
   bool find(const std::string& table, Stamp& out) const;
   void set(const std::string& table, const Stamp& s);
-  void save();  // when changed since loaded or saved
+  // When changed since loaded or saved: the file's lines as they are now
+  // (another desk may have written some), with this program's own set
+  // since then in place of theirs.
+  void save();
+  bool changed() const { return changed_; }
+  // The table's line read again from the file (another desk may have
+  // moved it on); this program's own stamp not yet saved stays.
+  void reread(const std::string& table);
 
  private:
+  std::map<std::string, Stamp> read_file() const;
   std::filesystem::path dir_;
   std::map<std::string, Stamp> stamps_;
+  std::set<std::string> mine_;  // set since loaded or saved
   bool changed_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "data/area_impl.h"
+#include "data/desks.h"
 #include "data/engine.h"
 #include "data/schema.h"
 
@@ -10,7 +11,116 @@ struct Workspace::Impl {
   Shared shared;
   std::vector<Area> areas;  // 0 unused
   int selected = 1;
+  // Tables other desks changed, not yet told to on_desk_change; tables of
+  // a killed desk's write step, their indexes not yet rebuilt.
+  std::vector<std::string> told, to_rebuild;
+  DeskChange on_desk_change;
 };
+
+namespace {
+
+void rebuild_office_indexes(Workspace& db, const std::string& table);
+
+// What an area holds of its files read again: another desk changed them.
+// The current record's own changes not yet written stay.
+void reload(Impl& a) {
+  a.table->reload();
+  for (auto& ix : a.indexes) {
+    const fs::path p = ix.file.path();
+    ix.file = NtxFile::open(p, a.ws->index_pages);
+  }
+  a.forget_place();
+  a.direction = 0;
+  if (!a.changing) a.rec_of = 0;
+  if (a.pending_append()) a.rec_of = a.recno = a.table->count() + 1;
+  if (a.eof) a.recno = a.table->count() + 1;
+}
+
+void add_once(std::vector<std::string>& to, const std::string& name) {
+  if (std::find(to.begin(), to.end(), name) == to.end()) to.push_back(name);
+}
+
+}  // namespace
+
+void Workspace::share(OfficeDesks* desks) {
+  Impl& w = *impl_;
+  DeskSteps& steps = w.shared.steps;
+  steps.attach(desks);
+  steps.on_moved = [&w](const std::vector<int>& counters) {
+    auto moved = [&](const std::string& table) {
+      const int c = OfficeDesks::counter_of(table);
+      return std::find(counters.begin(), counters.end(), c) != counters.end();
+    };
+    for (int i = 1; i <= 255; ++i) {
+      Area::Impl& a = AreaAccess::of(w.areas[static_cast<size_t>(i)]);
+      if (a.table && moved(a.alias)) reload(a);
+    }
+    for (const TableDef& t : office_tables())
+      if (moved(t.name)) add_once(w.told, t.name);
+  };
+  steps.on_killed_step = [&w](const std::vector<std::string>& tables) {
+    for (const std::string& t : tables) add_once(w.to_rebuild, t);
+  };
+  // On a network file system what was written reaches the server before
+  // the other desks are let in to read it.
+  steps.before_release = [&w] {
+    if (!w.shared.steps.desks()->network()) return;
+    const auto& written = w.shared.steps.written();
+    for (int i = 1; i <= 255; ++i) {
+      Area& area = w.areas[static_cast<size_t>(i)];
+      if (area.used() && std::find(written.begin(), written.end(), area.alias()) != written.end())
+        area.flush();
+    }
+  };
+}
+
+OfficeDesks* Workspace::desks() const {
+  return impl_->shared.steps.desks();
+}
+
+void Workspace::on_desk_change(DeskChange handler) {
+  impl_->on_desk_change = std::move(handler);
+}
+
+void Workspace::end_step() {
+  if (!impl_->shared.steps.shared()) return;
+  commit_all();
+  impl_->shared.steps.end();
+}
+
+void Workspace::begin_step() {
+  Impl& w = *impl_;
+  DeskSteps& steps = w.shared.steps;
+  if (!steps.shared()) return;
+  steps.begin(DeskSteps::Hold::Read);
+  if (!w.to_rebuild.empty() || steps.killed_step_pending()) {
+    steps.begin(DeskSteps::Hold::Write);
+    std::vector<std::string> tables;
+    tables.swap(w.to_rebuild);
+    for (const std::string& t : tables) {
+      if (!file_exists(t + ".DBF")) continue;
+      // Built through a workspace of its own inside this step, then read
+      // again by every area that has the table open, here and (by its
+      // counter) at the other desks.
+      steps.writing(t);
+      {
+        Workspace own(w.shared.dir);
+        own.on_outside_change([](Workspace&, const std::string&) {});
+        rebuild_office_indexes(own, t);
+      }
+      for (int i = 1; i <= 255; ++i) {
+        Area::Impl& a = AreaAccess::of(w.areas[static_cast<size_t>(i)]);
+        if (a.table && a.alias == t) reload(a);
+      }
+      add_once(w.told, t);
+    }
+    steps.seen_to();
+  }
+  std::vector<std::string> told;
+  told.swap(w.told);
+  if (w.on_desk_change)
+    for (const std::string& t : told) w.on_desk_change(*this, t);
+}
 
 Workspace::Workspace(fs::path directory) : impl_(std::make_unique<Impl>()) {
   impl_->shared.dir = std::move(directory);
@@ -126,9 +236,17 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
       fail("alias " + alias + " already in use");
 
   // Another program's change is seen to before any index of the table is read.
+  sh.steps.reading();
   Stamps& stamps = sh.stamps_of(dir);
   std::string key = path.filename().string();
   Stamp now = stamp_of(path), was;
+  // Beside other desks the stamp may have been moved on by one of them
+  // (its own stamp file's line), or the table be one another desk still
+  // in is writing: neither is a change made by another program.
+  if (sh.steps.shared() && stamps.find(key, was) && !(was == now)) {
+    stamps.reread(key);
+    if (sh.steps.desks()->others_in()) stamps.set(key, now);
+  }
   if (stamps.find(key, was) && !(was == now)) {
     stamps.set(key, now);  // noticed once
     if (sh.changed_during_rebuild)
@@ -185,6 +303,8 @@ void Workspace::close() {
   fs::path p = a.t().path();
   Stamps& stamps = impl_->shared.stamps_of(p.parent_path());
   if (a.wrote) stamps.set(p.filename().string(), stamp_of(p));
+  // The stamp file is written by one desk at a time.
+  if (stamps.changed() && impl_->shared.steps.shared()) impl_->shared.steps.writing(kStampFile);
   stamps.save();
   Area::Impl blank;
   blank.ws = &impl_->shared;
@@ -198,6 +318,8 @@ void Workspace::close_all() {
     close();
   }
   impl_->selected = 1;
+  // With every table closed this desk holds nothing of the office.
+  impl_->shared.steps.end();
 }
 
 void Workspace::flush() {
@@ -236,12 +358,15 @@ bool Workspace::file_exists(std::string_view name) const {
 
 bool Workspace::erase(std::string_view name) {
   commit_all();
+  if (impl_->shared.steps.shared())
+    impl_->shared.steps.writing(base::upper(fs::path(std::string(name)).stem().string()));
   impl_->shared.make_ready(impl_->shared.dir);
   return base::erase_file(impl_->shared.dir, name);
 }
 
 void Workspace::create_table(const TableDef& def) {
   DbfTable::check_fields(def.fields, def.name);
+  if (impl_->shared.steps.shared()) impl_->shared.steps.writing(base::upper(def.name));
   const fs::path& dir = impl_->shared.dir;
   impl_->shared.make_ready(dir);
   bool memo = std::any_of(def.fields.begin(), def.fields.end(),

@@ -18,6 +18,7 @@
 namespace data {
 
 class Area;
+class OfficeDesks;
 using Predicate = std::function<bool(const Area&)>;
 
 // A condition text of the program with the predicate that evaluates it.
@@ -256,6 +257,28 @@ class Workspace {
   // (every few thousand records) and once at the end.  Nothing by default.
   using Progress = std::function<void(std::string_view table, uint32_t done, uint32_t total)>;
   void set_progress(Progress progress);
+
+  // Several desks on one office: the tables are shared with the other
+  // desks through `desks` (this program's hold on the office's lock file),
+  // nullptr for an office this workspace has alone.  Every read and write
+  // then happens in a step (data/desk_steps.h): the first touch of a table
+  // after a step ended begins the next, which first reads again what
+  // other desks changed (table blocks, counts, index pages); a write step
+  // takes its record numbers and writes its records and index entries
+  // before it lets go.
+  void share(OfficeDesks* desks);
+  OfficeDesks* desks() const;
+  // The step at an end, before the program waits for a key: every record
+  // change written (commit_all), the other desks told what was written,
+  // every lock let go.  Nothing on an office not shared.
+  void end_step();
+  // A read step begun now, before the program draws its next screen: the
+  // tables other desks changed are read again and `on_desk_change` is told
+  // of each of them (the lookup arrays made from them); the tables of a
+  // desk killed in a write step get their indexes rebuilt first.
+  void begin_step();
+  using DeskChange = std::function<void(Workspace&, const std::string& table)>;
+  void on_desk_change(DeskChange handler);
 
  private:
   struct Impl;
