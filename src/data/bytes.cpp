@@ -40,6 +40,13 @@ uint64_t OpenFile::size() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+bool OpenFile::replaced() const {
+  struct stat held {
+  }, now{};
+  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &now) != 0) return true;
+  return held.st_ino != now.st_ino || held.st_dev != now.st_dev;
+}
+
 size_t OpenFile::read_at(uint64_t offset, char* out, size_t n) const {
   size_t done = 0;
   while (done < n) {

@@ -63,6 +63,9 @@ class OpenFile {
   // Why the file could only be opened for reading (0 when it can be written).
   int read_only_errno() const { return read_only_errno_; }
   uint64_t size() const;
+  // Whether the path now names another file than the one held open (a
+  // file renamed over it).
+  bool replaced() const;
   // Reads up to `n` bytes at `offset`; gives how many there were (fewer
   // only at the end of the file).
   size_t read_at(uint64_t offset, char* out, size_t n) const;

@@ -427,8 +427,11 @@ std::string DbfTable::write_memo(std::string_view text) {
   return base::pad_left(std::to_string(block), 10);
 }
 
-void DbfTable::reload() {
-  bytes::OpenFile file(path_);
+void DbfTable::reload(bool reopen) {
+  reopen = reopen || file_.replaced() || (memo_file_ && memo_file_->replaced());
+  bytes::OpenFile opened;
+  if (reopen) opened = bytes::OpenFile(path_);
+  bytes::OpenFile& file = reopen ? opened : file_;
   std::string head(32, '\0');
   const uint64_t size = file.size();
   if (size < 32 || file.read_at(0, head.data(), 32) < 32)
@@ -439,11 +442,13 @@ void DbfTable::reload() {
   if (header_len_ + static_cast<uint64_t>(count) * record_len_ > size)
     bad(name_, "file is shorter than its record count says");
   if (memo_path_) {
-    memo_file_.reset();
-    memo_file_.emplace(*memo_path_);
+    if (reopen) {
+      memo_file_.reset();
+      memo_file_.emplace(*memo_path_);
+    }
     load_memo();
   }
-  file_ = std::move(file);
+  if (reopen) file_ = std::move(opened);
   head_ = head;
   count_ = count;
   cache_->forget(cache_id_);

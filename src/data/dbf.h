@@ -94,12 +94,12 @@ class DbfTable {
   // gives the reference a record holds for it.
   std::string write_memo(std::string_view text);
   void sync();  // the table and memo files to the disk
-  // Another desk changed the files: they are opened again (so that a
-  // network file system reads them from its server), the count and the
+  // Another desk changed the files: (with `reopen`, opened again first,
+  // so that a network file system reads them from its server) the count and the
   // memo file's next block read from their headers, and every block held
   // of the table forgotten.  The fields stay as they were; base::DataError
   // when the header no longer matches them.
-  void reload();
+  void reload(bool reopen);
 
   // A table file holding the records `keep` picks (in record order),
   // written and synced at `to`.

@@ -22,7 +22,8 @@ void DeskSteps::begin(Hold h) {
 // What changed since this desk's last step, read under the step's lock.
 void DeskSteps::check() {
   OfficeDesks::Counters now;
-  desks_->read_counters(now);
+  std::optional<OfficeDesks::StepMark> mark;
+  desks_->read_state(now, &mark);
   if (seen_valid_ && now != seen_) {
     std::vector<int> moved;
     for (int i = 0; i < OfficeDesks::kCounters; ++i)
@@ -35,7 +36,6 @@ void DeskSteps::check() {
   // A write step whose desk was killed in it: its tables are seen to at
   // the next step this desk begins at its own pace.
   if (!killed_) {
-    auto mark = desks_->step_mark();
     if (mark && mark->place != desks_->place() && !desks_->place_live(mark->place)) {
       killed_ = *mark;
       if (on_killed_step) on_killed_step(mark->tables);
@@ -47,11 +47,14 @@ void DeskSteps::writing(std::string_view table) {
   if (desks_ == nullptr) return;
   if (desks_->hold() != Hold::Write) begin(Hold::Write);
   if (std::find(tables_.begin(), tables_.end(), table) != tables_.end()) return;
+  // Whether others are in is seen once a step, when it begins to write:
+  // one who comes in later reads nothing held from before.
+  if (tables_.empty()) others_ = desks_->others_in();
   tables_.emplace_back(table);
   counters_.push_back(OfficeDesks::counter_of(table));
   // The mark of the step is written while others are in, so that they can
   // see to it if this desk is killed before the step ends.
-  if (marked_ || desks_->others_in()) {
+  if (others_) {
     std::vector<std::string> all = tables_;
     if (killed_)
       for (const std::string& t : killed_->tables)
@@ -72,18 +75,19 @@ void DeskSteps::end() {
   if (desks_->hold() == Hold::Write) {
     if (before_release && !tables_.empty()) before_release();
     // A killed desk's step not yet seen to keeps its mark.
+    std::optional<std::string> mark;
     if (killed_)
-      desks_->mark_step(killed_->tables, killed_->place);
+      mark = desks_->mark_text(killed_->tables, killed_->place);
     else if (marked_)
-      desks_->clear_step();
+      mark = "";
     OfficeDesks::Counters after;
-    if (desks_->end(counters_, &after)) seen_ = after;
+    if (desks_->end(counters_, &after, others_ ? 1 : 0, mark ? &*mark : nullptr)) seen_ = after;
   } else {
     desks_->end({});
   }
   tables_.clear();
   counters_.clear();
-  marked_ = false;
+  marked_ = others_ = false;
 }
 
 }  // namespace data

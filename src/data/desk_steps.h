@@ -62,6 +62,7 @@ class DeskSteps {
   std::vector<std::string> tables_;
   std::vector<int> counters_;
   bool marked_ = false;
+  bool others_ = false;  // others were in when this step began to write
   std::optional<OfficeDesks::StepMark> killed_;
 };
 

@@ -279,14 +279,46 @@ bool OfficeDesks::begin(Hold h) {
   return true;
 }
 
-void OfficeDesks::read_counters(Counters& out) const {
+namespace {
+
+OfficeDesks::StepMark parse_mark(const std::string& text) {
+  OfficeDesks::StepMark m;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word == "place") {
+      in >> m.place;
+    } else if (word != "tables") {
+      m.tables.push_back(word);
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+void OfficeDesks::read_state(Counters& out, std::optional<StepMark>* mark) const {
   out.fill(0);
-  const std::string b = read_text(kCountersAt, kCounters * 8);
+  std::string b = read_text(kStepMarkAt, kStepMarkRoom + kCounters * 8);
+  if (mark != nullptr) {
+    std::string text = b.substr(0, std::min<size_t>(b.size(), kStepMarkRoom));
+    text.resize(std::strlen(text.c_str()));
+    if (text.empty())
+      mark->reset();
+    else
+      *mark = parse_mark(text);
+  }
+  if (b.size() <= kStepMarkRoom) return;
+  b.erase(0, kStepMarkRoom);
   for (size_t i = 0; i + 8 <= b.size(); i += 8) {
     uint64_t v = 0;
     for (int k = 7; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(b[i + static_cast<size_t>(k)]);
     out[i / 8] = v;
   }
+}
+
+void OfficeDesks::read_counters(Counters& out) const {
+  read_state(out, nullptr);
 }
 
 int OfficeDesks::counter_of(std::string_view table) {
@@ -298,37 +330,58 @@ int OfficeDesks::counter_of(std::string_view table) {
   return static_cast<int>(h % kCounters);
 }
 
-bool OfficeDesks::end(const std::vector<int>& moved, Counters* after) {
+bool OfficeDesks::end(const std::vector<int>& moved, Counters* after, int others,
+                      const std::string* mark) {
   if (hold_ == Hold::None) return false;
   bool told = false;
-  if (hold_ == Hold::Write && !moved.empty() && !read_only_ && others_in()) {
-    Counters c;
-    read_counters(c);
-    for (int m : moved) ++c[static_cast<size_t>(m)];
-    std::string b(kCounters * 8, '\0');
-    for (size_t i = 0; i < c.size(); ++i)
-      for (size_t k = 0; k < 8; ++k) b[i * 8 + k] = static_cast<char>((c[i] >> (8 * k)) & 0xFF);
-    if (::pwrite(fd_, b.data(), b.size(), static_cast<off_t>(kCountersAt)) !=
-        static_cast<ssize_t>(b.size())) {
-      const int err = errno;
-      unlock(kStepByte);
-      hold_ = Hold::None;
-      throw base::FileError(path_.filename().string(), err, "cannot write " + path_.string());
+  auto fail = [&](int err) {
+    unlock(kStepByte);
+    hold_ = Hold::None;
+    throw base::FileError(path_.filename().string(), err, "cannot write " + path_.string());
+  };
+  if (hold_ == Hold::Write && !read_only_) {
+    if (!moved.empty() && (others < 0 ? others_in() : others == 1)) {
+      // The mark and the counters side by side, in one write.
+      std::string b = read_text(kStepMarkAt, kStepMarkRoom + kCounters * 8);
+      b.resize(kStepMarkRoom + kCounters * 8, '\0');
+      if (mark != nullptr) {
+        std::string m = mark->substr(0, kStepMarkRoom - 1);
+        m.resize(kStepMarkRoom, '\0');
+        b.replace(0, kStepMarkRoom, m);
+      }
+      Counters c;
+      read_counters(c);
+      for (int i : moved) ++c[static_cast<size_t>(i)];
+      for (size_t i = 0; i < c.size(); ++i)
+        for (size_t k = 0; k < 8; ++k)
+          b[kStepMarkRoom + i * 8 + k] = static_cast<char>((c[i] >> (8 * k)) & 0xFF);
+      if (::pwrite(fd_, b.data(), b.size(), static_cast<off_t>(kStepMarkAt)) !=
+          static_cast<ssize_t>(b.size()))
+        fail(errno);
+      if (after != nullptr) *after = c;
+      told = true;
+    } else if (mark != nullptr) {
+      try {
+        write_text(kStepMarkAt, *mark, kStepMarkRoom);
+      } catch (const base::FileError& e) {
+        fail(e.sys_errno());
+      }
     }
-    if (after != nullptr) *after = c;
-    told = true;
   }
   unlock(kStepByte);
   hold_ = Hold::None;
   return told;
 }
 
-void OfficeDesks::mark_step(const std::vector<std::string>& tables, int place) {
-  if (read_only_) return;
+std::string OfficeDesks::mark_text(const std::vector<std::string>& tables, int place) const {
   std::string text = "place " + std::to_string(place < 0 ? place_ : place) + "\ntables";
   for (const std::string& t : tables) text += " " + t;
-  text += "\n";
-  write_text(kStepMarkAt, text, kStepMarkRoom);
+  return text + "\n";
+}
+
+void OfficeDesks::mark_step(const std::vector<std::string>& tables, int place) {
+  if (read_only_) return;
+  write_text(kStepMarkAt, mark_text(tables, place), kStepMarkRoom);
 }
 
 void OfficeDesks::clear_step() {
@@ -337,19 +390,9 @@ void OfficeDesks::clear_step() {
 }
 
 std::optional<OfficeDesks::StepMark> OfficeDesks::step_mark() const {
-  std::string text = read_text(kStepMarkAt, kStepMarkRoom);
-  text.resize(std::strlen(text.c_str()));
-  if (text.empty()) return std::nullopt;
-  StepMark m;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (word == "place") {
-      in >> m.place;
-    } else if (word != "tables") {
-      m.tables.push_back(word);
-    }
-  }
+  Counters c;
+  std::optional<StepMark> m;
+  read_state(c, &m);
   return m;
 }
 

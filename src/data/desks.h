@@ -88,18 +88,25 @@ class OfficeDesks {
   // byte had to be let go and taken again: another desk may have written
   // in between.
   bool begin(Hold h);
-  // Lets the step byte go: when this desk wrote and others are in, the
-  // counters `moved` are moved on first, and true tells so (`after` then
-  // has the counters as written).
-  bool end(const std::vector<int>& moved, Counters* after = nullptr);
+  // Lets the step byte go.  A write step that wrote while others are in
+  // (`others`, as seen when it began to write: 1 or 0; -1 looks now) moves the counters `moved`
+  // on first, and true tells so (`after` then has the counters as
+  // written); `mark` is then the text of the mark of a step under way
+  // written with them ("" clears it; nullptr leaves it as it is).
+  bool end(const std::vector<int>& moved, Counters* after = nullptr, int others = -1,
+           const std::string* mark = nullptr);
   // The counters as the file has them (zeros past its end).
   void read_counters(Counters& out) const;
+  struct StepMark;
+  // The counters and the mark of a step under way, in one read.
+  void read_state(Counters& out, std::optional<StepMark>* mark) const;
   static int counter_of(std::string_view table);
 
   // The mark of a write step under way: which place, which tables
   // (written only while others are in, so that a desk killed in the step
   // is seen to by the next desk that writes).
   void mark_step(const std::vector<std::string>& tables, int place = -1);
+  std::string mark_text(const std::vector<std::string>& tables, int place = -1) const;
   void clear_step();
   struct StepMark {
     int place = -1;

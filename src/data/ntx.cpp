@@ -955,6 +955,8 @@ class NtxFile::Source : public ntx::PageSource {
   }
   void forget(uint32_t off) { cache_.forget(id_, off / kNtxPage); }
   void resize() { size_ = file_.size(); }
+  void forget_all() { cache_.forget(id_); }
+  void reopen() { file_ = bytes::OpenFile(file_.path()); }
   bytes::OpenFile& file() { return file_; }
 
  private:
@@ -1067,6 +1069,22 @@ void NtxFile::cancel_batch() {
 
 void NtxFile::sync() {
   source_->file().sync();
+}
+
+void NtxFile::reload(bool reopen) {
+  if (reopen || source_->file().replaced()) source_->reopen();
+  std::string head(kNtxPage, '\0');
+  const size_t got = source_->file().read_at(0, head.data(), kNtxPage);
+  const std::string name = path_.filename().string();
+  Header h = read_header(std::string_view(head.data(), got), name);
+  if (h.about.key_text != key_text_ || h.about.key_length != key_len_)
+    damaged(name, "the index's key was changed by another desk");
+  source_->resize();
+  source_->forget_all();
+  header_ = head;
+  tree_ = std::make_unique<ntx::Tree>(*source_, h.layout, h.root, h.free);
+  ++generation_;
+  batch_ = 0;
 }
 
 }  // namespace data

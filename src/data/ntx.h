@@ -232,6 +232,11 @@ class NtxFile {
   // forgotten, the file as it was.
   void cancel_batch();
   void sync();
+  // Another desk changed the file: its header read again and every page
+  // held of it forgotten (`reopen`: the file opened again first, so that
+  // a network file system reads it from its server).  The generation goes
+  // up.  IndexDamaged when the file is no longer an index of this key.
+  void reload(bool reopen);
 
  private:
   class Source;

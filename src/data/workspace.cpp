@@ -24,11 +24,11 @@ void rebuild_office_indexes(Workspace& db, const std::string& table);
 // What an area holds of its files read again: another desk changed them.
 // The current record's own changes not yet written stay.
 void reload(Impl& a) {
-  a.table->reload();
-  for (auto& ix : a.indexes) {
-    const fs::path p = ix.file.path();
-    ix.file = NtxFile::open(p, a.ws->index_pages);
-  }
+  // On a network file system the files are opened again: that is when its
+  // client asks the server for what changed.
+  const bool reopen = a.ws->steps.desks()->network();
+  a.table->reload(reopen);
+  for (auto& ix : a.indexes) ix.file.reload(reopen);
   a.forget_place();
   a.direction = 0;
   if (!a.changing) a.rec_of = 0;
@@ -88,11 +88,11 @@ void Workspace::end_step() {
   impl_->shared.steps.end();
 }
 
-void Workspace::begin_step() {
+void Workspace::begin_step(bool to_write) {
   Impl& w = *impl_;
   DeskSteps& steps = w.shared.steps;
   if (!steps.shared()) return;
-  steps.begin(DeskSteps::Hold::Read);
+  steps.begin(to_write ? DeskSteps::Hold::Write : DeskSteps::Hold::Read);
   if (!w.to_rebuild.empty() || steps.killed_step_pending()) {
     steps.begin(DeskSteps::Hold::Write);
     std::vector<std::string> tables;

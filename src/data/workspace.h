@@ -276,7 +276,9 @@ class Workspace {
   // tables other desks changed are read again and `on_desk_change` is told
   // of each of them (the lookup arrays made from them); the tables of a
   // desk killed in a write step get their indexes rebuilt first.
-  void begin_step();
+  // `to_write`: the step is to write at once (a post stored), and takes the
+  // office's write lock from its start rather than after a read.
+  void begin_step(bool to_write = false);
   using DeskChange = std::function<void(Workspace&, const std::string& table)>;
   void on_desk_change(DeskChange handler);
 
