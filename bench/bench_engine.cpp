@@ -53,6 +53,7 @@
 #include "data/keys.h"
 #include "data/schema.h"
 #include "data/workspace.h"
+#include "menus/tree.h"
 #include "office/drives.h"
 #include "printer/ports.h"
 #include "run/run.h"
@@ -469,7 +470,7 @@ struct Program {
 double startup(const fs::path& dir) {
   auto t0 = Clock::now();
   Program p(dir);
-  p.play([&] { app::run_program(p.run); });
+  p.play([&] { app::run_program(p.run, menus::M_); });
   return since(t0);
 }
 

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "data/workspace.h"
+#include "menus/tree.h"
 #include "office/drives.h"
 #include "run/run.h"
 #include "ui/curses_terminal.h"
@@ -74,7 +75,7 @@ int run_lawdesk() {
     run.colour_display = terminal.has_colors();
     run.read_only = choice.read_only;
     try {
-      outcome = app::run_program(run);
+      outcome = app::run_program(run, menus::M_);
     } catch (const ui::MouseMissing&) {
       mouse_missing = true;
       outcome.code = 1;

@@ -2,19 +2,18 @@
 
 #include <cerrno>
 
-#include "app/nameinfo.h"
 #include "app/recovery.h"
 #include "base/date.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "data/memfile.h"
-#include "menus/tree.h"
 #include "office/journal.h"
 #include "office/lock.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "session/nameinfo.h"
 #include "tools/hotkeys.h"
 #include "ui/form.h"
 #include "ui/mouse.h"
@@ -137,18 +136,10 @@ void first_run(run::Run& run) {
   run.screen.clear(10, 0, 14, 79);
 }
 
-void load_printer(run::Run& run, const char* proc_name) {
-  run::Proc proc(run, proc_name);
-  proc.line(170);
-  printer::load_printer(run);
-  proc.line(175);
-  run::with_retry(run, [&] { printer::open_port(run); });
-}
-
-void MAIN(run::Run& run) {
+void MAIN(run::Run& run, MainMenu menu) {
   start_up(run);
   run.use_data_dir();
-  START(run);
+  START(run, menu);
 }
 
 void start_up(run::Run& run) {
@@ -203,10 +194,10 @@ void start_up(run::Run& run) {
   proc.line(50);
   run.use_prog_dir();
   if (run.db.file_exists("varo.mem")) {
-    restore_firm(run);
+    session::restore_firm(run);
   } else {
-    NAMEINFO(run);
-    restore_firm(run);
+    session::NAMEINFO(run);
+    session::restore_firm(run);
   }
 
   proc.line(60);
@@ -217,7 +208,7 @@ void start_up(run::Run& run) {
   proc.line(70);
   run.use_prog_dir();
   if (run.db.file_exists(kPrinterFile)) {
-    load_printer(run);
+    printer::start_printer(run);
   } else {
     std::string ask = "No printer selected - do you want to select one (Y/N)";
     {
@@ -227,7 +218,7 @@ void start_up(run::Run& run) {
     proc.line(75);
     if (run::VERIFY(run)) {
       printer::PTR_LOOK_U(run);
-      load_printer(run);
+      printer::start_printer(run);
     } else {
       // No printer values: the reports print plain text to LPT1.
       proc.line(77);
@@ -282,10 +273,10 @@ void build_main_screen(run::Run& run) {
   run.MENU_ARR.fill("      ");
 }
 
-Outcome run_program(run::Run& run) {
+Outcome run_program(run::Run& run, MainMenu menu) {
   try {
     try {
-      MAIN(run);
+      MAIN(run, menu);
     } catch (const run::ProgramExit&) {
       throw;
     } catch (const ui::ScriptEnded&) {
@@ -318,14 +309,14 @@ Outcome run_program(run::Run& run) {
   return Outcome{};
 }
 
-void START(run::Run& run) {
+void START(run::Run& run, MainMenu menu) {
   // The menus run under this procedure: a failure in their own code, outside
   // every screen, is named by the main menu's place.
   run::Proc proc(run, "START");
   proc.line(10);
   build_main_screen(run);
   proc.line(100);
-  for (;;) menus::M_(run);
+  for (;;) menu(run);
 }
 
 }  // namespace app

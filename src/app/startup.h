@@ -11,9 +11,13 @@ namespace app {
 inline constexpr const char* kSettingsFile = "SCREEN.SYS";
 inline constexpr const char* kPrinterFile = "PRINTER.SYS";
 
+// The main menu, run for ever once the program has started: menus::M_,
+// handed over by the program's entry, so that start-up reaches no menu.
+using MainMenu = void (*)(run::Run& run);
+
 // The whole program: never returns normally; the Quit menu and "[Exit]"
 // end it by throwing run::ProgramExit.
-void MAIN(run::Run& run);
+void MAIN(run::Run& run, MainMenu menu);
 // MAIN up to the main screen: the loading notice, the settings, the lock on
 // the office with what an interrupted run left (office/lock.h, app/recovery.h),
 // the indexes, the firm, the lookup arrays and the printer.  Leaves the
@@ -22,7 +26,7 @@ void start_up(run::Run& run);
 // The hot keys (when SCRHELP is true); true.
 bool SETUP(run::Run& run);
 // Builds the main screen and runs the main menu for ever.
-void START(run::Run& run);
+void START(run::Run& run, MainMenu menu);
 // START without the menu loop: SCR_DOS, the colours, SCR_BACK_G, the
 // lines, the status row with the date, the logo and SCR_LOGO.
 void build_main_screen(run::Run& run);
@@ -32,9 +36,6 @@ void LOGO(run::Run& run);
 // The first-run questions: hard disk or floppies, the two drives; writes
 // SCREEN.SYS in the program directory.
 void first_run(run::Run& run);
-// Restores PRINTER.SYS from the program directory and opens the port it
-// names; a failure is reported under `proc`, the procedure doing it.
-void load_printer(run::Run& run, const char* proc = "MAIN");
 
 // MAIN with every failure turned into its report on row 0 and an exit:
 // gives the exit code and, for a failure, the line to repeat on standard
@@ -43,7 +44,7 @@ struct Outcome {
   int code = 0;
   std::string message;
 };
-Outcome run_program(run::Run& run);
+Outcome run_program(run::Run& run, MainMenu menu);
 
 inline constexpr const char* kTitle = "lawdesk";
 inline constexpr const char* kMaker = "casefiles - billing - docket";

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "app/signoff.h"
 #include "base/text.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "session/signoff.h"
 #include "tools/hotkeys.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
@@ -176,7 +176,7 @@ void DISP_MENU(run::Run& run, int top, int left, int /*bottom*/, int /*right*/, 
       }
       if (run.X == 0 && run.Y >= 73 && run.Y <= 78) {
         run.screen.restore(run.SCR_DOS);
-        app::SIGN_OFF(run);
+        session::SIGN_OFF(run);
         throw run::ProgramExit{0, ""};
       }
       if (run.X != 0 || run.Y > 50) continue;

@@ -4,13 +4,31 @@
 #include <functional>
 #include <utility>
 
-#include "app/signoff.h"
 #include "base/error.h"
-#include "menus/leaves.h"
+#include "billing/bill_run.h"
+#include "billing/close.h"
+#include "billing/edit.h"
+#include "billing/entry_list.h"
+#include "casefiles/ac1.h"
+#include "casefiles/cl_list.h"
+#include "casefiles/closedc.h"
+#include "casefiles/editc.h"
+#include "docket/appeals.h"
+#include "docket/clear.h"
+#include "docket/m_da.h"
+#include "docket/m_dd.h"
+#include "docket/m_dpd.h"
+#include "docket/ticklers.h"
+#include "entry/pb1.h"
 #include "printer/printer_setup.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
+#include "session/nameinfo.h"
+#include "session/signoff.h"
+#include "ui/screen.h"
+#include "upkeep/lookup.h"
 #include "upkeep/outside.h"
+#include "upkeep/rindex.h"
 
 namespace menus {
 
@@ -187,7 +205,7 @@ bool open_menu_tables(run::Run& run, const char* standby, const std::function<vo
 
 [[noreturn]] void stop(run::Run& run) {
   run.screen.restore(run.SCR_DOS);
-  app::SIGN_OFF(run);
+  session::SIGN_OFF(run);
   throw run::ProgramExit{0, ""};
 }
 
@@ -283,10 +301,10 @@ void M_BB(run::Run& run, const Menu& parent) {
         break;
       }
       case 4:
-        leaf(run, menu, [&] { leaves::entry_browse(run); });
+        leaf(run, menu, [&] { billing::EDIT(run); });
         break;
       case 5:
-        leaf(run, menu, [&] { leaves::month_end_close(run); });
+        leaf(run, menu, [&] { billing::ZB1(run); });
         break;
     }
   });
@@ -295,7 +313,7 @@ void M_BB(run::Run& run, const Menu& parent) {
 void M_BBA(run::Run& run, const Menu& parent) {
   Menu menu("_bba", {"Return", "Service", "Expenses ", "Payments"}, &parent);
   run_menu(run, menu, [&](int item) {
-    leaf(run, menu, [&] { leaves::entry_screen(run, menu.items, item); });
+    leaf(run, menu, [&] { entry::PB1(run, menu.items, item); });
   });
 }
 
@@ -305,16 +323,16 @@ void M_BBP(run::Run& run, const Menu& parent) {
     leaf(run, menu, [&] {
       switch (item) {
         case 2:
-          leaves::bills(run, false);
+          billing::BB(run, false);
           break;
         case 3:
-          leaves::bills(run, true);
+          billing::BB(run, true);
           break;
         case 4:
-          leaves::entry_list(run);
+          billing::BB6(run);
           break;
         case 5:
-          leaves::summary(run);
+          billing::BB3(run);
           break;
       }
     });
@@ -326,7 +344,7 @@ void M_BC(run::Run& run, const Menu& parent) {
   run_menu(run, menu, [&](int item) {
     switch (item) {
       case 2:
-        leaf(run, menu, [&] { leaves::casefile_add(run); });
+        leaf(run, menu, [&] { casefiles::AC1(run); });
         break;
       case 3:
         submenu(run, [&] { M_BCP(run, menu); });
@@ -346,10 +364,10 @@ void M_BCP(run::Run& run, const Menu& parent) {
   run_menu(run, menu, [&](int item) {
     switch (item) {
       case 2:
-        leaf(run, menu, [&] { leaves::casefile_long_list(run); });
+        leaf(run, menu, [&] { casefiles::CL_LIST(run); });
         break;
       case 3:
-        leaf(run, menu, [&] { leaves::casefile_short_list(run); });
+        leaf(run, menu, [&] { casefiles::PC3(run); });
         break;
       case 4:
         submenu(run, [&] { M_BCPC(run, menu); });
@@ -362,8 +380,8 @@ void M_BCPC(run::Run& run, const Menu& parent) {
   Menu menu("_bcpc", {"Return", "Name", "File#"}, &parent);
   run_menu(run, menu, [&](int item) {
     leaf(run, menu, [&] {
-      if (item == 2) leaves::closed_by_name(run);
-      if (item == 3) leaves::closed_by_number(run);
+      if (item == 2) casefiles::PC4(run);
+      if (item == 3) casefiles::PC5(run);
     });
   });
 }
@@ -374,13 +392,13 @@ void M_BCE(run::Run& run, const Menu& parent) {
     leaf(run, menu, [&] {
       switch (item) {
         case 2:
-          leaves::casefile_edit(run, "current", "currname", "currnmbr");
+          casefiles::EDITC(run, "current", "currname", "currnmbr");
           break;
         case 3:
-          leaves::casefile_edit(run, "current", "currnmbr", "currname");
+          casefiles::EDITC(run, "current", "currnmbr", "currname");
           break;
         case 4:
-          leaves::casefile_edit(run, "closed", "closname", "closnmbr");
+          casefiles::EDITC(run, "closed", "closname", "closnmbr");
           break;
       }
     });
@@ -391,8 +409,8 @@ void M_BCC(run::Run& run, const Menu& parent) {
   Menu menu("_bcc", {"Return", "Name", "File#"}, &parent);
   run_menu(run, menu, [&](int item) {
     leaf(run, menu, [&] {
-      if (item == 2) leaves::casefile_close(run, "currname", "currnmbr");
-      if (item == 3) leaves::casefile_close(run, "currnmbr", "currname");
+      if (item == 2) casefiles::CLOSEDC(run, "currname", "currnmbr");
+      if (item == 3) casefiles::CLOSEDC(run, "currnmbr", "currname");
     });
   });
 }
@@ -403,16 +421,26 @@ void M_U(run::Run& run, const Menu& parent) {
     leaf(run, menu, [&] {
       switch (item) {
         case 2:
-          leaves::reindex(run);
+          run::RINDEX(run);
           break;
         case 3:
-          leaves::firm(run);
+          session::NAMEINFO(run);
+          session::restore_firm(run);
+          run.use_data_dir();
           break;
         case 4:
-          leaves::lookup(run);
+          run.screen.clear(10, 10, 14, 50);
+          run.screen.box(10, 10, 14, 50, ui::kFrameSingle);
+          run::MAKE_NAME(run);
+          run.screen.clear(11, 11, 13, 49);
+          run::MAKE_1CODE(run);
+          run::MAKE_2CODE(run);
+          run.use_data_dir();
           break;
         case 5:
-          leaves::printer_choice(run);
+          printer::PTR_LOOK_U(run);
+          printer::start_printer(run, "M_U");
+          run.use_data_dir();
           break;
       }
     });
@@ -426,13 +454,13 @@ void M_D(run::Run& run, const Menu& parent) {
   run_menu(run, menu, [&](int item) {
     switch (item) {
       case 2:
-        leaf(run, menu, [&] { leaves::docket_add(run); });
+        leaf(run, menu, [&] { docket::M_DA(run); });
         break;
       case 3:
         submenu(run, [&] { M_DP(run, menu); });
         break;
       case 4:
-        leaf(run, menu, [&] { leaves::docket_display(run); });
+        leaf(run, menu, [&] { docket::M_DD(run); });
         break;
       case 5:
         leaf(run, menu, [&] { M_DC(run, menu); });
@@ -481,16 +509,16 @@ void M_DP(run::Run& run, const Menu& parent) {
     leaf(run, menu, [&] {
       switch (item) {
         case 2:
-          leaves::docket_by_date(run);
+          docket::M_DPD(run);
           break;
         case 3:
-          tickler(2, leaves::docket_by_file);
+          tickler(2, docket::FILENMBR);
           break;
         case 4:
-          tickler(3, leaves::docket_critical);
+          tickler(3, docket::M_DPC);
           break;
         case 5:
-          leaves::docket_appeals(run);
+          docket::M_DPA(run);
           break;
       }
     });
@@ -501,8 +529,8 @@ void M_DC(run::Run& run, const Menu& parent) {
   Menu menu("_dc", {"Return", "Some", "All"}, &parent);
   run_menu(run, menu, [&](int item) {
     leaf(run, menu, [&] {
-      if (item == 2) leaves::docket_clear_some(run);
-      if (item == 3) leaves::docket_clear_all(run);
+      if (item == 2) docket::M_DCS(run);
+      if (item == 3) docket::M_DCA(run);
     });
   });
 }

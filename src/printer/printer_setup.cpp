@@ -198,6 +198,14 @@ void load_printer(run::Run& run) {
   run.pr.read(values.matching("PR_*"));
 }
 
+void start_printer(run::Run& run, const char* proc_name) {
+  run::Proc proc(run, proc_name);
+  proc.line(170);
+  load_printer(run);
+  proc.line(175);
+  run::with_retry(run, [&] { open_port(run); });
+}
+
 void open_port(run::Run& run) {
   // Only the five port names reach the port table: a name read from a file
   // never becomes a path of its own.

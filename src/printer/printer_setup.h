@@ -43,6 +43,11 @@ std::string PRINTCODES(run::Run& run, std::string_view bytes);
 // file is there.
 void load_printer(run::Run& run);
 
+// Restores PRINTER.SYS from the program directory and opens the port it
+// names, as start-up and the Utilities menu do after a selection; a failure
+// is reported under `proc`, the procedure doing it.
+void start_printer(run::Run& run, const char* proc = "MAIN");
+
 // Makes run.printer print to the port named by run.pr.PR_PORT.  A name that
 // is not one of LPT1, LPT2, LPT3, COM1, COM2 (an unselected printer
 // included) is taken as LPT1.  A destination that cannot take a job asks

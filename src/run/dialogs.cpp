@@ -45,10 +45,4 @@ bool SHOW_REC(Run& run, std::optional<int> row, std::optional<int> col) {
   return k == ui::keys::Esc;
 }
 
-void not_built(Run& run, std::string_view what) {
-  PRINTF(run, std::string(what) + " is not built yet - press a key");
-  run.keys.wait_key();
-  PRINTF(run, "", false);
-}
-
 }  // namespace run

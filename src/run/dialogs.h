@@ -1,6 +1,5 @@
 // Small dialogues every screen shares: the yes/no answer, the framed
-// message box, the record-number echo, and the notice of a screen that is
-// not built yet.
+// message box, the record-number echo.
 #pragma once
 #include <optional>
 #include <string>
@@ -26,10 +25,6 @@ void PRINTF(Run& run, std::string_view text, bool show = true);
 // row is), then takes one waiting key, if any: true when it was Esc.
 bool SHOW_REC(Run& run, std::optional<int> row = std::nullopt,
               std::optional<int> col = std::nullopt);
-
-// A screen or tool that is not built yet: the message box says so ("<what>
-// is not built yet - press a key"), waits for a key, and is taken away.
-void not_built(Run& run, std::string_view what);
 
 // Sets the screen's colour string for a scope and puts the old one back.
 class ColorGuard {

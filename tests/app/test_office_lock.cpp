@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "menus/tree.h"
 #include "office/lock.h"
 #include "run/failure.h"
 #include "support/office.h"
@@ -45,7 +46,7 @@ TEST(OfficeLock, ASecondCopySaysWhoHoldsTheOfficeAndTouchesNothing) {
   office.write_printer_sys();
   run::OfficeLock first(office.dir, "lawdesk", true);
   const auto before = files_of(office.dir);
-  const app::Outcome out = app::run_program(office.run);
+  const app::Outcome out = app::run_program(office.run, menus::M_);
   EXPECT_EQ(out.code, 1);
   EXPECT_EQ(
       out.message.rfind(
@@ -83,7 +84,7 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   // ends its message, a key the logo takes); its Quit ends the run cleanly.
   office.run.lock.reset();
   office.type("  QY");
-  EXPECT_EQ(app::run_program(office.run).code, 0);
+  EXPECT_EQ(app::run_program(office.run, menus::M_).code, 0);
   office.run.lock.reset();
   run::OfficeLock next(office.dir, "lawdesk", true);
   EXPECT_FALSE(next.unclean_before());
@@ -111,7 +112,7 @@ TEST(OfficeLock, NToARetryIsACleanEndOnceTheStartHasRebuilt) {
     if (c.marked_before) run::OfficeLock killed(office.dir, "lawdesk", true);
     fs::rename(office.dir / "REMCAL.DBF", office.dir / "REMCAL.OLD");
     office.type(c.keys);
-    const app::Outcome out = app::run_program(office.run);
+    const app::Outcome out = app::run_program(office.run, menus::M_);
     EXPECT_EQ(out.code, 1) << out.message;
     EXPECT_NE(out.message.find("REMCAL.DBF"), std::string::npos) << out.message;
     office.run.lock.reset();

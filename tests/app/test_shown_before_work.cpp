@@ -43,7 +43,7 @@ TEST(ShownBeforeWork, TheLoadingNoticeBeforeTheSettingsAreRead) {
   at_first_show(office, 0, "The program is now loading",
                 [&] { pause_then = office.run.settings.SCRPAUSE; });
   office.type("N");  // the printer question
-  office.play([&] { app::MAIN(office.run); });
+  office.play([&] { app::MAIN(office.run, menus::M_); });
   ASSERT_TRUE(pause_then.has_value());
   EXPECT_EQ(*pause_then, 7);
   EXPECT_EQ(office.run.settings.SCRPAUSE, 100);

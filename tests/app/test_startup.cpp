@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "app/nameinfo.h"
-#include "app/signoff.h"
 #include "app/startup.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
 #include "data/memfile.h"
+#include "menus/tree.h"
 #include "run/failure.h"
+#include "session/nameinfo.h"
+#include "session/signoff.h"
 #include "support/office.h"
 #include "ui/keys.h"
 
@@ -24,7 +25,7 @@ support::TestOfficeOptions first_run_office() {
 
 // Runs start-up until the key script ends (in the main menu, normally).
 void start(support::TestOffice& office) {
-  office.play([&] { app::MAIN(office.run); });
+  office.play([&] { app::MAIN(office.run, menus::M_); });
 }
 
 data::MemVars settings_file(const support::TestOffice& office) {
@@ -267,7 +268,7 @@ TEST(Nameinfo, ShortNamesArePaddedTo40AndThePhoneKeepsItsWidth) {
   office.run.firm.M_PHONE8 = "555-0100";
   data::save_mem(office.dir / "VARO.MEM", office.run.firm.write());
   office.key(Esc);
-  office.play([&] { app::NAMEINFO(office.run); });
+  office.play([&] { session::NAMEINFO(office.run); });
   EXPECT_EQ(office.run.firm.M_NAME8, base::pad("ACME LAW", 40));
   EXPECT_EQ(office.run.firm.M_STREE8.size(), 40u);
   EXPECT_EQ(office.run.firm.M_PHONE8, "555-0100");
@@ -285,8 +286,8 @@ TEST(Nameinfo, TypedValuesAreStoredInUpperCase) {
   office.key(Enter);
   office.type("2175550100");
   office.key(Enter);
-  office.play([&] { app::NAMEINFO(office.run); });
-  app::restore_firm(office.run);
+  office.play([&] { session::NAMEINFO(office.run); });
+  session::restore_firm(office.run);
   EXPECT_EQ(base::rtrim(office.run.firm.M_NAME8), "SMITH & JONES");
   EXPECT_EQ(base::rtrim(office.run.firm.M_STREE8), "1 MAIN ST");
   EXPECT_EQ(office.run.firm.M_PHONE8, "217-555-0100");
@@ -303,7 +304,7 @@ TEST(Nameinfo, TheBoxHoldsTheFourInstructionsAndFields) {
     cursor_col = office.screen.cursor_col();
   });
   office.key(F10);
-  office.play([&] { app::NAMEINFO(office.run); });
+  office.play([&] { session::NAMEINFO(office.run); });
   ASSERT_EQ(rows.size(), 25u);
   auto cell = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
   EXPECT_EQ(cell(2, 3), '\xC9');
@@ -322,7 +323,7 @@ TEST(Nameinfo, AFullFieldIsLeftOnlyWithEnter) {
   office.type("x");
   office.key(Enter);
   office.key(Esc);
-  office.play([&] { app::NAMEINFO(office.run); });
+  office.play([&] { session::NAMEINFO(office.run); });
   EXPECT_EQ(office.run.firm.M_NAME8, std::string(40, 'A'));
   EXPECT_EQ(base::rtrim(office.run.firm.M_STREE8), "X");
 }
@@ -330,7 +331,7 @@ TEST(Nameinfo, AFullFieldIsLeftOnlyWithEnter) {
 TEST(SignOff, TheNoticeIsWholeOnRows1To10) {
   support::TestOffice office;
   office.key('x');  // ends the wait early
-  EXPECT_TRUE(office.play([&] { app::SIGN_OFF(office.run); }));
+  EXPECT_TRUE(office.play([&] { session::SIGN_OFF(office.run); }));
   EXPECT_EQ(base::trim(office.row(0)), "");
   EXPECT_NE(base::trim(office.row(1)), "");
   for (int r = 1; r <= 10; ++r) EXPECT_EQ(office.row_cp437(r)[79], ' ') << "row " << r;
@@ -343,7 +344,7 @@ TEST(Program, AFailureInTheMenusOutsideEveryScreenNamesTheMainMenu) {
   // where no screen's procedure runs.
   support::TestOffice office;
   office.type("c");
-  EXPECT_FALSE(office.play([&] { app::START(office.run); }));
+  EXPECT_FALSE(office.play([&] { app::START(office.run, menus::M_); }));
   EXPECT_EQ(run::where_failed(office.run), "Proc START line 100");
 }
 
@@ -354,7 +355,7 @@ TEST(Program, FailuresEndWithTheirExitCode) {
   base::erase_file(office.dir, "CURRNAME.NTX");
   base::erase_file(office.dir, "CLOSED.DBF");  // the reindex cannot open it
   office.type("N");                            // no retry
-  auto out = app::run_program(office.run);
+  auto out = app::run_program(office.run, menus::M_);
   EXPECT_EQ(out.code, 1);
   EXPECT_NE(out.message.find("Proc RINDEX line 5, open error CLOSED"), std::string::npos)
       << out.message;
@@ -364,12 +365,12 @@ TEST(Program, FailuresEndWithTheirExitCode) {
   support::TestOffice cut(o);
   std::string bytes = base::read_file(cut.dir / "VARO.MEM");
   base::write_file_atomic(cut.dir / "VARO.MEM", bytes.substr(0, bytes.size() - 20));
-  auto failed = app::run_program(cut.run);
+  auto failed = app::run_program(cut.run, menus::M_);
   EXPECT_EQ(failed.code, 3);
   EXPECT_EQ(failed.message.rfind("Proc NAMEINFO line 90, ", 0), 0u) << failed.message;
   EXPECT_EQ(cut.row(0).substr(0, 23), "Proc NAMEINFO line 90, ");
 
   support::TestOffice quits(o);
   quits.type("N QY");  // no printer, a key the logo takes, then Quit, Yes
-  EXPECT_EQ(app::run_program(quits.run).code, 0);
+  EXPECT_EQ(app::run_program(quits.run, menus::M_).code, 0);
 }

@@ -1,4 +1,4 @@
-# The help texts of src/tools/help embedded in lawdesk_app: a source
+# The help texts of src/tools/help embedded in lawdesk_tools: a source
 # generated from the text files whenever one of them changes.
 file(GLOB lawdesk_help_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/tools/help/*.txt)
 set(lawdesk_help_source ${CMAKE_BINARY_DIR}/generated/help_data.cpp)
@@ -8,4 +8,4 @@ add_custom_command(
           -DOUT=${lawdesk_help_source} -P ${PROJECT_SOURCE_DIR}/src/tools/help/embed.cmake
   DEPENDS ${lawdesk_help_files} ${PROJECT_SOURCE_DIR}/src/tools/help/embed.cmake
   COMMENT "Embedding the help texts")
-target_sources(lawdesk_app PRIVATE ${lawdesk_help_source})
+target_sources(lawdesk_tools PRIVATE ${lawdesk_help_source})

@@ -1,4 +1,4 @@
-#include "app/nameinfo.h"
+#include "session/nameinfo.h"
 
 #include "base/files.h"
 #include "base/text.h"
@@ -8,7 +8,7 @@
 #include "run/guards.h"
 #include "ui/form.h"
 
-namespace app {
+namespace session {
 
 void restore_firm(run::Run& run) {
   run::Proc proc(run, "NAMEINFO");
@@ -74,4 +74,4 @@ void NAMEINFO(run::Run& run) {
       run, [&] { data::save_mem(base::path_for_write(run.default_dir(), kFirmFile), f.write()); });
 }
 
-}  // namespace app
+}  // namespace session

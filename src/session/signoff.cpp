@@ -1,6 +1,6 @@
-#include "app/signoff.h"
+#include "session/signoff.h"
 
-namespace app {
+namespace session {
 
 void SIGN_OFF(run::Run& run) {
   static const char* const kNotice[] = {
@@ -19,4 +19,4 @@ void SIGN_OFF(run::Run& run) {
   run.keys.inkey(5);
 }
 
-}  // namespace app
+}  // namespace session

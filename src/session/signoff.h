@@ -2,8 +2,8 @@
 #pragma once
 #include "run/run.h"
 
-namespace app {
+namespace session {
 
 void SIGN_OFF(run::Run& run);
 
-}  // namespace app
+}  // namespace session

@@ -3,7 +3,7 @@
 #pragma once
 #include "run/run.h"
 
-namespace app {
+namespace session {
 
 // Reads and writes the firm file; the program directory is the default
 // while it runs and the previous default comes back afterwards.
@@ -14,4 +14,4 @@ void restore_firm(run::Run& run);
 
 inline constexpr const char* kFirmFile = "VARO.MEM";
 
-}  // namespace app
+}  // namespace session
