@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "billing/close.h"
+#include "billing/widen.h"
 #include "casefiles/closedc.h"
 #include "docket/removal.h"
 #include "office/journal.h"
@@ -41,6 +42,7 @@ constexpr Finisher kFinishers[] = {
     {"RESTORE", billing::finish_restore},
     {casefiles::closing::kMoveStep, finish_closing},
     {docket::kRemovalStep, docket::finish_removal},
+    {billing::kWidenStep, billing::finish_widen},
 };
 
 }  // namespace

@@ -149,6 +149,18 @@ class Statement {
     p_.say(row, 65, "$");
     number_at(row, 66, v, 8);
   }
+  // A credit as the amount due: "$" and the amount ending in column 73 as
+  // a credit of the money format's 8 columns does, "CR" in column 75.  One
+  // too wide for the 8 columns (-10,000.00 and less) starts as many columns
+  // before column 66 as it needs, "$" before it, so that it never runs
+  // into the "CR" and the "CR" never moves.
+  void credit(int row, base::Decimal v) {
+    const std::string text = number_field(v, 8, 2);
+    const int at = std::min(66, 74 - static_cast<int>(text.size()));
+    p_.say(row, at - 1, "$");
+    p_.say(row, at, text);
+    p_.say(row, 75, "CR");
+  }
   // A line printed `below` rows under the last one printed.
   int next(int below) { return last_ += below; }
 
@@ -234,8 +246,10 @@ BillOutcome Statement::print() {
   row = next(2);
   bold_on(row, 50);
   p_.say(row, 50, "AMOUNT DUE");
-  dollars(row, t_.amount_due);
-  if (t_.amount_due < base::Decimal()) p_.say(row, std::max(75, p_.pcol()), "CR");
+  if (t_.amount_due < base::Decimal())
+    credit(row, t_.amount_due);
+  else
+    dollars(row, t_.amount_due);
 
   // 10. The foot note, still bold.
   if (client_) {

@@ -17,6 +17,7 @@
 #include "run/take_backup.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 
 namespace billing {
@@ -107,17 +108,50 @@ std::vector<RolledBalance> rolled_balances(run::Run& run) {
   return out;
 }
 
-// "107390: 107390.01 does not fit field PREV_BAL" for the first balance
-// that PREV_BAL or TPREV_BAL cannot hold; empty when all fit.
-std::string first_unfit(run::Run& run, const std::vector<RolledBalance>& balances) {
-  for (const data::FieldDef& f : run.db["CURRENT"].fields()) {
-    if (!base::iequals(f.name, "PREV_BAL") && !base::iequals(f.name, "TPREV_BAL")) continue;
-    for (const RolledBalance& b : balances)
-      if (!b.value.to_field(f.width, f.decimals))
-        return base::rtrim(b.file_nmbr) + ": " + b.value.to_string() + " does not fit field " +
-               f.name;
+// "107390: 107390.01 does not fit field PREV_BAL" for every casefile whose
+// balance PREV_BAL or TPREV_BAL cannot hold, in record order; empty when
+// all fit.
+std::vector<std::string> all_unfit(run::Run& run, const std::vector<RolledBalance>& balances) {
+  std::vector<const data::FieldDef*> fields;
+  for (const data::FieldDef& f : run.db["CURRENT"].fields())
+    if (base::iequals(f.name, "PREV_BAL") || base::iequals(f.name, "TPREV_BAL"))
+      fields.push_back(&f);
+  std::vector<std::string> out;
+  for (const RolledBalance& b : balances) {
+    for (const data::FieldDef* f : fields) {
+      if (b.value.to_field(f->width, f->decimals)) continue;
+      out.push_back(base::rtrim(b.file_nmbr) + ": " + b.value.to_string() + " does not fit field " +
+                    f->name);
+      break;  // each casefile once
+    }
   }
-  return "";
+  return out;
+}
+
+// The casefiles whose balances do not fit, three to a page of the box
+// below the close's notice, a key for each page; Esc stops the paging.
+void tell_unfit(run::Run& run, const std::vector<std::string>& unfit) {
+  ui::Screen& s = run.screen;
+  constexpr size_t kPerPage = 3;
+  const size_t pages = (unfit.size() + kPerPage - 1) / kPerPage;
+  for (size_t page = 0; page < pages; ++page) {
+    s.box(15, 5, 21, 74, ui::kFrameSingle + " ");
+    s.say(16, 10,
+          std::to_string(unfit.size()) + (unfit.size() == 1
+                                              ? " casefile's balance does not fit its field:"
+                                              : " casefiles' balances do not fit their fields:"));
+    for (size_t i = 0; i < kPerPage && page * kPerPage + i < unfit.size(); ++i)
+      s.say(17 + static_cast<int>(i), 10, base::substr(unfit[page * kPerPage + i], 1, 64));
+    if (page + 1 < pages) {
+      s.say(20, 10,
+            "page " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                " - hit any key for the next, ESC to stop");
+      if (run.keys.wait_key_bound() == ui::keys::Esc) break;
+    } else {
+      s.say(20, 10, "Not closed: lawdesk-table widen makes room - hit any key");
+      run.keys.wait_key_bound();
+    }
+  }
 }
 
 // Both balance fields of every casefile take the value brought forward.
@@ -292,14 +326,12 @@ void ZB1(run::Run& run) {
   s.say(5, 5, "**** MONTH END CLOSE, PLEASE STANDBY ****");
 
   // Every casefile's balance as it stands now, worked out before anything
-  // changes; a balance its fields cannot hold stops the close untouched.
+  // changes; a balance its fields cannot hold stops the close untouched,
+  // and every casefile whose balance does not fit is named.
   proc.line(3);
   const std::vector<RolledBalance> balances = rolled_balances(run);
-  if (const std::string unfit = first_unfit(run, balances); !unfit.empty()) {
-    s.box(15, 5, 21, 74, ui::kFrameSingle + " ");
-    s.say(17, 10, base::substr(unfit, 1, 64));
-    s.say(18, 10, "The month is not closed - hit any key");
-    run.keys.wait_key_bound();
+  if (const std::vector<std::string> unfit = all_unfit(run, balances); !unfit.empty()) {
+    tell_unfit(run, unfit);
     run.screen.restore(run.SCR_LOGO);
     return;
   }

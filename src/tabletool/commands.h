@@ -50,6 +50,7 @@ int export_table(const Args& args, std::ostream& out, std::ostream& err);
 int import_table(const Args& args, std::ostream& out, std::ostream& err);
 int check(const Args& args, std::ostream& out, std::ostream& err);
 int reindex(const Args& args, std::ostream& out, std::ostream& err);
+int widen(const Args& args, std::ostream& out, std::ostream& err);
 int restore(const Args& args, std::ostream& out, std::ostream& err);
 int report(const Args& args, std::ostream& out, std::ostream& err);
 // restore with its answer read from `in`.

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "billing/bill.h"
 #include "billing/bill_run.h"
 #include "billing/close.h"
 #include "data/schema.h"
@@ -137,6 +138,70 @@ TEST(BalanceWidths, ANarrowOfficeDoesNotCloseAMonthItCannotHold) {
             before);
   EXPECT_EQ(o.db["SERVICE"].reccount(), 3u);
   EXPECT_FALSE(base::file_exists(o.dir, "BACKUP"));
+}
+
+// Every casefile whose balance does not fit is named, three to a page.
+TEST(BalanceWidths, ANarrowOfficeNamesEveryCasefileItCannotClose) {
+  support::TestOffice o;
+  narrow_balances(o);
+  o.open_clients();
+  o.add_current("100001", "ADAMS", {{"PREV_BAL", "10.00"}});
+  for (const char* n : {"100002", "100003", "100004", "100005"}) {
+    o.add_current(n, "BIG", {{"PREV_BAL", "99999.00"}});
+    o.add_service(n, "12/02/26", "SER", "1.00");
+  }
+  o.db.select("CURRENT");
+  std::vector<std::vector<std::string>> shown;
+  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+    shown.emplace_back();
+    for (int r = 16; r <= 20; ++r) shown.back().push_back(base::rtrim(o.text(r, 10, 64)));
+  });
+  o.type("ZERO");
+  o.key(keys::F10);
+  o.key(keys::Enter);  // the next page
+  o.key(keys::F10);
+  o.key(keys::Enter);
+  EXPECT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+  EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{
+                       {"4 casefiles' balances do not fit their fields:",
+                        "100002: 100000.00 does not fit field PREV_BAL",
+                        "100003: 100000.00 does not fit field PREV_BAL",
+                        "100004: 100000.00 does not fit field PREV_BAL",
+                        "page 1 of 2 - hit any key for the next, ESC to stop"},
+                       {"4 casefiles' balances do not fit their fields:",
+                        "100005: 100000.00 does not fit field PREV_BAL", "", "",
+                        "Not closed: lawdesk-table widen makes room - hit any key"}}));
+  EXPECT_EQ(o.db["SERVICE"].reccount(), 4u);
+  EXPECT_FALSE(base::file_exists(o.dir, "BACKUP"));
+}
+
+// A credit as the amount due: the amount ends in column 73 and "CR" stands
+// in column 75 however wide the credit is; "$" goes before the amount.
+TEST(BalanceWidths, ACreditOfAnyWidthKeepsItsColumnsAndItsCr) {
+  struct Case {
+    const char* prev_bal;
+    size_t dollar;
+    const char* shown;
+  } const cases[] = {
+      {"-9999.99", 65, "$-9999.99"},         {"-10000.00", 64, "$-10000.00"},
+      {"-98326.05", 64, "$-98326.05"},       {"-100000.00", 63, "$-100000.00"},
+      {"-99999999.99", 61, "$-99999999.99"}, {"-5.00", 65, "$   -5.00"},
+  };
+  for (const Case& c : cases) {
+    support::TestOffice o;
+    o.open_clients();
+    o.add_current("100001", "ADAMS", {{"PREV_BAL", c.prev_bal}});
+    o.run.MFILE_NMBR = "100001";
+    o.db.select("CURRENT");
+    billing::BILL(o.run);
+    std::string due;
+    const support::Pages pages = o.pages();
+    ASSERT_FALSE(pages.empty());
+    for (const std::string& line : pages[0])
+      if (line.find("AMOUNT DUE") != std::string::npos) due = base::rtrim(line);
+    EXPECT_EQ(due, support::layout({{50, "AMOUNT DUE"}, {c.dollar, c.shown}, {75, "CR"}}))
+        << c.prev_bal;
+  }
 }
 
 }  // namespace
