@@ -233,8 +233,15 @@ bool of_casefile(const data::Area& a, const std::string& number) {
 }
 
 // The restore of a casefile's carried entries as a journaled step: the
-// entries appended to SERVICE, then taken out of CODEFIVE (marked, packed),
-// then, for a bill of the whole history, PREV_BAL set to BEGIN_BAL.
+// entries appended to SERVICE, then taken out of CODEFIVE, then, for a bill
+// of the whole history, PREV_BAL set to BEGIN_BAL.
+//
+// Entries marked deleted are entries like the others, as everywhere in the
+// office: a bill counts them, the restore brings the casefile's own back
+// with their marks, and taking the casefile's entries out of CODEFIVE
+// removes those records only (never a pack, which would take every other
+// carried casefile's marked entries with them, so that the same history
+// billed differently by which casefile was restored first).
 constexpr const char* kRestoreStep = "RESTORE";
 // The close: balances brought forward, carried entries into CODEFIVE,
 // SERVICE emptied.
@@ -262,8 +269,7 @@ void restore_carried(run::Run& run, bool whole_history) {
 
   proc.line(2);
   data::Area& codefive = open_codefive(run);
-  codefive.delete_where(of_this);
-  codefive.pack();
+  codefive.remove_where(of_this);
   run.db.close();
   step.done("packed");
 
@@ -439,8 +445,7 @@ std::string finish_restore(run::Run& run, const run::Journal& journal) {
   if (!journal.done("packed")) {
     proc.line(2);
     data::Area& codefive = open_alone(run, "CODEFIVE");
-    codefive.delete_where(of_this);
-    codefive.pack();
+    codefive.remove_where(of_this);
     run.db.close_all();
     run::Step::mark(dir, "packed");
   }

@@ -13,7 +13,9 @@
 namespace billing {
 
 // Brings the put-aside entries of casefile run.MFILE_NMBR back from CODEFIVE
-// into SERVICE and removes them from CODEFIVE (marked, then packed).
+// into SERVICE and removes them from CODEFIVE (those records only: the
+// other casefiles' entries stay as they are, deleted-marked ones with their
+// marks, which bills count as they count every entry).
 // CURRENT is the current work area on return.
 void ADDCODEF(run::Run& run);
 

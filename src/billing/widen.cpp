@@ -98,7 +98,7 @@ std::vector<NarrowTable> narrow_balance_tables(run::Run& run) {
 
 void widen_balances(run::Run& run, const std::string& table) {
   run::Proc proc(run, "WIDEN");
-  run::Step step(run, kWidenStep, {{"table", table}});
+  run::Step step(run::journal_dir(run), kWidenStep, {{"table", table}});
   proc.line(1);
   write_wide_copy(run, table);
   step.done("written");

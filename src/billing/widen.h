@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/journal.h"
+#include "office/journal.h"
 #include "run/run.h"
 
 namespace billing {

@@ -208,16 +208,11 @@ void Area::flush() {
   for (auto& ix : a.indexes) ix.file.sync();
 }
 
-void Area::pack() {
+// The table written again with the records `keep` names (in record
+// order), its open indexes built beside it, and all renamed into place.
+void Area::keep_only(const std::vector<uint32_t>& keep) {
   Impl& a = *impl_;
-  a.t();
-  writing(a);
-  commit();
   DbfTable& t = a.t();
-  std::vector<uint32_t> keep;
-  t.scan([&](uint32_t r, const char* rec) {
-    if (rec[0] != '*') keep.push_back(r);
-  });
   fs::path dbf = t.path();
   fs::path tmp = bytes::temp_beside(dbf);
   t.write_copy(tmp, keep);
@@ -230,6 +225,32 @@ void Area::pack() {
   replace_together(dbf.parent_path(), renames);
   reopen(a, dbf);
   go_top();
+}
+
+void Area::pack() {
+  Impl& a = *impl_;
+  a.t();
+  writing(a);
+  commit();
+  std::vector<uint32_t> keep;
+  a.t().scan([&](uint32_t r, const char* rec) {
+    if (rec[0] != '*') keep.push_back(r);
+  });
+  keep_only(keep);
+}
+
+void Area::remove_where(const Predicate& p) {
+  Impl& a = *impl_;
+  a.t();
+  writing(a);
+  commit();
+  std::vector<uint32_t> keep;
+  const uint32_t n = reccount();
+  for (uint32_t r = 1; r <= n; ++r) {
+    go_to(r);
+    if (!p(*this)) keep.push_back(r);
+  }
+  keep_only(keep);
 }
 
 void Area::zap() {

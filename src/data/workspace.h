@@ -125,6 +125,9 @@ class Area {
   // place together: after a kill the next start finishes the renames.
   void pack();
   void zap();
+  // The records `p` picks removed, as a pack removes the marked ones; every
+  // other record stays, a deleted-marked one with its mark.
+  void remove_where(const Predicate& p);
 
   // INDEX ON: builds the file over every record and makes it the area's
   // only open index.  The key text must be one the engine knows.  The new
@@ -172,6 +175,7 @@ class Area {
   friend struct AreaAccess;
   std::unique_ptr<Impl> impl_;
   Area();
+  void keep_only(const std::vector<uint32_t>& keep);
 
  public:
   ~Area();

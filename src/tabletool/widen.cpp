@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "run/backup.h"
-#include "run/journal.h"
+#include "office/backup.h"
+#include "office/journal.h"
 #include "tabletool/commands.h"
 #include "tabletool/office.h"
 #include "tabletool/options.h"

@@ -1,6 +1,7 @@
 // The month-end close and the carried entries, read back from the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,52 @@ TEST(ADDCODEF, WithoutCarriedEntriesAppendsNothing) {
     EXPECT_EQ(entries(o, "SERVICE"), (Lines{"100001 12/10/26 SER 10.00"}));
     EXPECT_EQ(entries(o, "CODEFIVE"), (Lines{"180002 10/21/26 EXP 7.00"}));
     EXPECT_EQ(o.db.current().alias(), "CURRENT");
+  }
+}
+
+// A carried entry marked deleted is an entry as the others are: the bill
+// counts it, and restoring another casefile's entries leaves it in
+// CODEFIVE with its mark, so each casefile's whole history bills the same
+// whichever casefile was restored first.
+TEST(ADDCODEF, LeavesOtherCasefilesMarkedEntriesSoEveryOrderBillsTheSame) {
+  for (const std::vector<std::string>& order : {std::vector<std::string>{"140001", "180002"},
+                                                std::vector<std::string>{"180002", "140001"}}) {
+    SCOPED_TRACE(order[0] + " first");
+    support::TestOffice o;
+    o.open_clients();
+    support::set_firm(o);
+    o.add_current("140001", "BAKER AL");
+    o.add_current("180002", "ADAMS SUE");
+    add_carried(o, "140001", "10/20/26", "SER", "99.00");
+    add_carried(o, "180002", "10/21/26", "EXP", "7.00");
+    add_carried(o, "180002", "10/22/26", "SER", "40.00");
+    {
+      const int was = o.db.selected();
+      o.db.select(o.db.next_free_area());
+      o.db.use("CODEFIVE");
+      o.db.current().go_to(2);
+      o.db.current().delete_record();
+      o.db.close();
+      o.db.select(was);
+    }
+    std::vector<std::string> due;
+    for (const std::string& number : order) {
+      o.run.MFILE_NMBR = number;
+      billing::restore_whole_history(o.run);
+      if (number == "140001") {
+        EXPECT_EQ(entries(o, "CODEFIVE"),
+                  order[0] == "140001"
+                      ? (Lines{"*180002 10/21/26 EXP 7.00", "180002 10/22/26 SER 40.00"})
+                      : Lines{});
+      }
+      o.db.select("CURRENT");
+      billing::BILL(o.run);
+      data::Area& cur = o.db["CURRENT"];
+      ASSERT_TRUE(cur.seek(number));
+      due.push_back(number + " " + cur.num("TPREV_BAL").to_string());
+    }
+    std::sort(due.begin(), due.end());
+    EXPECT_EQ(due, (std::vector<std::string>{"140001 99.00", "180002 47.00"}));
   }
 }
 

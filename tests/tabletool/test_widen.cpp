@@ -12,8 +12,8 @@
 #include "base/files.h"
 #include "billing/widen.h"
 #include "data/schema.h"
-#include "run/backup.h"
-#include "run/journal.h"
+#include "office/backup.h"
+#include "office/journal.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
 
