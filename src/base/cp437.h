@@ -18,4 +18,22 @@ std::string cp437_to_utf8(std::string_view cp437);
 // Characters with no CP437 byte become '?'.
 std::string utf8_to_cp437(std::string_view utf8);
 
+// The CP437 byte of a character, or for one CP437 lacks its nearest letter
+// (Í -> I, Ø -> O, ł -> l; curly quotes and dashes as plain ones); nullopt
+// when there is none (emoji, CJK).
+std::optional<uint8_t> cp437_nearest(char32_t ch);
+
+// The capital of a CP437 letter within CP437 (ü -> Ü, é -> É, ñ -> Ñ, å -> Å);
+// where CP437 lacks the capital (á, í, ó, ú, â, ê, ...) its nearest letter
+// (A, I, O, U, A, E), with `nearest` set.  Other bytes stay.
+struct Capital {
+  uint8_t byte;
+  bool nearest;
+};
+Capital cp437_upper(uint8_t byte);
+// A text in capitals so, byte by byte.
+std::string upper_cp437(std::string_view cp437);
+// Whether a CP437 byte is a letter (ASCII, or é, Ñ, ß, ...).
+bool cp437_letter(uint8_t byte);
+
 }  // namespace base

@@ -352,6 +352,19 @@ std::optional<int> decode_char(char32_t ch) {
   return static_cast<int>(*b);
 }
 
+InputEvent typed_event(char32_t ch) {
+  InputEvent e;
+  if (std::optional<int> k = decode_char(ch)) {
+    e.key = *k;
+    return e;
+  }
+  e.typed = ch;
+  // Below 32 are the glyphs of control bytes: never taken for a key.
+  std::optional<uint8_t> b = base::cp437_nearest(ch);
+  if (b && *b >= 0x20 && *b != 0x7F) e.key = *b;
+  return e;
+}
+
 // ---------------------------------------------------------------- restore
 
 namespace {
@@ -679,8 +692,10 @@ std::optional<InputEvent> CursesTerminal::decode(const Raw& raw) {
     }
   } else if (raw.code == keys::Esc) {
     return decode_escape();
-  } else {
+  } else if (raw.code < 128) {
     key = decode_char(static_cast<char32_t>(raw.code));
+  } else {
+    return typed_event(static_cast<char32_t>(raw.code));
   }
   if (!key) return std::nullopt;
   InputEvent e;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/cp437.h"
 #include "base/picture.h"
 #include "base/text.h"
 #include "ui/keys.h"
@@ -91,9 +92,18 @@ std::optional<base::Decimal> parse_number(const std::string& buf, const std::str
   return base::Decimal::parse(text);
 }
 
+// A letter in capitals within code page 437; `nearest` is set where code
+// page 437 lacks the capital and its nearest letter stands in (í -> I).
+char capital(char c, bool& nearest) {
+  const base::Capital cap = base::cp437_upper(static_cast<uint8_t>(c));
+  nearest = nearest || cap.nearest;
+  return static_cast<char>(cap.byte);
+}
+
 // Whether a typed character fits a template place of a text; the character
-// may be turned to upper case.
-bool text_accepts(char t, char& c, bool upper_all) {
+// may be turned to upper case (`nearest` set when a capital code page 437
+// lacks was written as its nearest letter).
+bool text_accepts(char t, char& c, bool upper_all, bool& nearest) {
   unsigned char u = static_cast<unsigned char>(c);
   bool ok = false;
   switch (t) {
@@ -105,15 +115,15 @@ bool text_accepts(char t, char& c, bool upper_all) {
       break;
     case 'A':
     case 'a':
-      ok = std::isalpha(u);
+      ok = base::cp437_letter(u);
       break;
     case 'N':
     case 'n':
-      ok = std::isalnum(u);
+      ok = base::cp437_letter(u) || std::isdigit(u);
       break;
     case '!':
       ok = true;
-      c = static_cast<char>(std::toupper(u));
+      c = capital(c, nearest);
       break;
     case 'Y':
     case 'y':
@@ -129,7 +139,7 @@ bool text_accepts(char t, char& c, bool upper_all) {
       ok = true;
       break;  // X and free places
   }
-  if (ok && upper_all) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ok && upper_all) c = capital(c, nearest);
   return ok;
 }
 
@@ -199,7 +209,7 @@ class FieldEditor {
 
   const std::string& buffer() const { return buf_; }
   // Set by a key the field refused, with the reason for the message row.
-  const std::string& refused() const { return refused_; }
+  const std::string& note() const { return note_; }
   // A number refused as too large: what is typed next is refused too, and
   // the field is not left, until the typing is corrected (or Esc).
   bool refusing() const { return refusing_; }
@@ -234,7 +244,7 @@ class FieldEditor {
         } else {
           size_t w = f_.width > 0 ? static_cast<size_t>(f_.width) : v.size();
           places_ = std::string(w, pic_.upper ? '!' : 'X');
-          buf_ = base::pad(pic_.upper ? base::upper(v) : v, w);
+          buf_ = base::pad(pic_.upper ? base::upper_cp437(v) : v, w);
         }
         break;
       }
@@ -321,7 +331,7 @@ class FieldEditor {
   // typed into the last place of the field.
   bool key(int k, bool& typed_out) {
     typed_out = false;
-    refused_.clear();
+    note_.clear();
     // Only the digit typed right after the integer part filled up runs on.
     const bool ran_on = ran_on_;
     ran_on_ = false;
@@ -455,7 +465,13 @@ class FieldEditor {
     if (pos_ >= width()) return;
     char t = places_[static_cast<size_t>(pos_)];
     if (kind_ == Kind::Date) t = '9';
-    if (!text_accepts(t, c, pic_.upper)) return;
+    const char typed = c;
+    bool nearest = false;
+    if (!text_accepts(t, c, pic_.upper, nearest)) return;
+    if (nearest) {
+      note_ = std::string(1, typed) + " kept as " + c +
+              " - the office's files hold code page 437, which lacks its capital";
+    }
     if (settings_.insert && kind_ == Kind::Text) {
       int e = run_end(pos_);
       for (int j = e - 1; j > pos_; --j) set(j, buf_[static_cast<size_t>(j) - 1]);
@@ -475,7 +491,7 @@ class FieldEditor {
   }
 
   void refuse_number() {
-    refused_ = "Too large: this field holds " + number_range(places_) + " - correct it, or Esc";
+    note_ = "Too large: this field holds " + number_range(places_) + " - correct it, or Esc";
     refusing_ = true;
   }
 
@@ -539,33 +555,55 @@ class FieldEditor {
   bool clear_pending_ = false;
   bool changed_ = false;
   bool ran_on_ = false;  // the last key filled the integer part's last place
-  std::string refused_;  // why the last key was refused
+  std::string note_;     // what the last key's message row says, if anything
   bool refusing_ = false;
 };
 
-// A message on the message row (row 24) until the next key, which puts the
-// row back as it was.
+// A message on the message row (row 24); the row is put back as it was at
+// the next key (a refusal), or when the read ends (a letter kept as another
+// or refused: the user may not have seen it happen).
 class MessageRow {
  public:
   explicit MessageRow(Screen& s) : s_(s) {}
   ~MessageRow() { take_away(); }
   MessageRow(const MessageRow&) = delete;
   MessageRow& operator=(const MessageRow&) = delete;
-  void show(const std::string& text) {
+  void show(const std::string& text, bool until_end = false) {
     if (under_.empty()) under_ = s_.save(kRow, 0, kRow, Screen::kCols - 1);
     s_.clear(kRow, 0, kRow, Screen::kCols - 1);
     s_.say(kRow, 0, base::substr(text, 1, Screen::kCols));
+    until_end_ = until_end;
+  }
+  void next_key() {
+    if (!until_end_) take_away();
   }
   void take_away() {
     if (under_.empty()) return;
     s_.restore(under_);
     under_ = Image{};
+    until_end_ = false;
   }
 
  private:
   static constexpr int kRow = 24;
   Screen& s_;
   Image under_;
+  bool until_end_ = false;
+};
+
+// Sets the keyboard's note for a scope and puts the previous one back.
+class NoteGuard {
+ public:
+  NoteGuard(Keyboard& k, std::function<void(const std::string&)> f) : k_(k), old_(k.note()) {
+    k_.set_note(std::move(f));
+  }
+  ~NoteGuard() { k_.set_note(old_); }
+  NoteGuard(const NoteGuard&) = delete;
+  NoteGuard& operator=(const NoteGuard&) = delete;
+
+ private:
+  Keyboard& k_;
+  std::function<void(const std::string&)> old_;
 };
 
 bool contains(const std::vector<int>& v, int k) {
@@ -602,7 +640,7 @@ std::string field_display(const Field& f) {
         s = base::transform(v, f.picture);
       } else {
         size_t w = f.width > 0 ? static_cast<size_t>(f.width) : v.size();
-        s = base::pad(p.upper ? base::upper(v) : v, w);
+        s = base::pad(p.upper ? base::upper_cp437(v) : v, w);
       }
       if (p.scroll > 0 && static_cast<size_t>(p.scroll) < s.size())
         s.resize(static_cast<size_t>(p.scroll));
@@ -667,6 +705,12 @@ ReadResult Form::read(int start) {
   show();
   EditingScope editing(screen_);
   MessageRow message(screen_);
+  // A character typed that code page 437 lacks, kept as its nearest letter
+  // or refused: said on the message row.
+  NoteGuard note(keys_, [&](const std::string& text) {
+    message.show(text, true);
+    keys_.present();
+  });
 
   const int n = static_cast<int>(fields_.size());
   int i = std::clamp(start, 0, n - 1);
@@ -687,7 +731,7 @@ ReadResult Form::read(int start) {
       ed.draw(true);
       // A bound key's procedure may have set the field or drawn over it.
       while (keys_.run_binding(key = keys_.wait_key())) ed.draw(true);
-      message.take_away();
+      message.next_key();
       bool typed_out = false;
       if (key == keys::Esc) {
         // The field shows again the value it had before its edit.
@@ -699,7 +743,7 @@ ReadResult Form::read(int start) {
       if (ed.refusing() && !printable(key) && leaves(key, f)) {
         // A number that does not fit is never stored cut.
         ed.refuse_again();
-        message.show(ed.refused());
+        message.show(ed.note());
         continue;
       }
       if (contains(f.exit_keys, key)) {
@@ -722,7 +766,7 @@ ReadResult Form::read(int start) {
             break;
           default:
             ed.key(key, typed_out);
-            if (!ed.refused().empty()) message.show(ed.refused());
+            if (!ed.note().empty()) message.show(ed.note(), !ed.refusing());
             if (typed_out && !settings_.confirm) {
               leave = Leave::Next;
             }

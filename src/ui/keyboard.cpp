@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -10,6 +11,16 @@ namespace ui {
 namespace {
 constexpr size_t kMaxBindings = 32;
 constexpr int kStepMs = 10;
+
+// "U+00CD kept as I - ...": the character by its number, as the screen (code
+// page 437 itself) cannot show it.
+std::string typed_note(char32_t typed, int key) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(typed));
+  const std::string why = " - the office's files hold code page 437, which lacks it";
+  if (key == 0) return code + std::string(" refused") + why;
+  return code + std::string(" kept as ") + static_cast<char>(key) + why;
+}
 
 int clamp_ms(int64_t ms) {
   return static_cast<int>(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max()));
@@ -23,6 +34,10 @@ bool Keyboard::read_event(int timeout_ms) {
   if (before_wait_) before_wait_();
   std::optional<InputEvent> e = terminal_.read(timeout_ms);
   if (!e) return false;
+  if (e->typed != 0) {
+    if (note_) note_(typed_note(e->typed, e->key));
+    if (e->key == 0) return true;  // refused: no key
+  }
   pending_.push_back(*e);
   return true;
 }

@@ -99,6 +99,12 @@ class Keyboard {
   // while the program waits for the user.
   void set_before_wait(std::function<void()> f) { before_wait_ = std::move(f); }
 
+  // Called when a character typed was kept as its nearest letter or refused
+  // (code page 437 lacks it), with the message that says so; a form shows it
+  // on the message row.  Unset, the change goes unsaid.
+  void set_note(std::function<void(const std::string&)> f) { note_ = std::move(f); }
+  const std::function<void(const std::string&)>& note() const { return note_; }
+
  private:
   // Reads one event into the pending queue; false when the time ran out.
   bool read_event(int timeout_ms);
@@ -114,6 +120,7 @@ class Keyboard {
   WaitPlace place_;
   int last_ = 0;
   std::function<void()> before_wait_;
+  std::function<void(const std::string&)> note_;
 };
 
 // Sets the wait place for a scope and puts the previous one back.

@@ -16,6 +16,10 @@ void ScriptedTerminal::key(int code) {
   script_.push_back(e);
 }
 
+void ScriptedTerminal::typed(char32_t ch) {
+  script_.push_back(typed_event(ch));
+}
+
 void ScriptedTerminal::click(int row, int col) {
   InputEvent e;
   e.kind = InputEvent::Kind::Mouse;

@@ -26,7 +26,14 @@ struct InputEvent {
   enum class Kind { Key, Mouse } kind = Kind::Key;
   int key = 0;       // a key code of ui/keys.h
   MouseClick click;  // for Kind::Mouse
+  // A character typed that code page 437 lacks: `key` is the nearest letter
+  // it is kept as, or 0 when it has none and is refused.
+  char32_t typed = 0;
 };
+
+// A typed character other than ASCII as its key: its CP437 byte, else its
+// nearest letter (with `typed` set), else refused (key 0, `typed` set).
+InputEvent typed_event(char32_t ch);
 
 enum class CursorShape { Underline, Block };
 
@@ -64,6 +71,8 @@ class ScriptedTerminal : public Terminal {
   void type(std::string_view text);
   void key(int code);
   void click(int row, int col);
+  // A character typed as a UTF-8 terminal hands it over (Í, ø, an emoji).
+  void typed(char32_t ch);
   size_t pending() const { return script_.size(); }
 
   void present(const Screen& screen) override;

@@ -207,6 +207,60 @@ TEST(Form, ATooLargeNumberCorrectedIsTaken) {
   EXPECT_EQ(value, Decimal::from_cents(123450)) << value.to_string();
 }
 
+// Letters typed as a UTF-8 terminal hands them over: those code page 437
+// has are kept (in capitals where the field takes capitals, within code page
+// 437), one it lacks is kept as its nearest letter and one with no such
+// letter is refused, and the message row says what was changed and why.
+struct TypedCase {
+  const char* name;
+  std::string picture;
+  std::u32string typed;
+  std::string stored;
+  std::string message;  // row 24 afterwards ("" for the row as it was)
+};
+
+class TypedLetters : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedLetters, AreKeptInCodePage437) {
+  const TypedCase& c = GetParam();
+  Rig rig;
+  ui::FormSettings settings;
+  std::string value(10, ' ');
+  rig.screen.say(24, 0, "Menu is -> Main");
+  std::string row24;
+  rig.keys.bind(keys::F10, [&](const ui::WaitPlace&) { row24 = base::rtrim(rig.text(24, 0, 80)); });
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(5, 10, "MNAME", &value, c.picture);
+  for (char32_t ch : c.typed) {
+    if (ch < 0x80)
+      rig.key(static_cast<int>(ch));
+    else
+      rig.term.typed(ch);
+  }
+  rig.key(keys::F10).key(keys::Enter);
+  form.read();
+  EXPECT_EQ(base::rtrim(value), c.stored);
+  EXPECT_EQ(row24, c.message.empty() ? "Menu is -> Main" : c.message);
+  EXPECT_EQ(base::rtrim(rig.text(24, 0, 80)), "Menu is -> Main");
+}
+
+const std::string kWhy = " - the office's files hold code page 437, which lacks it";
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, TypedLetters,
+    ::testing::Values(
+        TypedCase{"kept", "", U"M\u00FCller", "M\x81ller", ""},
+        TypedCase{"capitals_in_code_page_437", "@!", U"m\u00FCller \u00E9\u00E5",
+                  "M\x9ALLER \x90\x8F", ""},
+        TypedCase{"nearest_letter", "", U"Garc\u00CDa", "GarcIa", "U+00CD kept as I" + kWhy},
+        TypedCase{"nearest_then_capital", "@!", U"S\u00F8n", "SON", "U+00F8 kept as o" + kWhy},
+        TypedCase{"capital_code_page_437_lacks", "@!", U"Garc\u00EDa", "GARCIA",
+                  "\xA1 kept as I - the office's files hold code page 437, which lacks its "
+                  "capital"},
+        TypedCase{"emoji_refused", "", U"Jo\U0001F600e", "Joe", "U+1F600 refused" + kWhy},
+        TypedCase{"cjk_refused", "@!", U"ab\u4E2D", "AB", "U+4E2D refused" + kWhy}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Form, DateTargetTakesTheTypedDateOrTheEmptyDate) {
   Rig rig;
   ui::FormSettings settings;
