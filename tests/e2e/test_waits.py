@@ -130,15 +130,15 @@ def check_logo_click(binary):
 def check_plain_locale(binary):
     # In the POSIX locale the frames and the shade still come out as box
     # characters, and a letter typed outside ASCII reaches the field and the
-    # firm file as itself.
+    # firm file as itself, in capitals where the field takes them.
     with new_office(binary) as office:
         with Tmux([binary], cwd=office,
                   env={"LC_ALL": "POSIX", "LANG": "POSIX", "LC_CTYPE": "POSIX"}) as t:
             answer_drives(t, "c")
             t.send("Müller & Söhne")
-            rows = t.wait_for("MüLLER & SöHNE", row=5)
+            rows = t.wait_for("MÜLLER & SÖHNE", row=5)
             assert rows[2][3:73] == "╔" + "═" * 68 + "╗", rows[2]
-            assert rows[5][3:73] == "║" + "   MüLLER & SöHNE".ljust(68) + "║", rows[5]
+            assert rows[5][3:73] == "║" + "   MÜLLER & SÖHNE".ljust(68) + "║", rows[5]
             for _ in range(3):
                 t.send_key("Enter")
             t.send("2175550100")
@@ -151,7 +151,7 @@ def check_plain_locale(binary):
             assert "╔" + "═" * 31 + "╗" in rows[8], rows[8]
             t.quit_yes()
         firm = read_mem_values(find(office, "VARO.MEM"))
-        assert firm["M_NAME8"].rstrip() == "MüLLER & SöHNE", firm
+        assert firm["M_NAME8"].rstrip() == "MÜLLER & SÖHNE", firm
 
 
 def main():
