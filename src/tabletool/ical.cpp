@@ -314,11 +314,15 @@ std::optional<std::string> write_calendar(const std::vector<docket::CalendarEven
     icalcomponent_add_property(cal.get(), p);
     os << text_of(p);
   }
-  icalcomponent* tz = vtimezone(office);
-  icalcomponent_add_component(cal.get(), tz);
   {
+    // The zone checked once by itself; the events are checked one by one
+    // in a calendar of their own.
+    Component zone(icalcomponent_new_vcalendar());
+    icalcomponent* tz = vtimezone(office);
+    icalcomponent_add_component(zone.get(), tz);
     Text text(icalcomponent_as_ical_string_r(tz));
-    if (!text) return "libical could not write the time zone " + office.tzid;
+    if (!text || icalcomponent_count_errors(tz) != 0)
+      return "libical could not write the time zone " + office.tzid;
     os << text.get();
   }
   const icaltimetype stamp =
