@@ -2,6 +2,7 @@
 #include "docket/clear.h"
 
 #include "base/text.h"
+#include "docket/court_days.h"
 #include "docket/docket_common.h"
 #include "docket/removal.h"
 #include "run/dialogs.h"
@@ -28,6 +29,10 @@ bool offer(run::Run& run, data::Area& remcal) {
   ui::Screen& s = run.screen;
   s.clear(8, 13, 11, 59);
   s.say(8, 14, remcal.date("DAY").mdy());
+  // A day that is no court day: its mark after the date, in the row's blank.
+  if (const std::string mark = office_calendar(run.drives).mark(remcal.date("DAY"), 35);
+      !mark.empty())
+    s.say(8, 24, mark);
   s.say(9, 14, remcal.str("FILE_NMBR") + " " + remcal.str("TIME") + " " + remcal.str("EVENT1"));
   s.say(10, 27, remcal.str("EVENT2"));
   s.say(11, 14, "Do you want to delete this record (Y/N)?");

@@ -88,6 +88,19 @@ TEST_F(Clear, SomeOffersThePastSelfImposedDeadlinesNewestFirst) {
   EXPECT_EQ(run::list_backups(o.dir).size(), 1u);
 }
 
+TEST_F(Clear, SomeMarksADeadlineOnADayThatIsNoCourtDay) {
+  add_entry(o, "11/26/26", "REM  ", "2", "ON THANKSGIVING");
+  capture_box_on_f10();
+  for (int i = 0; i < 3; ++i) {
+    o.key(keys::F10);
+    o.type("n");
+  }
+  ASSERT_TRUE(some());
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0][0], " 12/10/26");  // a Thursday
+  EXPECT_EQ(boxes[2][0], " 11/26/26  HOLIDAY: Thanksgiving Day");
+}
+
 TEST_F(Clear, SomeDeclinedLeavesNoMark) {
   o.type("yy");
   o.type("x");  // any key but D
