@@ -82,11 +82,19 @@ bool is_backup_name(const std::string& name) {
   return true;
 }
 
-void remove_oldest(const fs::path& data_dir, int keep) {
-  auto all = list_backups(data_dir);
+// The oldest backups of the kind `step` (CLOSE, CLOSEDC, DOCKET, IMPORT,
+// RESTORE ...) beyond `keep` removed; `spared` (a backup being restored
+// from) stays.  Each kind counts for itself: a backup of one kind never
+// pushes out one of another.
+void remove_oldest(const fs::path& data_dir, std::string_view step, int keep,
+                   const fs::path& spared = {}) {
+  std::vector<fs::path> kind;
+  for (const fs::path& b : list_backups(data_dir))
+    if (backup_step(b) == base::upper(step)) kind.push_back(b);
   if (keep < 1) keep = 1;
   std::error_code ec;
-  for (size_t i = 0; i + static_cast<size_t>(keep) < all.size(); ++i) fs::remove_all(all[i], ec);
+  for (size_t i = 0; i + static_cast<size_t>(keep) < kind.size(); ++i)
+    if (kind[i] != spared) fs::remove_all(kind[i], ec);
 }
 
 }  // namespace
@@ -141,7 +149,7 @@ fs::path make_backup(const fs::path& data_dir, std::string_view stamp, std::stri
     fs::remove_all(folder, ec);
     throw;
   }
-  remove_oldest(data_dir, keep);
+  remove_oldest(data_dir, step, keep);
   return folder;
 }
 
@@ -164,7 +172,8 @@ std::vector<std::string> unfinished_step_files(std::string_view step) {
   return {};
 }
 
-fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp) {
+fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp,
+                        int keep) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator();
@@ -222,7 +231,10 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
       throw base::FileError(f.string(), ec.value(), "cannot remove " + f.string());
   }
   sync_dir(data_dir);
-  return kept;  // nothing is pruned here: the backup restored from stays
+  // The restores' own backups are kept as every kind is; the backup
+  // restored from stays, whatever its kind.
+  if (keep > 0) remove_oldest(data_dir, "RESTORE", keep, backup);
+  return kept;
 }
 
 }  // namespace run

@@ -3,8 +3,10 @@
 // docket).  A backup is a folder BACKUP/YYYYMMDD-HHMMSS-STEP/ of the data
 // directory holding a copy of each table the step changes with its memo file
 // and its index files, every file and the folder synced before the step
-// starts.  The newest backups are kept (the "backups" entry of LAWDESK.CFG,
-// 12 unless set); the oldest go first.
+// starts.  The newest backups of each kind are kept (the "backups" entry of
+// LAWDESK.CFG, 12 unless set, counts each kind for itself: the close, closing
+// casefiles, the docket removal, an import, a restore ...); the oldest of the
+// kind go first, so that no other kind ever pushes out a close's backup.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -22,7 +24,7 @@ std::vector<std::filesystem::path> table_files(const std::filesystem::path& dir,
 // Copies the tables of `data_dir` into a new folder
 // <data_dir>/BACKUP/<stamp>-<step>/ (stamp "YYYYMMDD-HHMMSS"; a "-2", "-3"
 // ... is added when that folder already exists), syncs them, then removes
-// the oldest backup folders beyond `keep`.  Gives the new folder.  A file
+// the oldest backup folders of the same step beyond `keep`.  Gives the new folder.  A file
 // that cannot be read or written raises base::FileError; the half-made
 // folder is removed and no older backup is touched.
 std::filesystem::path make_backup(const std::filesystem::path& data_dir, std::string_view stamp,
@@ -46,9 +48,11 @@ std::vector<std::string> unfinished_step_files(std::string_view step);
 // copied beside its office file, then all put in place (a failure before
 // that changes nothing in the office).  The files of the backup's step left
 // unfinished are removed, so that an old step is never finished over the
-// tables put back.  Gives the folder that holds what was replaced; no
-// backup is removed by a restore.
+// tables put back.  Gives the folder that holds what was replaced.  With
+// `keep`, the oldest RESTORE backups beyond it are removed (never `backup`
+// itself); no backup of another kind is removed by a restore.
 std::filesystem::path restore_backup(const std::filesystem::path& data_dir,
-                                     const std::filesystem::path& backup, std::string_view stamp);
+                                     const std::filesystem::path& backup, std::string_view stamp,
+                                     int keep = 0);
 
 }  // namespace run

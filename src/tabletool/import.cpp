@@ -298,7 +298,8 @@ int import_table(const Args& args, std::ostream& out, std::ostream& err) {
       });
     } catch (const std::exception& e) {
       db.close_all();
-      run::restore_backup(office.data_dir(), backup, Office::stamp());
+      run::restore_backup(office.data_dir(), backup, Office::stamp(),
+                          office.drives().backups_kept());
       office.done();
       err << "lawdesk-table import: " << e.what() << "\n"
           << "lawdesk-table import: " << table << " is put back as it was (from " << backup.string()

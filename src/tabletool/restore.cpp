@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "office/backup.h"
+#include "office/drives.h"
 #include "office/lock.h"
 #include "tabletool/commands.h"
 
@@ -28,8 +29,12 @@ void restore_help(std::ostream& os) {
         "lawdesk takes a backup, BACKUP/YYYYMMDD-HHMMSS-STEP in the data directory,\n"
         "before every step that removes or rewrites entries: the month-end close\n"
         "(CLOSE), closing casefiles (CLOSEDC) and the removal of docket entries\n"
-        "(DOCKET).  BACKUPDIR is such a folder, or its name alone for a backup of\n"
-        "the office in the current directory.  The command lists the files, asks\n"
+        "(DOCKET); lawdesk-table before an import (IMPORT), a repair of code page\n"
+        "marks (REPAIR) and a widening of the balance fields (WIDEN).  The newest\n"
+        "backups of each kind are kept (\"backups = N\" in LAWDESK.CFG, 12 unless\n"
+        "set), a restore's own (RESTORE) too.  BACKUPDIR is such a folder, or its\n"
+        "name alone for a backup of the office in the current directory.  The command lists the "
+        "files, asks\n"
         "before it replaces anything (--yes: do not ask), and first copies the files\n"
         "it replaces into a backup of their own (STEP RESTORE), so that a restore can\n"
         "be undone the same way.  Anything entered since the backup was taken is in\n"
@@ -38,11 +43,30 @@ void restore_help(std::ostream& os) {
         "listed.\n";
 }
 
+// The backups of each kind kept: the "backups" entry of the LAWDESK.CFG of
+// the office in the current directory, when that office's data directory
+// is the backup's, else of the data directory itself (12 unless set).
+int backups_kept(const fs::path& data_dir) {
+  for (const fs::path& dir : {fs::current_path(), data_dir}) {
+    try {
+      if (dir != data_dir && data_directory(dir) != full_path(data_dir)) continue;
+      run::Drives drives(dir);
+      drives.load_config();
+      return drives.backups_kept();
+    } catch (const std::exception&) {  // a malformed setting: the default
+    }
+  }
+  return run::Drives(data_dir).backups_kept();
+}
+
 std::string step_words(const std::string& step) {
   if (step == "CLOSE") return "before the month-end close";
   if (step == "CLOSEDC") return "before casefiles were closed";
   if (step == "DOCKET") return "before docket entries were removed";
   if (step == "RESTORE") return "of the files a restore replaced";
+  if (step == "IMPORT") return "before an import into a table";
+  if (step == "REPAIR") return "before a table's code page mark was put back";
+  if (step == "WIDEN") return "before the balance fields were widened";
   return "before " + step;
 }
 
@@ -167,7 +191,8 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
       }
     }
     lock.mark_in_use();
-    const fs::path kept = run::restore_backup(data_dir, *backup, now_stamp());
+    const fs::path kept =
+        run::restore_backup(data_dir, *backup, now_stamp(), backups_kept(data_dir));
     // An office whose last run ended uncleanly keeps that mark (its other
     // indexes are rebuilt at the next start), and so does one whose
     // restore failed on the way.

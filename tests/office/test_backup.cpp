@@ -42,7 +42,9 @@ TEST(Backup, HoldsEachTableWithItsMemoAndIndexFilesAsTheyWere) {
   for (const auto& n : names(made)) EXPECT_EQ(bytes(made / n), bytes(office.dir / n)) << n;
 }
 
-TEST(Backup, TwoInOneSecondBothKeptAndOnlyTheNewestAreKept) {
+// "backups = 2" keeps the two newest of each kind: a docket removal's
+// backup never pushes out a close's.
+TEST(Backup, TwoInOneSecondBothKeptAndEachKindKeepsItsNewest) {
   support::TestOffice office;
   office.drives.set_backups_kept(2);
   std::string stamp = run::backup_stamp(office.run);
@@ -51,11 +53,20 @@ TEST(Backup, TwoInOneSecondBothKeptAndOnlyTheNewestAreKept) {
   EXPECT_EQ(b.filename(), stamp + "-CLOSE-2");
   office.clock.advance_ms(1000);
   fs::path c = run::take_backup(office.run, "DOCKET", {"REMCAL"});
+  fs::path d = run::take_backup(office.run, "CLOSEDC", {"CURRENT"});
+  EXPECT_EQ(run::list_backups(office.dir), (std::vector<fs::path>{a, b, d, c}));  // in name order
+  office.clock.advance_ms(1000);
+  fs::path e = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  EXPECT_EQ(run::list_backups(office.dir), (std::vector<fs::path>{b, d, c, e}));
+  for (int i = 0; i < 3; ++i) {
+    office.clock.advance_ms(1000);
+    run::take_backup(office.run, "DOCKET", {"REMCAL"});
+  }
   auto all = run::list_backups(office.dir);
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_FALSE(fs::exists(a));
+  ASSERT_EQ(all.size(), 5u);
   EXPECT_EQ(all[0], b);
-  EXPECT_EQ(all[1], c);
+  EXPECT_EQ(all[1], d);
+  EXPECT_EQ(all[2], e);
 }
 
 TEST(Backup, RestorePutsTheFilesBackByteForByteAndKeepsWhatItReplaced) {

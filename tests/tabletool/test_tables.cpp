@@ -4,6 +4,7 @@
 // files named by the check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -398,6 +399,42 @@ TEST_F(Tables, ExportWithBomBeginsWithTheMarkAndImportsBack) {
   ASSERT_EQ(in.rc, 0) << in.err;
   EXPECT_EQ(records(o.dir, "TWO"), before);
   EXPECT_EQ(tool({"export", "TWO", "--office", dir()}).out.substr(0, 4), "CODE");
+}
+
+// Backups are kept by kind ("backups = 2" here): imports keep their two
+// newest and never push out the close's backup the README restores from;
+// an import of a header alone writes nothing and takes no backup; the
+// restores' own backups are kept the same way, the one restored from spared.
+TEST_F(Tables, BackupsAreKeptByKindAndAnImportOfNothingTakesNone) {
+  write(o.dir / "LAWDESK.CFG", "backups = 2\n");
+  const fs::path close = run::make_backup(o.dir, "20261201-090000", "CLOSE", {"CURRENT"}, 2);
+  write(o.dir / "none.csv", "CODE,DESCRIPT\n");
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(tool({"import", "TWO", (o.dir / "none.csv").string(), "--office", dir()}).rc, 0);
+  EXPECT_EQ(run::list_backups(o.dir), std::vector<fs::path>{close});
+  for (int i = 0; i < 4; ++i) {
+    write(o.dir / "one.csv", "CODE,DESCRIPT\n7" + std::to_string(i) + ",code\n");
+    ASSERT_EQ(tool({"import", "TWO", (o.dir / "one.csv").string(), "--office", dir()}).rc, 0);
+  }
+  std::vector<std::string> kinds;
+  for (const fs::path& b : run::list_backups(o.dir)) kinds.push_back(run::backup_step(b));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"CLOSE", "IMPORT", "IMPORT"}));
+  EXPECT_TRUE(fs::exists(close));
+
+  // Three restores of the close's backup: two RESTORE backups stay, and the
+  // close's backup restored from is never taken.
+  const fs::path was = fs::current_path();
+  fs::current_path(o.dir);
+  for (int i = 0; i < 3; ++i) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    ASSERT_EQ(tabletool::restore_from({close.string(), "--yes"}, in, out, err), 0) << err.str();
+  }
+  fs::current_path(was);
+  kinds.clear();
+  for (const fs::path& b : run::list_backups(o.dir)) kinds.push_back(run::backup_step(b));
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::string>{"CLOSE", "IMPORT", "IMPORT", "RESTORE", "RESTORE"}));
 }
 
 // Damage done to a file of the office, and the file the check must name.
