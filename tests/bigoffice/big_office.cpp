@@ -341,6 +341,100 @@ struct Maker {
     c.finish();
   }
 
+  // The closed months: every casefile's entries of the month and its
+  // bill, its amount due brought forward to the next.
+  void history() {
+    if (s.history_months <= 0) return;
+    TableWriter h(dir, data::table_def("HISTORY"), s.today);
+    TableWriter b(dir, data::table_def("BILLS"), s.today);
+    std::vector<int> hf, bf;
+    for (const char* n : {"FILE_NMBR", "DATE", "KIND", "SECOND", "HOURLYRATE", "HOURS", "AMOUNT",
+                          "MONTH", "BILL_DATE", "CHARGED", "AMOUNT_DUE"})
+      hf.push_back(h.field(n));
+    for (const char* n : {"FILE_NMBR", "BILL_DATE", "MONTH", "HOLD", "CODE", "PREV_BAL", "SER_BAL",
+                          "EXP_BAL", "PAY_BAL", "AMOUNT_DUE", "CHARGES", "CREDITS"})
+      bf.push_back(b.field(n));
+    std::vector<base::Decimal> balance(static_cast<size_t>(s.casefiles));
+    for (auto& v : balance) v = pick(4) == 0 ? cents(0, 100000) : base::Decimal();
+    struct Entry {
+      base::Date day;
+      const char* kind;
+      std::string second;
+      base::Decimal rate, hours, amount;
+    };
+    std::vector<Entry> month;
+    for (int k = s.history_months; k >= 1; --k) {
+      // The closed month k months before the month before today's.
+      int y = s.today.year(), m = s.today.month() - 1 - k;
+      while (m < 1) m += 12, --y;
+      const base::Date first = *base::Date::from_ymd(y, m, 1);
+      const base::Date billed = first + first.days_in_month();
+      char name[32];
+      std::snprintf(name, sizeof name, "%04d-%02d", y, m);
+      for (int i = 0; i < s.casefiles; ++i) {
+        const std::string nmbr = casefile_number(s, i);
+        month.clear();
+        base::Decimal ser, exp, pay;
+        for (int e = 0; e < s.history_per_casefile; ++e) {
+          Entry x{first + pick(first.days_in_month()), "SER", "", {}, {}, {}};
+          const int kind = pick(10);
+          if (kind < 7) {
+            const Code& one = kCodes[static_cast<size_t>(pick(11))];
+            const Code& two = kCodes[static_cast<size_t>(12 + pick(12))];
+            x.second = std::string(one.descript) + " " + two.descript;
+            x.rate = base::Decimal::from_int(100 + 25 * pick(7));
+            x.hours = base::Decimal::from_cents(25 * (1 + pick(32)));
+            x.amount = x.rate * x.hours;
+            ser += x.amount;
+          } else if (kind < 9) {
+            x.kind = "EXP";
+            x.second = pick(2) ? "Filing fee" : "Copies and postage";
+            x.amount = cents(500, 50000);
+            exp += x.amount;
+          } else {
+            x.kind = "PAY";
+            x.second = "Payment";
+            x.amount = cents(5000, 200000);
+            pay += x.amount;
+          }
+          month.push_back(std::move(x));
+        }
+        base::Decimal& bal = balance[static_cast<size_t>(i)];
+        const base::Decimal prev = bal, due = prev + ser + exp - pay;
+        for (const Entry& x : month) {
+          h.text(hf[0], nmbr);
+          h.date(hf[1], x.day);
+          h.text(hf[2], x.kind);
+          h.text(hf[3], x.second);
+          h.number(hf[4], x.rate);
+          h.number(hf[5], x.hours);
+          h.number(hf[6], x.amount);
+          h.text(hf[7], name);
+          h.date(hf[8], billed);
+          h.number(hf[9], std::string_view(x.kind) == "PAY" ? -x.amount : x.amount);
+          h.number(hf[10], due);
+          h.end_record();
+        }
+        b.text(bf[0], nmbr);
+        b.date(bf[1], billed);
+        b.text(bf[2], name);
+        b.logical(bf[3], false);
+        b.text(bf[4], "1");
+        b.number(bf[5], prev);
+        b.number(bf[6], ser);
+        b.number(bf[7], exp);
+        b.number(bf[8], pay);
+        b.number(bf[9], due);
+        b.number(bf[10], ser + exp);
+        b.number(bf[11], pay);
+        b.end_record();
+        bal = due;
+      }
+    }
+    h.finish();
+    b.finish();
+  }
+
   void codes() {
     TableWriter w(dir, data::table_def("TWO"), s.today);
     int code = w.field("CODE"), descript = w.field("DESCRIPT");
@@ -441,6 +535,7 @@ void make(const fs::path& dir, const Plan& plan) {
   Maker m{plan, dir, std::mt19937_64(plan.seed)};
   m.casefiles();
   m.entries();
+  m.history();
   m.codes();
   m.docket();
   // The tables were written here, not through the engine: the stamps the

@@ -17,6 +17,10 @@
 // - TWO: first codes (a digit first) and second codes.
 // - REMCAL: `docket` docket entries from a year before `today` to a year
 //   after it, of all kinds and times ("REM  " among them).
+// - HISTORY and BILLS: `history_months` closed months before the two of
+//   SERVICE, each with `history_per_casefile` entries of every casefile and
+//   its bill (closed on the first of the month after), the balances
+//   running from bill to bill.
 // - DBPRINT: the printer models of a new office.
 // - every index file; with `settings` SCREEN.SYS, VARO.MEM and PRINTER.SYS
 //   so that start-up asks nothing; with `arrays` NAME.ARR, CODE1.ARR and
@@ -30,7 +34,8 @@
 //
 // From the shell (the e2e tests find the program in $LAWDESK_MAKE_BIG_OFFICE):
 //   make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]
-//       [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]
+//       [--closed C] [--carried-entries E] [--history-months H]
+//       [--history-entries K] [--seed S] [--settings] [--arrays]
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -45,9 +50,11 @@ struct Plan {
   int entries = 10000;
   int docket = 2000;
   int carried_percent = 10;
-  int closed = -1;           // -1: a tenth of the casefiles
-  int carried_entries = -1;  // -1: a fiftieth of the entries
-  int memo_percent = 20;     // casefiles with an OPA_MEMO text
+  int closed = -1;               // -1: a tenth of the casefiles
+  int carried_entries = -1;      // -1: a fiftieth of the entries
+  int memo_percent = 20;         // casefiles with an OPA_MEMO text
+  int history_months = 0;        // closed months in HISTORY and BILLS
+  int history_per_casefile = 1;  // entries of each casefile in a closed month
   uint64_t seed = 1;
   base::Date today = *base::Date::from_ymd(2026, 12, 22);
   bool settings = false;  // SCREEN.SYS, VARO.MEM, PRINTER.SYS

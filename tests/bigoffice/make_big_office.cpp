@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]\n"
-    "         [--closed C] [--carried-entries E] [--seed S] [--settings] [--arrays]\n";
+    "         [--closed C] [--carried-entries E] [--history-months H]\n"
+    "         [--history-entries K] [--seed S] [--settings] [--arrays]\n";
 
 void help() {
   bigoffice::Plan d;
@@ -33,6 +34,8 @@ void help() {
             << d.carried_percent << ")\n"
             << "  --closed C           casefiles in CLOSED (default a tenth of the casefiles)\n"
                "  --carried-entries E  entries in CODEFIVE (default a fiftieth of the entries)\n"
+               "  --history-months H   closed months in HISTORY and BILLS (default 0)\n"
+               "  --history-entries K  entries of each casefile in a closed month (default 1)\n"
                "  --seed S             the seed the office is made from (default "
             << d.seed << ")\n"
             << "  --settings           SCREEN.SYS, VARO.MEM and PRINTER.SYS, so that start-up\n"
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
                  : a == "--carried"         ? &plan.carried_percent
                  : a == "--closed"          ? &plan.closed
                  : a == "--carried-entries" ? &plan.carried_entries
+                 : a == "--history-months"  ? &plan.history_months
+                 : a == "--history-entries" ? &plan.history_per_casefile
                                             : nullptr;
     if (field == nullptr && a != "--seed") return bad_usage("unknown option " + std::string(a));
     int64_t v = 0;
