@@ -98,7 +98,16 @@ std::string entry_identity(const data::Area& a) {
 
 using Counts = std::unordered_map<std::string, int>;
 
+int paused = 0;
+
 }  // namespace
+
+HistoryPaused::HistoryPaused() {
+  ++paused;
+}
+HistoryPaused::~HistoryPaused() {
+  --paused;
+}
 
 run::JournalLines HistoryMark::lines() const {
   return {{"history", std::to_string(history)},
@@ -124,6 +133,7 @@ HistoryMark prepare_history(run::Run& run) {
   data::Workspace& db = run.db;
   HistoryMark mark;
   mark.bill_date = run.clock.today();
+  if (paused) return mark;
   for (const char* table : kKeptTables) {
     const std::string name = table;
     if (!db.file_exists(name + ".DBF")) {
@@ -151,6 +161,7 @@ HistoryMark prepare_history(run::Run& run) {
 }
 
 void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
+  if (paused) return;
   run::SelectGuard keep(run);
   const std::vector<std::string> no_index;
   Held history(run, "HISTORY", recovering ? no_index : index_files("HISTORY"));

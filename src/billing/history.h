@@ -3,8 +3,8 @@
 // bill's date, what the entry added to the amount due and the casefile's
 // amount due), and every casefile's bill reaches table BILLS (brought
 // forward, services, expenses, payments, amount due, and what its entries
-// new to HISTORY charged and credited), before SERVICE is emptied.  Closing a casefile leaves both
-// tables as they are.
+// new to HISTORY charged and credited), before SERVICE is emptied.
+// Closing a casefile leaves both tables as they are.
 //
 // Which bills a close keeps:
 // - a casefile that is not carried: its bill of the month, as the close
@@ -53,6 +53,17 @@ HistoryMark prepare_history(run::Run& run);
 // rebuilds them after), so they are neither read nor kept.  Every file the
 // stage writes is synced before it returns.
 void keep_month(run::Run& run, const HistoryMark& mark, bool recovering);
+
+// The close as it was before it kept the months, for measuring what
+// keeping them costs (bench/): while one lives, prepare_history makes no
+// table and keep_month keeps nothing.
+class HistoryPaused {
+ public:
+  HistoryPaused();
+  ~HistoryPaused();
+  HistoryPaused(const HistoryPaused&) = delete;
+  HistoryPaused& operator=(const HistoryPaused&) = delete;
+};
 
 // The month as the close names it ("2026-12") for SERVICE's latest entry
 // date on or before `day`, or `day`'s own month.
