@@ -24,6 +24,7 @@ test_packages=(
   tmux
   python3
   python3-dbfread
+  postgresql
   python3-dbf
   python3-pyte
   python3-icalendar

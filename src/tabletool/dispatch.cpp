@@ -31,6 +31,7 @@ const std::vector<Command>& commands() {
        restore},
       {"report", "ledger|time|unbilled|aging [--from D] [--to D] [--casefile N] [--csv FILE]",
        "the billing reports (ledger, time, unbilled, aging), printed or as CSV", report},
+      {"sql", "[FILE] [--office DIR]", "every table as a PostgreSQL script (psql loads it)", sql},
   };
   return kCommands;
 }
