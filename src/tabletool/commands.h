@@ -54,6 +54,7 @@ int widen(const Args& args, std::ostream& out, std::ostream& err);
 int restore(const Args& args, std::ostream& out, std::ostream& err);
 int report(const Args& args, std::ostream& out, std::ostream& err);
 int sql(const Args& args, std::ostream& out, std::ostream& err);
+int ledes(const Args& args, std::ostream& out, std::ostream& err);
 // restore with its answer read from `in`.
 int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 

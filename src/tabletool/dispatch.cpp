@@ -32,6 +32,8 @@ const std::vector<Command>& commands() {
       {"report", "ledger|time|unbilled|aging [--from D] [--to D] [--casefile N] [--csv FILE]",
        "the billing reports (ledger, time, unbilled, aging), printed or as CSV", report},
       {"sql", "[FILE] [--office DIR]", "every table as a PostgreSQL script (psql loads it)", sql},
+      {"ledes", "[--month YYYY-MM] [--casefile N] [--codes MAP.csv] [--matters FILE.csv] FILE",
+       "a closed month's bills as a LEDES 1998B e-billing file", ledes},
   };
   return kCommands;
 }
