@@ -10,7 +10,11 @@ the tables read back with Debian's dbfread.
   records, deleted ones and memo texts included, as dbfread reads them;
 - a CSV file with one bad date on line 7 imports nothing: the import names
   line 7 and the field, and every table file of the office is unchanged
-  byte for byte, with no backup taken.
+  byte for byte, with no backup taken;
+- what no screen lets in is refused by the import (a second casefile
+  100101, an entry of a casefile CURRENT lacks, taken only with --force after
+  saying so) and reported by check, as is a tab that another program
+  (python3-dbf) wrote into a docket entry.
 """
 import os
 import subprocess
@@ -96,6 +100,34 @@ def bad_date_changes_nothing(tool, office):
         check(os.path.basename(find(office, "TWO.DBF")) in before, "TWO.DBF was not compared")
 
 
+def screens_rules(tool, office):
+    with tempfile.TemporaryDirectory() as tmp:
+        csv = os.path.join(tmp, "in.csv")
+        with open(csv, "w") as f:
+            f.write("FILE_NMBR,CLIENTNAME\n100101,SECOND COPY\n")
+        r = run(tool, "import", "CURRENT", csv, "--office", office)
+        check(r.returncode == 1 and "line 2, column 1 (FILE_NMBR): a second casefile 100101"
+              in r.stderr, r.stderr)
+        with open(csv, "w") as f:
+            f.write("FILE_NMBR,DATE,KIND,AMOUNT\n999999,2026-12-01,SER,10.00\n")
+        r = run(tool, "import", "SERVICE", csv, "--office", office)
+        check(r.returncode == 1 and "which CURRENT does not have" in r.stderr, r.stderr)
+        r = run(tool, "import", "SERVICE", csv, "--force", "--office", office)
+        check(r.returncode == 0 and "1 entry names a casefile CURRENT does not have" in r.stdout,
+              r.stdout + r.stderr)
+    r = run(tool, "check", office)
+    check(r.returncode == 1 and "\"999999\", which CURRENT does not have" in r.stdout, r.stdout)
+
+    import dbf as pydbf  # python3-dbf: another program writing the table
+    table = pydbf.Table(find(office, "REMCAL.DBF"), codepage="cp437")
+    table.open(pydbf.READ_WRITE)
+    with table[0] as rec:
+        rec.event1 = "Call\tback"
+    table.close()
+    r = run(tool, "check", office)
+    check("record 1 EVENT1: holds a tab" in r.stdout, r.stdout)
+
+
 def main(argv):
     binary = argv[1]
     tool = os.path.join(os.path.dirname(os.path.abspath(binary)), "lawdesk-table")
@@ -105,6 +137,7 @@ def main(argv):
         check_office(tool, office, "the sample office")
         bad_date_changes_nothing(tool, office)
         round_trip(tool, office, "the sample office")
+        screens_rules(tool, office)
     maker = os.environ.get("LAWDESK_MAKE_BIG_OFFICE")
     if maker:
         with tempfile.TemporaryDirectory() as tmp:
