@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
+#include "docket/court_days.h"
 #include "docket/printout.h"
 
 namespace docket {
@@ -99,15 +101,27 @@ int month_grid(run::Run& run, const DocketMonth& m) {
   p.say(3, 0, kGridRule);
   p.say(3, 48, "< > indicates dates with memos");
 
+  // A court holiday has "HOL" under its number, in the week's spacer row,
+  // and a month with one says so beside the grid.
+  const CourtCalendar& court = office_calendar(run.drives);
+  bool any_holiday = false;
+  for (base::Date d = m.first; d <= m.last; d = d + 1)
+    any_holiday = any_holiday || court.holiday(d);
+  std::vector<int> holidays;  // the columns of this week's holidays
+
   int row = 4;
   p.say(row, 0, "|");
   auto end_week = [&] {
     p.say(row, 45, "|");
+    if (row == 4 && any_holiday) p.say(row, 48, "HOL under a date: court holiday");
     p.say(row + 1, 0, "|");
+    for (int col : holidays) p.say(row + 1, col - 1, "HOL");
+    holidays.clear();
     p.say(row + 1, 45, "|");
   };
   for (base::Date d = m.first; d <= m.last; d = d + 1) {
     const int col = kGridColumn[static_cast<size_t>(d.weekday())];
+    if (court.holiday(d)) holidays.push_back(col);
     const DayMarks marks = day_marks(remcal, d);
     if (marks.critical) {
       p.say(row, col - 2, "<");

@@ -227,7 +227,9 @@ TEST_F(MonthlyDocket, ThreeMonthsFromTheFifteenthOfMarch) {
                             {28, " 5"},
                             {34, " 6"},
                             {40, " 7"},
-                            {45, "|"}})},
+                            {45, "|"},
+                            // Memorial Day, 05/30/88, is in the month.
+                            {48, "HOL under a date: court holiday"}})},
                 {12, layout({{0, "|"}, {4, "29"}, {10, "30"}, {16, "31"}, {45, "|"}})},
                 {14, kGridRule},
                 {19, layout({{22, "REMINDER CALANDER FOR BAKER AND HALE"}, {65, "page 1"}})},
@@ -352,7 +354,10 @@ TEST_F(MonthlyDocket, FebruaryOfALeapYearEndsOnThe29th) {
                             {28, " 4"},
                             {34, " 5"},
                             {40, " 6"},
-                            {45, "|"}})},
+                            {45, "|"},
+                            {48, "HOL under a date: court holiday"}})},
+                // Washington's Birthday, Monday 02/15/88.
+                {9, layout({{0, "|"}, {9, "HOL"}, {45, "|"}})},
                 {12, layout({{0, "|"}, {4, "28"}, {10, "29"}, {45, "|"}})},
                 {13, layout({{0, "|"}, {45, "|"}})},
                 {14, kGridRule}});
