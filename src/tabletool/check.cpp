@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "billing/widen.h"
 #include "data/arrays.h"
 #include "data/dbf.h"
 #include "data/memfile.h"
@@ -337,6 +338,15 @@ void check_table(Report& r, data::Workspace& db, const data::TableDef& def) {
           ? "; changed by another program since lawdesk last wrote it (lawdesk rebuilds its "
             "indexes and lookup arrays when it next opens it)"
           : "";
+  // Balance fields of an older office, which large figures do not fit.
+  for (const data::FieldDef& f : fields) {
+    if (f.type != data::FieldType::Numeric || !base::iequals(f.name, "PREV_BAL") ||
+        f.width >= billing::kWideBalance)
+      continue;
+    warnings.add("its balance fields are N " + std::to_string(f.width) + "," +
+                 std::to_string(f.decimals) +
+                 " as an older office's (\"lawdesk-table widen\" makes them N 12,2)");
+  }
   const std::string warned = warnings.count ? "; warning: " + warnings.text() : "";
   if (records.count)
     r.bad(name, records.text() + warned + elsewhere);

@@ -108,8 +108,11 @@ void Rules::record(const std::function<std::string(int field)>& text, int64_t pl
     const std::string t = text(nmbr_);
     if (!std::binary_search(casefiles_.begin(), casefiles_.end(), packed_key(t))) {
       ++unknown_;
-      report(place,
-             {nmbr_, "an entry of casefile " + quoted(t) + ", which CURRENT does not have", true});
+      report(place, {nmbr_,
+                     base::trim(t).empty()
+                         ? "an entry without a casefile number (blank), which CURRENT does not have"
+                         : "an entry of casefile " + quoted(t) + ", which CURRENT does not have",
+                     true});
     }
   }
   if (kind_ >= 0) {

@@ -93,6 +93,12 @@ class Widen : public ::testing::Test {
 TEST_F(Widen, WidensTheBalanceFieldsKeepingEveryRecordAfterABackup) {
   const auto before = casefiles();
   const std::string narrow_dbf = base::read_file(o.dir / "CURRENT.DBF");
+  const Result told = tool({"check", o.dir.string()});
+  EXPECT_EQ(told.rc, 0) << told.out;
+  EXPECT_NE(told.out.find("CURRENT.DBF: ok, 3 records; warning: its balance fields are N 8,2 as "
+                          "an older office's (\"lawdesk-table widen\" makes them N 12,2)"),
+            std::string::npos)
+      << told.out;
   const Result r = tool({"widen", o.dir.string()});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("CURRENT: BEGIN_BAL N 8,2, PREV_BAL N 8,2, SER_BAL N 8,2, EXP_BAL N 8,2, "
@@ -109,6 +115,7 @@ TEST_F(Widen, WidensTheBalanceFieldsKeepingEveryRecordAfterABackup) {
   EXPECT_EQ(base::read_file(backups[0] / "CURRENT.DBF"), narrow_dbf);
   const Result check = tool({"check", o.dir.string()});
   EXPECT_EQ(check.rc, 0) << check.out;
+  EXPECT_EQ(check.out.find("warning"), std::string::npos) << check.out;
 
   // A figure of 100,000.00 and more now fits.
   {
