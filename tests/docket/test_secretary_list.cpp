@@ -139,6 +139,23 @@ TEST_F(SecretaryList, AMonthWithoutEntriesSaysNoReminders) {
   EXPECT_EQ(paper.rows(0), 26u);
 }
 
+// A day that is no court day has its mark in the notes dashes of its
+// heading, the first and the later ones alike.
+TEST_F(SecretaryList, DayHeadingsOfDaysThatAreNoCourtDaysAreMarked) {
+  entry("03/05/88", "09:00", "100001", "ON A SATURDAY", "1");
+  entry("03/06/88", "09:00", "100001", "ON A SUNDAY", "1");
+  entry("03/07/88", "09:00", "100001", "ON A MONDAY", "1");
+  const Paper paper = print_march();
+  std::vector<std::string> headings;
+  for (size_t r = 0; r < paper.rows(0); ++r)
+    if (paper.text(0, r).find("REMINDERS FOR") != std::string::npos)
+      headings.push_back(paper.text(0, r).substr(45));
+  ASSERT_EQ(headings.size(), 3u);
+  EXPECT_EQ(headings[0], "| FILE # | NOTES-SAT -------------|");
+  EXPECT_EQ(headings[1], "-----------------SUN -------------|");
+  EXPECT_EQ(headings[2], "----------------------------------|");
+}
+
 TEST_F(SecretaryList, AListReachingRow54GoesOnOnTheNextPage) {
   plain_entries(29);  // rows 26 to 53, and one more
   const Paper paper = print_march();
