@@ -81,7 +81,7 @@ int Date::days_in_month() const { return empty() ? 0 : base::days_in_month(year(
 std::string Date::dtos() const {
   if (empty()) return std::string(8, ' ');
   auto [y, m, d] = from_jdn(jdn_);
-  char buf[16];
+  char buf[40];  // room for any three ints, so that nothing is ever cut
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
   return buf;
 }

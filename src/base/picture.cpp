@@ -1,5 +1,6 @@
 #include "base/picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -24,9 +25,11 @@ Picture Picture::parse(std::string_view p) {
       else if (c == 'R')
         r.insert = true;
       else if (c == 'S') {
+        // A width past any screen's is read as the widest one kept.
+        constexpr int kWidest = 9999;
         int n = 0;
         while (i + 1 < p.size() && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
-          n = n * 10 + (p[i + 1] - '0');
+          n = std::min(n * 10 + (p[i + 1] - '0'), kWidest);
           ++i;
         }
         r.scroll = n;

@@ -106,4 +106,7 @@ TEST(Picture, TextMasks) {
   EXPECT_TRUE(p.clear_first);
   EXPECT_EQ(p.scroll, 30);
   EXPECT_TRUE(p.tmpl.empty());
+  // A scroll width of more digits than a number holds is the widest kept.
+  EXPECT_EQ(base::Picture::parse("@S99999999999 XXX").scroll, 9999);
+  EXPECT_EQ(base::Picture::parse("@S99999999999 XXX").tmpl, "XXX");
 }
