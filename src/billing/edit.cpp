@@ -17,6 +17,7 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
+#include "ui/browse.h"
 #include "ui/form.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -45,19 +46,6 @@ struct Column {
   std::string heading;
   int width = 0;
 };
-
-int shown_width(const data::FieldDef& f) {
-  switch (f.type) {
-    case data::FieldType::Date:
-      return 8;
-    case data::FieldType::Logical:
-      return 1;
-    case data::FieldType::Memo:
-      return 4;
-    default:
-      return f.width;
-  }
-}
 
 std::string cell_text(const data::Area& a, const Column& c) {
   const data::FieldDef& f = c.def;
@@ -94,7 +82,7 @@ class EntryGrid {
     bool first = true;
     for (const data::FieldDef& f : area_.fields()) {
       Column c{f, first ? "ACTIVITY" : f.name, 0};
-      c.width = std::max(static_cast<int>(c.heading.size()), shown_width(f));
+      c.width = std::max(static_cast<int>(c.heading.size()), ui::shown_width(f));
       columns_.push_back(std::move(c));
       first = false;
     }

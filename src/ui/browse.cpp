@@ -20,25 +20,18 @@ const data::FieldDef* find_def(const data::Area& area, std::string_view name) {
   return nullptr;
 }
 
-// The width a column's values take on the screen.
+// The width a column's values take on the screen: a text or number shown
+// through a template takes the template's width, a text that scrolls its
+// columns, any other the field's own shown width.
 int value_width(const data::FieldDef* d, const BrowseColumn& c) {
   base::Picture p = base::Picture::parse(c.picture);
   if (!d) return static_cast<int>(p.tmpl.size());
-  switch (d->type) {
-    case data::FieldType::Character:
-      if (!p.tmpl.empty()) return static_cast<int>(p.tmpl.size());
-      if (p.scroll > 0 && p.scroll < d->width) return p.scroll;
-      return d->width;
-    case data::FieldType::Numeric:
-      return p.tmpl.empty() ? d->width : static_cast<int>(p.tmpl.size());
-    case data::FieldType::Date:
-      return 8;
-    case data::FieldType::Logical:
-      return 1;
-    case data::FieldType::Memo:
-      return 4;
+  if (d->type == data::FieldType::Character || d->type == data::FieldType::Numeric) {
+    if (!p.tmpl.empty()) return static_cast<int>(p.tmpl.size());
+    if (d->type == data::FieldType::Character && p.scroll > 0 && p.scroll < d->width)
+      return p.scroll;
   }
-  return d->width;
+  return shown_width(*d);
 }
 
 class Grid {
@@ -322,6 +315,19 @@ class Grid {
 };
 
 }  // namespace
+
+int shown_width(const data::FieldDef& field) {
+  switch (field.type) {
+    case data::FieldType::Date:
+      return 8;
+    case data::FieldType::Logical:
+      return 1;
+    case data::FieldType::Memo:
+      return 4;
+    default:
+      return field.width;
+  }
+}
 
 std::string browse_cell(const data::Area& area, const BrowseColumn& column) {
   const data::FieldDef* d = find_def(area, column.field);

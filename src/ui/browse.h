@@ -50,6 +50,11 @@ struct BrowseOptions {
   bool append_row = false;
 };
 
+// The width a field's value takes on the screen without a picture: a date
+// 8 ("mm/dd/yy"), a logical 1 (T/F), a memo 4 ("Memo"), any other field its
+// width.  Every grid of fields (the browse, the entry editor) keeps to it.
+int shown_width(const data::FieldDef& field);
+
 // A cell's text: the field's value through the column's picture, or as the
 // field shows (numbers right-aligned at the field width, dates "mm/dd/yy",
 // logicals T/F, memo fields "Memo" / "memo" for empty).

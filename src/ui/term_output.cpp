@@ -12,24 +12,6 @@ constexpr int kCols = Screen::kCols;
 // PC colour numbers (blue 1, red 4) as ANSI ones (red 1, blue 4).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 std::string glyph(const Cell& cell, const TermStyle& style) {
   return style.blank ? std::string(" ") : cp437_utf8(cell.ch);
 }
@@ -68,9 +50,7 @@ size_t cup_length(int row, int col) {
 std::string cp437_utf8(uint8_t ch) {
   char32_t u = base::cp437_to_unicode(ch);
   if (u < 0x20 || u == 0x7F) u = ' ';  // never a control character
-  std::string out;
-  append_utf8(out, u);
-  return out;
+  return base::utf8_encode(u);
 }
 
 TermStyle term_style(Attr attr, const TermCaps& caps) {

@@ -238,3 +238,18 @@ TEST(Browse, NewRowBelowTheLastRecord) {
 }
 
 }  // namespace
+
+// Every grid of fields shows a field in the same width when no picture
+// says otherwise.
+TEST(Browse, AFieldShowsInItsOwnWidth) {
+  using T = data::FieldType;
+  const struct {
+    data::FieldDef field;
+    int shown;
+  } cases[] = {
+      {{"NAME", T::Character, 30}, 30}, {{"AMOUNT", T::Numeric, 10, 2}, 10},
+      {{"DATE", T::Date, 8}, 8},        {{"HOLD", T::Logical, 1}, 1},
+      {{"NOTES", T::Memo, 10}, 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::shown_width(c.field), c.shown) << c.field.name;
+}
