@@ -162,7 +162,10 @@ bool CourtCalendar::add_calendar(std::string_view text, const std::string& sourc
 
 void CourtCalendar::add_folder(const fs::path& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return;
+  if (!fs::is_directory(dir, ec)) {
+    problems_.push_back(dir.string() + ": no such folder (holidays = in LAWDESK.CFG)");
+    return;
+  }
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();

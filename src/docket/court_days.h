@@ -33,8 +33,8 @@ class CourtCalendar {
   // The federal holidays alone.
   CourtCalendar() = default;
 
-  // The all-day events of every *.ics file in `dir` (none when the folder is
-  // not there); a file libical cannot read is named in problems().
+  // The all-day events of every *.ics file in `dir`; a file libical cannot
+  // read, or a folder that is not there, is named in problems().
   void add_folder(const std::filesystem::path& dir);
   // The all-day events of one calendar's text; false when it is no calendar.
   bool add_calendar(std::string_view text, const std::string& source);

@@ -387,6 +387,7 @@ int ical(const Args& args, std::ostream& out, std::ostream& err) {
     drives.load_config();
     Office office = office_settings(drives);
     const docket::CourtCalendar court = docket::court_calendar(drives);
+    for (const std::string& p : court.problems()) err << "lawdesk-table ical: " << p << "\n";
     office.events.from = o.from;
     office.events.to = o.to;
     office.events.today = today();

@@ -44,6 +44,12 @@ TEST(HolidaysCommand, ListsTheFederalOnesAndTheFolderOfTheOffice) {
   EXPECT_EQ(all.back().substr(0, 39), "Fri 12/31/27  New Year's Day (observed)");
   EXPECT_NE(err.find("bad.ics"), std::string::npos);
 
+  // A folder that is not there is told; the federal holidays are listed.
+  std::ofstream(o.dir / "LAWDESK.CFG") << "holidays = NOWHERE\n";
+  ASSERT_EQ(holidays({o.dir.string(), "2027"}, out, err), 0);
+  EXPECT_NE(err.find("NOWHERE: no such folder"), std::string::npos) << err;
+  EXPECT_NE(out.find("Fri 12/31/27  New Year's Day (observed)"), std::string::npos);
+
   EXPECT_EQ(holidays({o.dir.string(), "2027", "extra"}, out, err), 2);
   std::ofstream(o.dir / "LAWDESK.CFG") << "court days = always\n";
   EXPECT_EQ(holidays({o.dir.string()}, out, err), 1);
