@@ -1,6 +1,7 @@
 #include "app/recovery.h"
 
 #include "base/error.h"
+#include "billing/bill_store.h"
 #include "billing/close.h"
 #include "billing/widen.h"
 #include "casefiles/closedc.h"
@@ -43,6 +44,7 @@ constexpr Finisher kFinishers[] = {
     {casefiles::closing::kMoveStep, finish_closing},
     {docket::kRemovalStep, docket::finish_removal},
     {billing::kWidenStep, billing::finish_widen},
+    {billing::kBillStep, billing::finish_bills},
 };
 
 }  // namespace
@@ -53,6 +55,12 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
   std::vector<std::string> said;
   const std::filesystem::path dir = run::journal_dir(run);
   run.db.close_all();
+
+  // A print job cut short first: a bill's balances are stored only when
+  // the port holds the bill whole.
+  proc.line(43);
+  if (std::optional<std::string> cut = printer::recover_print_job(dir / printer::kJobRecordFile))
+    said.push_back(*cut);
 
   if (const std::optional<run::Journal> journal = run::Journal::read(dir)) {
     const Finisher* f = nullptr;
@@ -68,10 +76,6 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
   proc.line(42);
   if (casefiles::closing::finish_interrupted_move(run))
     said.push_back("The closing of casefiles that was interrupted has been finished");
-
-  proc.line(43);
-  if (std::optional<std::string> cut = printer::recover_print_job(dir / printer::kJobRecordFile))
-    said.push_back(*cut);
 
   run.db.close_all();
   return said;

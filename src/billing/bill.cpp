@@ -19,6 +19,7 @@
 #include "base/date.h"
 #include "base/picture.h"
 #include "base/text.h"
+#include "billing/bill_store.h"
 #include "data/workspace.h"
 #include "printer/printer_setup.h"
 #include "run/failure.h"
@@ -168,7 +169,7 @@ class Statement {
   void services_section();
   void expenses_section();
   void payments_section();
-  void store_balances();
+  BillBalances balances() const;
   void attached_list();
 
   void service_line(int row, const Entry& e);
@@ -210,6 +211,10 @@ BillOutcome Statement::print() {
     if (!unfit.empty()) return {false, base::rtrim(number) + " not printed: " + unfit};
   }
 
+  // A bill printed alone is a delivery of its own; the bills of a run are
+  // stored with its batch.
+  std::optional<BillStore> own;
+  if (BillStore::current() == nullptr) own.emplace(run_);
   run::PrintJob job(run_);
   print_letterhead(run_);
 
@@ -240,7 +245,6 @@ BillOutcome Statement::print() {
   dollars(row, t_.total_line);
 
   payments_section();
-  store_balances();
 
   // 9. The amount due; a credit keeps its minus sign and is marked "CR".
   row = next(2);
@@ -260,7 +264,17 @@ BillOutcome Statement::print() {
 
   attached_list();
   p_.eject();
+  // The balances noted before the bill goes to the port, stored once it
+  // has it.
+  BillStore& store = own ? *own : *BillStore::current();
+  store.add(balances());
+  if (!own) {
+    job.finish();
+    return {};
+  }
+  own->ready();
   job.finish();
+  own->store();
   return {};
 }
 
@@ -350,27 +364,18 @@ void Statement::payments_section() {
 }
 
 // 8. The client bill stores the section totals and the amount due; the
-// preview only the amount due.
-void Statement::store_balances() {
-  data::Area& cur = run_.db.current();
-  cur.go_to(c_.recno);
-  // Each balance by its field's place, found with the figures (by its name
-  // when the table has none of that name: the same error).
-  const std::vector<data::FieldDef>& fields = cur.fields();
-  auto store = [&](const data::FieldDef* f, const char* name, base::Decimal v) {
-    const std::less<const data::FieldDef*> before;
-    if (f != nullptr && !before(f, fields.data()) && before(f, fields.data() + fields.size()))
-      cur.replace_field(static_cast<int>(f - fields.data()), v);
-    else
-      cur.replace(name, v);
-  };
-  const BalanceFields& f = *balance_fields_;
-  if (client_) {
-    store(f.ser, "SER_BAL", t_.ser);
-    store(f.exp, "EXP_BAL", t_.exp);
-    store(f.pay, "PAY_BAL", t_.pay);
-  }
-  store(f.tprev, "TPREV_BAL", t_.amount_due);
+// preview only the amount due.  They are stored with the bill, once the
+// port has it (billing/bill_store.h).
+BillBalances Statement::balances() const {
+  BillBalances b;
+  b.recno = c_.recno;
+  b.number = c_.file_nmbr;
+  b.client = client_;
+  b.ser = t_.ser;
+  b.exp = t_.exp;
+  b.pay = t_.pay;
+  b.tprev = t_.amount_due;
+  return b;
 }
 
 void Statement::service_line(int row, const Entry& e) {

@@ -7,6 +7,7 @@
 #include "base/decimal.h"
 #include "base/text.h"
 #include "billing/bill.h"
+#include "billing/bill_store.h"
 #include "billing/close.h"
 #include "data/workspace.h"
 #include "entry/pick_lists.h"
@@ -197,6 +198,7 @@ Pass one_casefile(run::Run& run, bool M_REVIEW) {
 // 4.3 Every casefile of the client array, in client name order.
 void print_all(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
+  BillStore bills(run);
   {
     std::vector<std::string> numbers;
     for (const std::string& line : run.A1)
@@ -225,7 +227,9 @@ void print_all(run::Run& run, bool M_REVIEW) {
       std::string number = line_number(line);
       if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
+    bills.ready();
   }
+  bills.store();
   report_skipped(run, skipped);
 }
 
@@ -302,6 +306,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   message_frame(run);
   s.say(17, 10, M_REVIEW ? "PRINTING....." : "PRINTING....");
   Skipped skipped;
+  BillStore bills(run);
   {
     ConsoleOff echo(run.printer);
     BillFeed feed(run, numbers_up_to(area, LFILE_NMBR));
@@ -320,7 +325,9 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
       at = &current(run);
       at->go_to(record);
     }
+    bills.ready();
   }
+  bills.store();
   report_skipped(run, skipped);
   return Pass::Again;
 }
@@ -363,6 +370,7 @@ class UntickGuard {
 // trailing blanks keeps them, so it is still found.
 void print_ticked(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
+  BillStore bills(run);
   {
     auto ticked = [](const std::string& line) {
       return line.size() > kTickColumn && line[kTickColumn] == kTicked;
@@ -380,7 +388,9 @@ void print_ticked(run::Run& run, bool M_REVIEW) {
       run.screen.say(23, 0, printing_text(line, text));
       if (!is_carried(number)) print_casefile(run, M_REVIEW, number, skipped, &feed);
     }
+    bills.ready();
   }
+  bills.store();
   report_skipped(run, skipped);
 }
 

@@ -1,6 +1,7 @@
 #include "office/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,7 +86,39 @@ Step::Step(const fs::path& dir, std::string_view name, const JournalLines& lines
   base::write_file_atomic(base::path_for_write(dir_, kJournalFile), text);
 }
 
+void Step::add(std::string_view key, std::string_view value) {
+  added_.append(key).append(" ").append(value).append("\n");
+}
+
+void Step::sync() {
+  if (added_.empty()) return;
+  const fs::path file = base::path_for_write(dir_, kJournalFile);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) throw base::FileError(kJournalFile, errno, "cannot open " + file.string());
+  size_t at = 0;
+  bool ok = true;
+  while (ok && at < added_.size()) {
+    const ssize_t n = ::write(fd, added_.data() + at, added_.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<size_t>(n);
+  }
+  ok = ok && ::fdatasync(fd) == 0;
+  const int err = errno;
+  if (!ok) {
+    // What went in of the lines is taken out again: a retry writes them whole.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && at > 0) {
+      [[maybe_unused]] int ignored = ::ftruncate(fd, st.st_size - static_cast<off_t>(at));
+    }
+  }
+  ::close(fd);
+  if (!ok) throw base::FileError(kJournalFile, err, "cannot write " + file.string());
+  added_.clear();
+}
+
 void Step::done(std::string_view stage) {
+  sync();
   mark(dir_, stage);
 }
 

@@ -62,6 +62,11 @@ class Step {
   Step(const Step&) = delete;
   Step& operator=(const Step&) = delete;
 
+  // A line added to the step's record after it began (a bill run notes its
+  // bills one by one); kept until sync() writes the lines added so far and
+  // makes them durable.
+  void add(std::string_view key, std::string_view value);
+  void sync();
   // Marks a stage done; the files it changed must be synced already.
   void done(std::string_view stage);
   // The step is over: the journal goes.
@@ -74,6 +79,7 @@ class Step {
 
  private:
   std::filesystem::path dir_;
+  std::string added_;  // lines added and not yet written
 };
 
 // The fields of `from`'s current record written into `to`'s by name (the

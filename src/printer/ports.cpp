@@ -205,8 +205,15 @@ class JobRecord {
     if (fd < 0) fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0 || !write_all(fd, lines)) throw base::PrinterError("cannot write " + file_.string());
   }
+  // The record goes, durably: what the start does with the port file
+  // depends on whether it is there.
   void end() {
-    if (!file_.empty()) ::unlink(file_.c_str());
+    if (file_.empty() || ::unlink(file_.c_str()) != 0) return;
+    const int dir = ::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
   }
 
  private:
@@ -217,26 +224,19 @@ class JobRecord {
 
 namespace {
 
-std::string jobs_text(size_t n) {
-  return std::to_string(n) + (n == 1 ? " job" : " jobs");
-}
-
 // What the start did with the port file of a job or a batch cut short.
-std::string recovered_text(const std::string& port_file, bool batch, size_t whole,
-                           off_t taken_out) {
+std::string recovered_text(const std::string& port_file, bool batch, off_t taken_out) {
   const std::string file = std::filesystem::path(port_file).filename().string() + ": ";
   if (!batch)
     return file + (taken_out > 0 ? "the print job cut short was taken out (" +
                                        std::to_string(taken_out) + " bytes)"
                                  : "the print job under way when the last run ended is whole");
-  // A batch is a run of documents (the bill run's bills): the user needs
-  // to know how far it got.
+  // A batch is a run of documents (the bill run's bills), whole in the
+  // file or not at all: the user reruns it.
   if (taken_out > 0)
-    return file + "print run cut short: " + (whole > 0 ? jobs_text(whole) + " whole, " : "") +
-           "job " + std::to_string(whole + 1) + " taken out; rerun it";
-  return file + "print run cut short " +
-         (whole > 0 ? "after " + jobs_text(whole) + " whole" : "before its first job") +
-         "; rerun it";
+    return file + "print run cut short: taken out whole (" + std::to_string(taken_out) +
+           " bytes); rerun it";
+  return file + "print run cut short before its first job; rerun it";
 }
 
 }  // namespace
@@ -275,15 +275,13 @@ std::optional<std::string> recover_print_job(const std::filesystem::path& record
       S_ISREG(st.st_mode)) {
     // The jobs that reached the file whole stay; a job cut short, and
     // anything after it, goes.
-    size_t whole = 0;
     for (const auto& [from, to] : jobs) {
-      if (from != cut || to < from || to > st.st_size) break;
+      if (batch || from != cut || to < from || to > st.st_size) break;
       cut = to;
-      ++whole;
     }
     if (st.st_size > cut && ::truncate(port_file.c_str(), cut) != 0)
       throw base::PrinterError("cannot cut back " + port_file + ": " + reason(errno));
-    said = recovered_text(port_file, batch, whole, st.st_size > cut ? st.st_size - cut : 0);
+    said = recovered_text(port_file, batch, st.st_size > cut ? st.st_size - cut : 0);
   }
   ::unlink(record.c_str());
   return said;
@@ -347,7 +345,7 @@ void FilePort::deliver_in_batch(std::string_view job) {
     batch_regular_ = S_ISREG(st.st_mode);
     if (batch_regular_) JobRecord(record_).begin(path_, st.st_size);
     batch_fd_ = fd.release();
-    written_to_ = st.st_size;
+    batch_start_ = written_to_ = st.st_size;
   }
   const off_t from = written_to_ + static_cast<off_t>(pending_.size());
   pending_.append(job);
@@ -386,6 +384,31 @@ void FilePort::batch_ended() {
   if (batch_fd_ < 0) return;
   write_pending();
   if (batch_regular_ && ::fsync(batch_fd_) != 0) not_ready(name(), path_, errno);
+  close_batch();
+}
+
+void FilePort::end_batch() {
+  try {
+    BufferedPort::end_batch();
+  } catch (...) {
+    take_out_batch();
+    throw;
+  }
+}
+
+void FilePort::abandon_batch() {
+  forget_batch();
+  take_out_batch();
+}
+
+// Nothing of the batch stays in the file, durably.
+void FilePort::take_out_batch() noexcept {
+  pending_.clear();
+  places_.clear();
+  if (batch_fd_ >= 0 && batch_regular_) {
+    [[maybe_unused]] int ignored = ::ftruncate(batch_fd_, batch_start_);
+    ::fsync(batch_fd_);
+  }
   close_batch();
 }
 

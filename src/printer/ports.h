@@ -25,12 +25,14 @@
 // batch, a device stays open for the whole batch, and a queue gets the
 // whole batch as one lp job (spooled to an unnamed temporary file first).
 //
-// A job in a file is whole or absent, even after a kill or a power
-// failure: before a job (or a batch) the port writes the file's length to
-// the print-job record PRINTJOB.JNL in the data directory, and each job of
-// a batch where it begins and ends; the record goes when the job (or the
-// batch) is synced.  The next start cuts the file back to its last whole
-// job (recover_print_job).
+// A job in a file is whole or absent, and so is a batch, even after a kill
+// or a power failure: before a job (or a batch) the port writes the file's
+// length to the print-job record PRINTJOB.JNL in the data directory, and
+// each job of a batch where it begins and ends; the record goes when the
+// job (or the batch) is synced.  The next start cuts the file back to its
+// length before the job or the batch (recover_print_job).  A batch given
+// up (abandon_batch: its delivery refused, or the run left by an error) is
+// taken out of the file at once.
 #pragma once
 #include <sys/types.h>
 
@@ -70,6 +72,14 @@ class BufferedPort : public ui::PrinterPort {
   bool in_batch() const { return in_batch_; }
 
  protected:
+  // The job and the batch under way forgotten, nothing delivered.
+  void forget_batch() {
+    in_job_ = false;
+    in_batch_ = false;
+    job_.clear();
+  }
+
+ protected:
   // Sends one whole job (in a batch: one job of it); throws
   // base::PrinterError when it cannot.
   virtual void deliver(std::string_view job) = 0;
@@ -99,12 +109,16 @@ class FilePort : public BufferedPort {
            std::filesystem::path job_record = {});
   ~FilePort() override;
   const std::string& path() const { return path_; }
+  // A batch whose delivery fails for good is taken out of the file whole.
+  void end_batch() override;
+  void abandon_batch() override;
 
  protected:
   void deliver(std::string_view job) override;
   void batch_ended() override;
 
  private:
+  void take_out_batch() noexcept;
   void deliver_alone(std::string_view job);
   void deliver_in_batch(std::string_view job);
   void write_pending();
@@ -115,6 +129,7 @@ class FilePort : public BufferedPort {
   int batch_fd_ = -1;
   int record_fd_ = -1;  // the print-job record, open while a batch writes
   bool batch_regular_ = false;
+  off_t batch_start_ = 0;                        // the file's length before the batch
   off_t written_to_ = 0;                         // the file's length with the jobs written
   std::string pending_;                          // jobs of the batch not written yet
   std::vector<std::pair<off_t, off_t>> places_;  // where each of them goes

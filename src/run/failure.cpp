@@ -171,7 +171,13 @@ void store_changes(Run& run) {
     ~Asking() { on = false; }
   } asking(run.storing_changes);
   with_retry(
-      run, [&] { run.db.commit_all(); },
+      run,
+      [&] {
+        // What the screen stored reaches the disk before the program
+        // waits for the next key: a power cut then loses none of it.
+        run.db.commit_all();
+        run.db.flush();
+      },
       [&] {
         try {
           run.db.drop_all_changes();
@@ -206,6 +212,7 @@ void store_records(Run& run, data::Area& area, size_t count,
             fill(area, n);
           }
           area.commit();
+          area.flush();  // on the disk before the screen goes on
         } catch (const base::FileError&) {
           // Nothing of the group stays; a failure of the taking back is
           // the one the user is asked about, and the next try finishes it.

@@ -111,7 +111,8 @@ class PrintJob {
 // A run of documents delivered as one batch by the port (the bill run):
 // begun for the scope and ended with it, when the port makes the batch
 // durable or hands it on.  A failure there goes to the caller, unless the
-// scope is already being left by another error.
+// scope is already being left by another error: then the batch is given
+// up (a file port takes it out whole).
 class PrintBatch {
  public:
   explicit PrintBatch(Run& run) : printer_(run.printer), unwinding_(std::uncaught_exceptions()) {
@@ -121,7 +122,7 @@ class PrintBatch {
     if (printer_.port() == nullptr) return;
     if (std::uncaught_exceptions() > unwinding_) {
       try {
-        printer_.port()->end_batch();
+        printer_.port()->abandon_batch();
       } catch (...) {  // the error already leaving the scope is reported
       }
       return;

@@ -26,6 +26,9 @@ class PrinterPort {
   // each job on its own.
   virtual void begin_batch() {}
   virtual void end_batch() {}
+  // The batch given up (the run left by an error): a port that can take
+  // back what it wrote of it does; the others deliver it as it is.
+  virtual void abandon_batch() { end_batch(); }
   // Where a port that gathers its job before delivering it keeps the job's
   // bytes while one is open: the device adds to it without a call per item.
   // nullptr: every byte goes through write().

@@ -28,6 +28,7 @@
 #include "base/clock.h"
 #include "base/decimal.h"
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "billing/bill_run.h"
 #include "billing/close.h"
@@ -211,6 +212,17 @@ bool has_entry(Office& o, const std::string& number, const std::string& dtos,
   return false;
 }
 
+// Whether the port file holds a whole statement of casefile `number` (a
+// bill run's batch is there whole or not at all).
+bool billed(Office& o, const std::string& number) {
+  std::error_code ec;
+  const fs::path port = o.drives.resolve("C:") / "LPT1.PRN";
+  if (!fs::exists(port, ec)) return false;
+  const std::string text = base::read_file(port);
+  const size_t at = text.find("File number - " + number);
+  return at != std::string::npos && text.find("AMOUNT DUE", at) != std::string::npos;
+}
+
 struct Step {
   const char* what;
   // True when the step is found done (a step that is safe to do again
@@ -241,14 +253,15 @@ std::vector<Step> month() {
        entry_screen(kPayment, {"120326", "100001", "50", "Y"})},
       {"a service on hold", entry_done("120002", "20261204", "SER", "300.00"),
        entry_screen(kService, {"120426", "200", "120002", "1", "CL", "1.5", "Y"})},
-      {"a carried casefile billed with its whole history", never,
+      {"a carried casefile billed with its whole history",
+       [](Office& o) { return billed(o, "140003"); },
        [](Office& o) {
          o.type("S140003N");  // its number, then No: every carried entry too
          o.key(keys::Enter);  // POSITION PRINTER AND HIT RETURN
          o.key(keys::Esc);    // the next pass
          o.play([&] { billing::BB(o.run, false); });
        }},
-      {"the bills of every casefile", never,
+      {"the bills of every casefile", [](Office& o) { return billed(o, "100001"); },
        [](Office& o) {
          o.type("R");
          o.key(keys::Enter);  // no beginning number: all of them

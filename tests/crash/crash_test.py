@@ -18,22 +18,34 @@ the process at a chosen one.  After each kill:
    record reaches the files whole at its commit: a kill before it leaves
    nothing of it).
 
+Each write point is tried two ways: a kill, and a power cut (the shim puts
+every file back to its content at its last sync before the kill; renames
+and removals are kept).  After either, the port holds no bill whose balances
+CURRENT does not hold, every table reads whole with dbfread too (its memos
+included) and holds nothing past the records its header counts.
+
 usage: crash_test.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
+                     [--mode kill|power|both]
 """
 import argparse
 import collections
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 from decimal import Decimal
 
 import ntxwalk
-from office import INDEXES, raw_records
+from office import INDEXES, dbf, raw_records
 
 TABLES = ["CURRENT", "CLOSED", "SERVICE", "CODEFIVE", "TWO", "REMCAL", "DBPRINT", "HISTORY",
           "BILLS"]
+# The step of the month's bill run: until the next step is done, every
+# casefile's balance is that of its last bill.
+BILLS_STEP = 6
 LEFT_BEHIND = ["LAWDESK.JNL", "PRINTJOB.JNL", "CLOSING.MEM", "TEMP.DBF"]
 
 
@@ -99,6 +111,48 @@ def check_consistent(office):
             raise Failed("LPT1.PRN ends inside a job")
         if printed.count(b"File number - ") != printed.count(b"AMOUNT DUE"):
             raise Failed("LPT1.PRN holds a statement cut short")
+
+
+def check_files_whole(office):
+    """No bytes past the records a table's header counts but its end mark;
+    dbfread reads every record and memo."""
+    for t in TABLES:
+        path = os.path.join(office, t + ".DBF")
+        with open(path, "rb") as f:
+            head = f.read(12)
+        count, hlen, reclen = struct.unpack_from("<IHH", head, 4)
+        size = os.path.getsize(path)
+        if size > hlen + count * reclen + 1:
+            raise Failed("%s.DBF holds %d bytes past its %d records" %
+                         (t, size - hlen - count * reclen - 1, count))
+        table = dbf(office, t, ignore_missing_memofile=False)
+        if len(table.records) + len(table.deleted) != count:
+            raise Failed("dbfread reads %s.DBF otherwise than its header counts" % t)
+
+
+def bills_in_port(office):
+    """[(casefile, AMOUNT DUE)] of the statements in LPT1.PRN, in order."""
+    port = os.path.join(office, "LPT1.PRN")
+    if not os.path.exists(port):
+        return []
+    with open(port, "rb") as f:
+        text = f.read().decode("latin-1")
+    return [(m.group(1), Decimal(m.group(2).replace(",", ""))) for m in
+            re.finditer(r"File number - (\S+).*?AMOUNT DUE\s*\$\s*(-?[\d.,]+)", text, re.S)]
+
+
+def check_bills_stored(office):
+    """Every casefile's last bill in the port is the balance CURRENT holds
+    for it (before the close turns it into the balance brought forward)."""
+    stored = {}
+    for deleted, vals in raw_records(os.path.join(office, "CURRENT.DBF"), end_mark=False):
+        number = vals["FILE_NMBR"].decode("latin-1").strip()
+        stored[number] = (Decimal(vals["TPREV_BAL"].decode().strip() or "0"),
+                          Decimal(vals["PREV_BAL"].decode().strip() or "0"))
+    for number, due in dict(bills_in_port(office)).items():
+        if number in stored and due not in stored[number]:
+            raise Failed("the port holds a bill of %s for %s, CURRENT holds %s" %
+                         (number, due, stored[number][0]))
 
 
 def snapshot(office):
@@ -187,6 +241,7 @@ def main():
     ap.add_argument("--all", action="store_true")
     ap.add_argument("--points")
     ap.add_argument("--keep", action="store_true", help="keep the office of a failure")
+    ap.add_argument("--mode", choices=["kill", "power", "both"], default="both")
     a = ap.parse_args()
     month, shim = os.path.abspath(a.crash_month), os.path.abspath(a.shim)
     root = tempfile.mkdtemp(prefix="lawdesk-crash-")
@@ -207,6 +262,7 @@ def main():
         total = int(open(count_file).read())
         check_consistent(reference)
         want = snapshot(reference)
+        want_bills = bills_in_port(reference)
 
         if a.points:
             points = [int(p) for p in a.points.split(",")]
@@ -216,33 +272,55 @@ def main():
             n = min(a.sample or 40, total)
             points = sorted({1 + (i * (total - 1)) // max(n - 1, 1) for i in range(n)})
 
-        survived = 0
+        modes = ["kill", "power"] if a.mode == "both" else [a.mode]
+        survived = collections.Counter()
+        by_step = collections.defaultdict(collections.Counter)
         for k in points:
-            office = os.path.join(root, "kill-%d" % k)
-            shutil.copytree(pristine, office)
-            try:
-                code, done, err = run([month, "run", office], progress=True,
-                                      env={"LD_PRELOAD": shim, "LAWDESK_KILL_AT": str(k)})
-                if code != -9:
-                    raise Failed("not killed (exit %d): %s" % (code, err))
-                code, _, err = run([month, "recover", office])
-                if code != 0:
-                    raise Failed("the next start: exit %d: %s" % (code, err))
-                check_consistent(office)
-                check_month_kept(want, office)
-                if done < steps:
-                    code, _, err = run([month, "run", office, str(done + 1)], progress=True)
+            for mode in modes:
+                office = os.path.join(root, "%s-%d" % (mode, k))
+                shutil.copytree(pristine, office)
+                env = {"LD_PRELOAD": shim, "LAWDESK_KILL_AT": str(k)}
+                if mode == "power":
+                    shadow = office + ".shadow"
+                    os.mkdir(shadow)
+                    env.update({"LAWDESK_POWER_DIR": office, "LAWDESK_POWER_SHADOW": shadow})
+                done = 0
+                try:
+                    code, done, err = run([month, "run", office], progress=True, env=env)
+                    if code != -9:
+                        raise Failed("not killed (exit %d): %s" % (code, err))
+                    code, _, err = run([month, "recover", office])
                     if code != 0:
-                        raise Failed("the rest of the month: exit %d: %s" % (code, err))
-                check_consistent(office)
-                compare(want, snapshot(office))
-                survived += 1
-                if not a.keep:
-                    shutil.rmtree(office)
-            except (Failed, subprocess.TimeoutExpired, OSError, AssertionError) as e:
-                failures.append("kill at write call %d (after step %d): %s" % (k, done, e))
-        print("write points: %d in the month, %d killed at, %d survived with nothing lost, "
-              "doubled or half written" % (total, len(points), survived))
+                        raise Failed("the next start: exit %d: %s" % (code, err))
+                    check_consistent(office)
+                    check_month_kept(want, office)
+                    check_files_whole(office)
+                    if done < BILLS_STEP:
+                        check_bills_stored(office)
+                    if done < steps:
+                        code, _, err = run([month, "run", office, str(done + 1)], progress=True)
+                        if code != 0:
+                            raise Failed("the rest of the month: exit %d: %s" % (code, err))
+                    check_consistent(office)
+                    check_files_whole(office)
+                    compare(want, snapshot(office))
+                    if bills_in_port(office) != want_bills:
+                        raise Failed("the port's bills differ from the run without a kill")
+                    survived[mode] += 1
+                    by_step[done + 1][mode] += 1
+                    if not a.keep:
+                        shutil.rmtree(office)
+                        shutil.rmtree(office + ".shadow", ignore_errors=True)
+                except (Failed, subprocess.TimeoutExpired, OSError, AssertionError) as e:
+                    failures.append("%s at call %d (after step %d): %s" % (mode, k, done, e))
+        print("write points: %d in the %d steps of the month, %d tried" %
+              (total, steps, len(points)))
+        for mode in modes:
+            print("%s: %d of %d survived with nothing lost, doubled or half written" %
+                  (mode, survived[mode], len(points)))
+        for step in sorted(by_step):
+            print("  step %d: %s" % (step, ", ".join("%s %d" % (m, by_step[step][m])
+                                                    for m in modes)))
         for f in failures:
             print("FAILED", f)
     except Failed as e:

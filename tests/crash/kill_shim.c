@@ -1,18 +1,29 @@
 /* A preloaded library for the kill tests: it counts the calls that change
- * files (writes to regular files, truncations, renames and removals) and,
- * at the call numbered LAWDESK_KILL_AT, kills the process with SIGKILL,
- * as a power cut or a kill -9 would end it there.  A write of more than one
- * page is first done in part (its first whole pages): a kill can leave such
- * a write half done; a smaller write, a truncation, a rename or a removal
- * is killed before it happens.  LAWDESK_COUNT_TO names a file that takes
- * the number of calls counted when the process ends normally.
+ * files or make them durable (writes to regular files, truncations, syncs,
+ * renames and removals) and, at the call numbered LAWDESK_KILL_AT, kills
+ * the process with SIGKILL, as a kill -9 would end it there.  A write of
+ * more than one page is first done in part (its first whole pages): a kill
+ * can leave such a write half done; a smaller write, a truncation, a sync,
+ * a rename or a removal is killed before it happens.  LAWDESK_COUNT_TO
+ * names a file that takes the number of calls counted when the process
+ * ends normally.
+ *
+ * With LAWDESK_POWER_DIR the kill is a power cut: every file under that
+ * folder that the process changed is first put back to its content at its
+ * last fsync or fdatasync (its content when the process first changed it,
+ * when it was never synced since; empty for a file the process made).
+ * Renames, removals and new names count as durable, as a journalling file
+ * system keeps them in order; only file contents are lost.  The contents
+ * are kept in LAWDESK_POWER_SHADOW (a folder of the test's).
  *
  *   LD_PRELOAD=libkill_shim.so LAWDESK_KILL_AT=123 crash-month run DIR
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,14 +56,204 @@ static int hit(void) {
   return calls == kill_at;
 }
 
+#define REAL(name)                              \
+  static __typeof__(&name) real_##name = NULL; \
+  if (real_##name == NULL) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+/* ---- The power cut: each changed file's content at its last sync. */
+
+#define MAX_FILES 1024
+
+struct durable {
+  dev_t dev;
+  ino_t ino;
+  int dirty; /* changed since the content kept */
+};
+static struct durable files[MAX_FILES];
+static int nfiles = 0;
+static int power_ready = 0;
+static const char* power_dir = NULL;
+static const char* shadow = NULL;
+
+static int power(void) {
+  if (!power_ready) {
+    power_ready = 1;
+    power_dir = getenv("LAWDESK_POWER_DIR");
+    shadow = getenv("LAWDESK_POWER_SHADOW");
+    if (shadow == NULL) power_dir = NULL;
+  }
+  return power_dir != NULL;
+}
+
+static void shadow_path(char* out, size_t size, dev_t dev, ino_t ino) {
+  snprintf(out, size, "%s/%lx-%lx", shadow, (unsigned long)dev, (unsigned long)ino);
+}
+
+/* Copies all of `from` to `to` with raw system calls (neither counted nor
+ * watched); `to` is cut to what was copied. */
+static void copy_fd(int from, int to) {
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = (ssize_t)syscall(SYS_pread64, from, buf, sizeof buf, at);
+    if (n <= 0) break;
+    syscall(SYS_pwrite64, to, buf, (size_t)n, at);
+    at += n;
+  }
+  syscall(SYS_ftruncate, to, at);
+}
+
+static struct durable* find(dev_t dev, ino_t ino) {
+  for (int i = 0; i < nfiles; ++i)
+    if (files[i].dev == dev && files[i].ino == ino) return &files[i];
+  return NULL;
+}
+
+/* The file's content now kept as its durable one. */
+static void keep(int fd, const struct stat* st) {
+  char path[4096];
+  shadow_path(path, sizeof path, st->st_dev, st->st_ino);
+  int to = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (to < 0) return;
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int from = (int)syscall(SYS_openat, AT_FDCWD, self, O_RDONLY | O_CLOEXEC);
+  if (from >= 0) {
+    copy_fd(from, to);
+    syscall(SYS_close, from);
+  }
+  syscall(SYS_close, to);
+}
+
+/* Before a change to the file of `fd`: the first change keeps what the
+ * file held, which is durable as far as this process knows. */
+static void changing_fd(int fd) {
+  if (!power()) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  struct durable* d = find(st.st_dev, st.st_ino);
+  if (d == NULL) {
+    if (nfiles == MAX_FILES) return;
+    d = &files[nfiles++];
+    d->dev = st.st_dev;
+    d->ino = st.st_ino;
+    keep(fd, &st);
+  }
+  d->dirty = 1;
+}
+
+static void changing_path(const char* path) {
+  if (!power()) return;
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  changing_fd(fd);
+  syscall(SYS_close, fd);
+}
+
+static void synced(int fd) {
+  if (!power()) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  struct durable* d = find(st.st_dev, st.st_ino);
+  if (d == NULL || !d->dirty) return;
+  keep(fd, &st);
+  d->dirty = 0;
+}
+
+/* Every changed file under `dir` put back to its kept content. */
+static void put_back(const char* dir, int depth) {
+  DIR* d = opendir(dir);
+  if (d == NULL) return;
+  struct dirent* e;
+  while ((e = readdir(d)) != NULL) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
+    struct stat st;
+    if (lstat(path, &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth < 3) put_back(path, depth + 1);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    struct durable* f = find(st.st_dev, st.st_ino);
+    if (f == NULL || !f->dirty) continue;
+    char kept[4096];
+    shadow_path(kept, sizeof kept, st.st_dev, st.st_ino);
+    int from = (int)syscall(SYS_openat, AT_FDCWD, kept, O_RDONLY | O_CLOEXEC);
+    int to = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CLOEXEC);
+    if (from >= 0 && to >= 0) copy_fd(from, to);
+    if (from >= 0) syscall(SYS_close, from);
+    if (to >= 0) syscall(SYS_close, to);
+  }
+  closedir(d);
+}
+
 static void die(void) {
+  if (power()) put_back(power_dir, 0);
   kill(getpid(), SIGKILL);
   for (;;) pause();
 }
 
-#define REAL(name)                              \
-  static __typeof__(&name) real_##name = NULL; \
-  if (real_##name == NULL) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+/* A file opened to be cut to nothing is changed by the open. */
+static int opening(int flags) {
+  return (flags & O_TRUNC) != 0;
+}
+
+int open(const char* path, int flags, ...) {
+  REAL(open);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (opening(flags)) changing_path(path);
+  return real_open(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  REAL(open64);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (opening(flags)) changing_path(path);
+  return real_open64(path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  REAL(openat);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (opening(flags) && dirfd == AT_FDCWD) changing_path(path);
+  return real_openat(dirfd, path, flags, mode);
+}
+
+int fsync(int fd) {
+  REAL(fsync);
+  if (regular(fd) && hit()) die();
+  int rc = real_fsync(fd);
+  if (rc == 0) synced(fd);
+  return rc;
+}
+
+int fdatasync(int fd) {
+  REAL(fdatasync);
+  if (regular(fd) && hit()) die();
+  int rc = real_fdatasync(fd);
+  if (rc == 0) synced(fd);
+  return rc;
+}
 
 /* The part of a write a kill can leave: its first whole pages. */
 static size_t part(size_t n) {
@@ -62,57 +263,68 @@ static size_t part(size_t n) {
 ssize_t write(int fd, const void* buf, size_t n) {
   REAL(write);
   if (regular(fd) && hit()) {
+    changing_fd(fd);
     if (part(n) > 0) real_write(fd, buf, part(n));
     die();
   }
+  changing_fd(fd);
   return real_write(fd, buf, n);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
   REAL(pwrite);
   if (regular(fd) && hit()) {
+    changing_fd(fd);
     if (part(n) > 0) real_pwrite(fd, buf, part(n), at);
     die();
   }
+  changing_fd(fd);
   return real_pwrite(fd, buf, n, at);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
   REAL(pwrite64);
   if (regular(fd) && hit()) {
+    changing_fd(fd);
     if (part(n) > 0) real_pwrite64(fd, buf, part(n), at);
     die();
   }
+  changing_fd(fd);
   return real_pwrite64(fd, buf, n, at);
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int count) {
   REAL(writev);
   if (regular(fd) && hit()) die();
+  changing_fd(fd);
   return real_writev(fd, iov, count);
 }
 
 ssize_t pwritev(int fd, const struct iovec* iov, int count, off_t at) {
   REAL(pwritev);
   if (regular(fd) && hit()) die();
+  changing_fd(fd);
   return real_pwritev(fd, iov, count, at);
 }
 
 int ftruncate(int fd, off_t length) {
   REAL(ftruncate);
   if (hit()) die();
+  changing_fd(fd);
   return real_ftruncate(fd, length);
 }
 
 int ftruncate64(int fd, off_t length) {
   REAL(ftruncate64);
   if (hit()) die();
+  changing_fd(fd);
   return real_ftruncate64(fd, length);
 }
 
 int truncate(const char* path, off_t length) {
   REAL(truncate);
   if (hit()) die();
+  changing_path(path);
   return real_truncate(path, length);
 }
 

@@ -179,7 +179,7 @@ void PrintTo(const Leftover& l, std::ostream* os) {
 
 class JobRecordLeftover : public ::testing::TestWithParam<Leftover> {};
 
-TEST_P(JobRecordLeftover, TheFileIsCutBackToItsLastWholeJob) {
+TEST_P(JobRecordLeftover, TheFileIsCutBackToItsLastWholeJobOrBatch) {
   TempDir t;
   const fs::path file = t.path / "LPT1.PRN", record = t.path / printer::kJobRecordFile;
   std::string text = GetParam().record;
@@ -201,23 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "old\fjob\f\f",
                  "LPT1.PRN: the print job under way when the last run ended is whole"},
         Leftover{"a batch with its third job cut short",
-                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\nJOB 8 12\n", "one\ftwo\fth",
-                 "one\ftwo\f",
-                 "LPT1.PRN: print run cut short: 2 jobs whole, job 3 taken out; rerun it"},
+                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\nJOB 8 12\n", "one\ftwo\fth", "",
+                 "LPT1.PRN: print run cut short: taken out whole (10 bytes); rerun it"},
         Leftover{"a batch whose job line was written but none of its bytes",
-                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\n", "one\f", "one\f",
-                 "LPT1.PRN: print run cut short after 1 job whole; rerun it"},
+                 "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 8\n", "one\f", "",
+                 "LPT1.PRN: print run cut short: taken out whole (4 bytes); rerun it"},
         Leftover{"a batch cut short between two jobs",
-                 "FILE %\nSTART 4\nBATCH\nJOB 4 8\nJOB 8 12\n", "old\fone\ftwo\f",
-                 "old\fone\ftwo\f", "LPT1.PRN: print run cut short after 2 jobs whole; rerun it"},
+                 "FILE %\nSTART 4\nBATCH\nJOB 4 8\nJOB 8 12\n", "old\fone\ftwo\f", "old\f",
+                 "LPT1.PRN: print run cut short: taken out whole (8 bytes); rerun it"},
         Leftover{"a batch begun, nothing recorded but its start", "FILE %\nSTART 4\nBATCH\n",
-                 "old\fpart", "old\f", "LPT1.PRN: print run cut short: job 1 taken out; rerun it"},
+                 "old\fpart", "old\f",
+                 "LPT1.PRN: print run cut short: taken out whole (4 bytes); rerun it"},
         Leftover{"a batch begun, nothing written", "FILE %\nSTART 4\nBATCH\n", "old\f", "old\f",
                  "LPT1.PRN: print run cut short before its first job; rerun it"},
         // "JOB 4 14" whose end the kill cut off: its "1" is not a length.
         Leftover{"a job line cut short by a crash", "FILE %\nSTART 0\nBATCH\nJOB 0 4\nJOB 4 1",
-                 "one\ftwo", "one\f",
-                 "LPT1.PRN: print run cut short: 1 job whole, job 2 taken out; rerun it"},
+                 "one\ftwo", "",
+                 "LPT1.PRN: print run cut short: taken out whole (7 bytes); rerun it"},
         Leftover{"a record cut short by a crash", "FILE %\nSTA", "old\f", "old\f", nullptr}),
     [](const auto& info) {
       std::string n;
