@@ -1,6 +1,7 @@
 // lawdesk: the program entry.  No arguments beyond --help and --version.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -95,6 +96,9 @@ int run_lawdesk() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail with "file too large", which the
+  // retry question shows, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1) {
     std::string_view a = argv[1];
     if (argc == 2 && (a == "--help" || a == "-h")) {

@@ -1,10 +1,13 @@
 #include "app/recovery.h"
 
 #include "base/error.h"
+#include "base/files.h"
 #include "billing/bill_store.h"
 #include "billing/close.h"
 #include "billing/widen.h"
 #include "casefiles/closedc.h"
+#include "data/recovery.h"
+#include "data/schema.h"
 #include "docket/removal.h"
 #include "office/journal.h"
 #include "printer/ports.h"
@@ -78,6 +81,28 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
     said.push_back("The closing of casefiles that was interrupted has been finished");
 
   run.db.close_all();
+  return said;
+}
+
+std::vector<std::string> cut_uncounted_tails(run::Run& run) {
+  std::vector<std::string> said;
+  const std::filesystem::path dir = run::journal_dir(run);
+  for (const data::TableDef& t : data::office_tables()) {
+    const auto file = base::find_file(dir, t.name + ".DBF");
+    if (!file) continue;
+    uint64_t cut = 0;
+    run::with_retry(run, [&] { cut = data::cut_uncounted_tail(*file); });
+    if (cut == 0) continue;
+    uint32_t records = 0;
+    run::with_retry(run, [&] {
+      run.db.use(t.name);
+      records = run.db.current().reccount();
+      run.db.close();
+    });
+    said.push_back(file->filename().string() + ": " + std::to_string(cut) + " bytes past its " +
+                   std::to_string(records) + (records == 1 ? " record" : " records") +
+                   " (an entry the last run did not finish) cut off");
+  }
   return said;
 }
 

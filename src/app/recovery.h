@@ -17,6 +17,11 @@ namespace app {
 // afterwards.  Gives one line for each thing done.
 std::vector<std::string> finish_interrupted(run::Run& run);
 
+// After an unclean end: each table holding bytes past the records its
+// header counts (an append cut short) cut back to them; one line for each
+// ("SERVICE.DBF: 75 bytes past its 8 records cut off").
+std::vector<std::string> cut_uncounted_tails(run::Run& run);
+
 // Every index file rebuilt (the reindex box), with the index files the
 // reindex leaves to their owners (CODE1, CODEFIVE) as well.
 void rebuild_every_index(run::Run& run);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "app/recovery.h"
 #include "base/date.h"
@@ -61,13 +62,31 @@ char first(const std::string& s) {
 // office that cannot be written and has no lock file yet has no program
 // to keep off.
 bool take_office(run::Run& run) {
+  // A lock file that cannot be made or written for want of room (a full
+  // disk, a size limit, a read-only folder) asks the retry question of a
+  // file not written; any other failure ends the start.
+  std::optional<base::FileError> failed;
   try {
-    run.lock = std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", !run.read_only);
+    run::with_retry(run, [&] {
+      try {
+        run.lock =
+            std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", !run.read_only);
+      } catch (const base::FileError& e) {
+        const int err = e.sys_errno();
+        const bool no_room = err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS;
+        if (run.read_only || !no_room) {
+          failed = e;
+          return;
+        }
+        throw base::FileError(e.file(), err, e.what(), base::FileError::Action::Write);
+      }
+    });
   } catch (const run::OfficeInUse& e) {
     throw run::ProgramExit{run::kExitRetryRefused, std::string("lawdesk: ") + e.what()};
-  } catch (const base::FileError& e) {
-    if (run.read_only && e.sys_errno() == ENOENT) return false;
-    run::fail(run, run::open_error(e.file(), e.sys_errno()));
+  }
+  if (failed) {
+    if (run.read_only && failed->sys_errno() == ENOENT) return false;
+    run::fail(run, run::open_error(failed->file(), failed->sys_errno()));
   }
   return run.lock->unclean_before();
 }
@@ -184,9 +203,13 @@ void start_up(run::Run& run) {
   // step with their tables, are rebuilt first; then whatever the last run
   // left under way is finished (and the indexes rebuilt again over what
   // that changed), before anything else reads the tables.
+  // A record an append left past the header's count goes first.
+  std::vector<std::string> cut;
+  if (unclean) cut = cut_uncounted_tails(run);
   if (unclean) rebuild_every_index(run);
   std::vector<std::string> said = finish_interrupted(run);
   if (!said.empty()) rebuild_every_index(run);
+  said.insert(said.begin(), cut.begin(), cut.end());
   if (unclean) said.push_back("The last run did not end cleanly: every index has been rebuilt");
   if (!unclean && said.empty() && !run.db.file_exists("CURRNAME.NTX")) run::RINDEX(run);
   tell(run, said);

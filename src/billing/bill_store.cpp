@@ -27,8 +27,7 @@ long long file_length(const std::string& path) {
 // "file LENGTH PATH" for a file port, "other" for any other.
 std::string port_line(run::Run& run) {
   if (const auto* file = dynamic_cast<const printer::FilePort*>(run.printer.port()))
-    return "file " + std::to_string(std::max(file_length(file->path()), 0LL)) + " " +
-           file->path();
+    return "file " + std::to_string(std::max(file_length(file->path()), 0LL)) + " " + file->path();
   return "other";
 }
 
@@ -131,7 +130,7 @@ void BillStore::add(const BillBalances& b) {
   if (!step_) {
     run::with_retry(run_, [&] {
       port_ = port_line(run_);
-      step_.emplace(run_, kBillStep, run::JournalLines{{"port", port_}});
+      step_.emplace(run::journal_dir(run_), kBillStep, run::JournalLines{{"port", port_}});
     });
   }
   step_->add("bill", bill_line(b));
@@ -168,10 +167,8 @@ std::string finish_bills(run::Run& run, const run::Journal& journal) {
     run.db.close_all();
   }
   run::Step::remove(dir);
-  const std::string n =
-      std::to_string(bills.size()) + (bills.size() == 1 ? " bill" : " bills");
-  if (printed)
-    return "The balances of " + n + " printed when the last run ended have been stored";
+  const std::string n = std::to_string(bills.size()) + (bills.size() == 1 ? " bill" : " bills");
+  if (printed) return "The balances of " + n + " printed when the last run ended have been stored";
   return n + " not printed when the last run ended: their balances are as before";
 }
 

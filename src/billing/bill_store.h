@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/decimal.h"
-#include "run/journal.h"
+#include "office/journal.h"
 #include "run/run.h"
 
 namespace billing {

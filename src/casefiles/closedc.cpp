@@ -396,6 +396,9 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     run.db.select("CURRENT");
     s.say(1, 0, "closing cases - please standby");
     s.say(2, 0, "number of cases we are closing is" + base::pad_left(std::to_string(count), 10));
+    // The marks in CURRENT, SERVICE and CODEFIVE are on the disk before the
+    // journal says the move is under way: the move takes what is marked.
+    run::with_retry(run, [&] { run.db.flush(); });
     run::Step step(run::journal_dir(run), closing::kMoveStep,
                    {{"order", first}, {"second", second}});
     closing::finish_move(run, closing::copy_marked(run));

@@ -182,6 +182,11 @@ void Area::replace(std::string_view field, std::string_view text) {
       return;
     }
     case FieldType::Numeric: {
+      // A blank text leaves the number blank, as an appended record has it.
+      if (text.find_first_not_of(' ') == std::string_view::npos) {
+        set_field(*this, a, f, std::string(w, ' '));
+        return;
+      }
       auto v = base::Decimal::parse(text);
       if (!v) fail(a.alias + ": \"" + std::string(text) + "\" is not a number for " + d.name);
       replace(field, *v);

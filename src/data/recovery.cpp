@@ -155,4 +155,29 @@ void Stamps::save() {
   mine_.clear();
 }
 
+uint64_t cut_uncounted_tail(const fs::path& dbf) {
+  const int fd = ::open(dbf.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closing{fd};
+  unsigned char head[12];
+  struct stat st {};
+  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      ::fstat(fd, &st) != 0)
+    return 0;
+  const uint64_t count = head[4] | head[5] << 8 | head[6] << 16 | uint64_t{head[7]} << 24;
+  const uint64_t header = head[8] | head[9] << 8;
+  const uint64_t record = head[10] | head[11] << 8;
+  const uint64_t records_end = header + count * record;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (header == 0 || size <= records_end + 1) return 0;
+  const char end_mark = 0x1A;
+  if (::ftruncate(fd, static_cast<off_t>(records_end)) != 0 ||
+      ::pwrite(fd, &end_mark, 1, static_cast<off_t>(records_end)) != 1 || ::fsync(fd) != 0)
+    throw base::FileError(dbf.filename().string(), errno, "cannot write " + dbf.string());
+  return size - records_end - 1;
+}
+
 }  // namespace data

@@ -30,6 +30,13 @@ void replace_together(
 // files (NAME.EXT.tmp of the office's kinds of file) a kill left behind.
 void recover_directory(const std::filesystem::path& dir);
 
+// A table file holding bytes past the records its header counts (an append
+// a kill cut short before it counted its record) cut back to its counted
+// records and end mark, and synced.  Gives the number of bytes cut off
+// (the end mark not counted), 0 when the file was whole.  A file too
+// short for its header is left to the table's own open to report.
+uint64_t cut_uncounted_tail(const std::filesystem::path& dbf);
+
 // What this program compares to tell whether another program changed a
 // table: the file's inode (a program that saves a new file replaces it),
 // its size and its time of last change to the nanosecond (one that writes

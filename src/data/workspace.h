@@ -88,7 +88,8 @@ class Area {
   // close ...), before the program waits for a key (Workspace::commit_all),
   // or at commit().  The index entries of a record the table has follow
   // every replace at once; those of a new record are made at its commit.
-  void replace(std::string_view field, std::string_view text);  // C cut/padded, M
+  // C cut/padded, M; N a number's text (blanks: the number left blank).
+  void replace(std::string_view field, std::string_view text);
   void replace(std::string_view field, base::Decimal v);
   void replace(std::string_view field, base::Date v);
   void replace(std::string_view field, bool v);

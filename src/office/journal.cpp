@@ -146,9 +146,15 @@ void copy_record(data::Area& to, const data::Area& from) {
   for (const data::FieldDef& f : to.fields()) {
     if (!from.has_field(f.name)) continue;
     switch (f.type) {
-      case data::FieldType::Numeric:
-        to.replace(f.name, from.num(f.name));
+      case data::FieldType::Numeric: {
+        // A blank number stays blank, as APPEND FROM copies it.
+        const std::string text = from.str(f.name);
+        if (text.find_first_not_of(' ') == std::string::npos)
+          to.replace(f.name, std::string_view(text));
+        else
+          to.replace(f.name, from.num(f.name));
         break;
+      }
       case data::FieldType::Date:
         to.replace(f.name, from.date(f.name));
         break;

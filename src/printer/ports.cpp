@@ -32,6 +32,17 @@ std::string reason(int err) {
   throw base::PrinterError(port + ": " + what + ": " + reason(err));
 }
 
+// A port file that could not take a job (a full disk, a size limit, a
+// read-only folder) is a file not written, told by its name and reason
+// like any other; a device that refuses is a printer not ready.
+[[noreturn]] void not_written(const std::string& port, const std::string& path, int err,
+                              bool regular) {
+  if (regular || err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS)
+    throw base::FileError(std::filesystem::path(path).filename().string(), err,
+                          "cannot write " + path);
+  not_ready(port, path, err);
+}
+
 // While a job goes down the pipe to lp, a broken pipe is an error return,
 // not the end of the program.
 class SigpipeIgnored {
@@ -203,7 +214,8 @@ class JobRecord {
     for (const auto& [from, to] : places)
       lines += "JOB " + std::to_string(from) + " " + std::to_string(to) + "\n";
     if (fd < 0) fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 || !write_all(fd, lines)) throw base::PrinterError("cannot write " + file_.string());
+    if (fd < 0 || !write_all(fd, lines))
+      throw base::FileError(file_.filename().string(), errno, "cannot write " + file_.string());
   }
   // The record goes, durably: what the start does with the port file
   // depends on whether it is there.
@@ -309,7 +321,7 @@ void FilePort::deliver(std::string_view job) {
 
 void FilePort::deliver_alone(std::string_view job) {
   Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (fd.get() < 0) not_ready(name(), path_, errno);
+  if (fd.get() < 0) not_written(name(), path_, errno, false);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) not_ready(name(), path_, errno);
   const bool regular = S_ISREG(st.st_mode);
@@ -325,9 +337,9 @@ void FilePort::deliver_alone(std::string_view job) {
       [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
     }
     record.end();
-    not_ready(name(), path_, err);
+    not_written(name(), path_, err, regular);
   }
-  if (::close(fd.release()) != 0) not_ready(name(), path_, errno);
+  if (::close(fd.release()) != 0) not_written(name(), path_, errno, regular);
   record.end();
 }
 
@@ -339,7 +351,7 @@ void FilePort::deliver_alone(std::string_view job) {
 void FilePort::deliver_in_batch(std::string_view job) {
   if (batch_fd_ < 0) {
     Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.get() < 0) not_ready(name(), path_, errno);
+    if (fd.get() < 0) not_written(name(), path_, errno, false);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) not_ready(name(), path_, errno);
     batch_regular_ = S_ISREG(st.st_mode);
@@ -368,7 +380,7 @@ void FilePort::write_pending() {
     if (batch_regular_) {
       [[maybe_unused]] int ignored = ::ftruncate(batch_fd_, written_to_);
     }
-    not_ready(name(), path_, err);
+    not_written(name(), path_, err, batch_regular_);
   }
   // The disk starts on these bytes now, while the run goes on, so that the
   // sync at the batch's end has little left to wait for.
@@ -383,7 +395,7 @@ void FilePort::write_pending() {
 void FilePort::batch_ended() {
   if (batch_fd_ < 0) return;
   write_pending();
-  if (batch_regular_ && ::fsync(batch_fd_) != 0) not_ready(name(), path_, errno);
+  if (batch_regular_ && ::fsync(batch_fd_) != 0) not_written(name(), path_, errno, true);
   close_batch();
 }
 

@@ -66,7 +66,7 @@ def field_types(path):
 
 def records(office, table):
     """The table's records as comparable tuples: deletion mark and each
-    field by its type (numbers as decimals, a blank number as 0; texts
+    field by its type (numbers as decimals, a blank number blank; texts
     without trailing blanks; memo references left out)."""
     path = os.path.join(office, table + ".DBF")
     types = field_types(path)
@@ -79,7 +79,7 @@ def records(office, table):
             if t == "M":
                 continue
             if t == "N":
-                rec.append((name, Decimal(text or "0")))
+                rec.append((name, Decimal(text) if text else ""))
             else:
                 rec.append((name, text))
         out.append(tuple(rec))

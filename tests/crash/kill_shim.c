@@ -56,7 +56,7 @@ static int hit(void) {
   return calls == kill_at;
 }
 
-#define REAL(name)                              \
+#define REAL(name)                             \
   static __typeof__(&name) real_##name = NULL; \
   if (real_##name == NULL) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
 

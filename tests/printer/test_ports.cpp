@@ -109,7 +109,16 @@ TEST(FilePort, ANearlyFullDiskKeepsNoHalfJob) {
   printer::FilePort port("LPT1", "/dev/full");
   port.begin_job();
   port.write("text");
-  EXPECT_THROW(port.end_job(), base::PrinterError);
+  // A full disk is a file not written, told by its reason (not "printer not
+  // ready").
+  try {
+    port.end_job();
+    ADD_FAILURE() << "the job went in";
+  } catch (const base::FileError& e) {
+    EXPECT_TRUE(e.writing());
+    EXPECT_EQ(e.sys_errno(), ENOSPC);
+    EXPECT_EQ(e.file(), "full");
+  }
 }
 
 TEST(FilePort, ADeviceFileTakesTheJobWithoutASync) {
