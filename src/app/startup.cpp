@@ -98,7 +98,8 @@ void tell(run::Run& run, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   int row = 15;
   for (const std::string& line : lines) run.screen.say(row++, 2, base::substr(line, 1, 78));
-  run.keys.inkey(3);
+  // Keys typed while the program loaded are kept for the first screen.
+  run.keys.inkey_new(3);
   // The lines go with their wait: the screens that follow (the firm screen
   // of a first run) do not cover every column of them.
   run.screen.clear(15, 0, row - 1, 79);
@@ -261,7 +262,9 @@ void LOGO(run::Run& run) {
   s.say(9, 26, kTitle);
   s.say(11, 28, kMaker);
   s.say(13, 31, "Hit F-1 for help");
-  run.keys.inkey(1);
+  // A key pressed during the second is taken and discarded; keys typed
+  // while the program loaded are kept for the first screen that reads keys.
+  run.keys.inkey_new(1);
 }
 
 void build_main_screen(run::Run& run) {

@@ -346,7 +346,9 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     }
 
     if (!found) {
-      s.say(15, 25, "\x07no client with that name - try again");
+      // The bell rings; its place on the row stays blank.
+      run.keys.bell();
+      s.say(15, 25, " no client with that name - try again");
       run.keys.pause_message(kNotFoundPause);
       continue;
     }
@@ -363,9 +365,8 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     }
 
     if (answer != "Y") {
-      s.say(21, 15,
-            "\x07"
-            "case NOT closed because you did");
+      run.keys.bell();
+      s.say(21, 15, " case NOT closed because you did");
       s.say(22, 15, "not select (Y) - hit any key");
       run.keys.wait_key_bound();
       s.clear(7, 0, 23, 79);

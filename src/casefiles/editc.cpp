@@ -304,7 +304,9 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
     }
 
     if (!found) {
-      s.say(15, 25, "\x07no client with that name - try again");
+      // The bell rings; its place on the row stays blank.
+      run.keys.bell();
+      s.say(15, 25, " no client with that name - try again");
       run.keys.pause_message(100);
     } else if (open_cases) {
       ui::ReadResult r;

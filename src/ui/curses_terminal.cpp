@@ -432,23 +432,48 @@ bool is_string_cap(const char* s) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
 }
 
+// A terminfo string without its padding ("$<5>", "$<2*/>"): the delays of
+// terminals of old, which a terminal of today does not need.
+std::string without_padding(const char* s) {
+  std::string out;
+  if (!is_string_cap(s)) return out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+std::string cursor_to(const char* cup, int row, int col) {
+  const char* s = tiparm(cup, row, col);
+  return s == nullptr ? std::string() : without_padding(s);
+}
+
+}  // namespace
+
 // The terminal's entry, checked before anything is drawn: it must move the
-// cursor to any cell with the ANSI sequence.
-TermCaps check_terminal() {
+// cursor to any cell (its padding aside); the ANSI sequences drive it when
+// its cursor move is the ANSI one, its own strings otherwise.
+TermCaps terminal_caps(const char* term) {
+  const std::string name = term == nullptr ? term_name() : std::string(term);
   int err = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
-    throw TerminalRefused("TERM=" + term_name() +
+  if (setupterm(term, STDOUT_FILENO, &err) != OK)
+    throw TerminalRefused("TERM=" + name +
                           " is not a terminal type known here; set TERM to the terminal's type");
   const char* cup = tigetstr("cup");
-  std::string ansi_cup;
-  if (is_string_cap(cup)) {
-    const char* home = tiparm(cup, 0, 0);
-    if (home != nullptr) ansi_cup = home;
-  }
   const bool hardcopy = tigetflag("hc") > 0;
-  if (ansi_cup != "\x1b[1;1H" || hardcopy)
-    throw TerminalRefused("TERM=" + term_name() +
+  if (!is_string_cap(cup) || hardcopy || cursor_to(cup, 0, 0).empty()) {
+    del_curterm(set_curterm(nullptr));
+    throw TerminalRefused("TERM=" + name +
                           " cannot place the cursor; set TERM to the terminal's type");
+  }
+  const bool ansi = cursor_to(cup, 0, 0) == "\x1b[1;1H" && cursor_to(cup, 24, 79) == "\x1b[25;80H";
   TermCaps caps;
   caps.hpa = is_string_cap(tigetstr("hpa"));
   const int colors = tigetnum("colors");
@@ -457,15 +482,34 @@ TermCaps check_terminal() {
   const bool am = tigetflag("am") > 0;
   const bool xenl = tigetflag("xenl") > 0;
   caps.last_cell_safe = !am || xenl;
-  if (const char* s = tigetstr("civis"); is_string_cap(s)) caps.cursor_hidden = s;
-  if (const char* s = tigetstr("cnorm"); is_string_cap(s)) caps.cursor_normal = s;
+  if (!ansi) caps.cursor_hidden = caps.cursor_normal = "";
+  if (const char* s = tigetstr("civis"); is_string_cap(s)) caps.cursor_hidden = without_padding(s);
+  if (const char* s = tigetstr("cnorm"); is_string_cap(s)) caps.cursor_normal = without_padding(s);
   if (const char* s = tigetstr("cvvis"); is_string_cap(s))
-    caps.cursor_block = s;
+    caps.cursor_block = without_padding(s);
   else
     caps.cursor_block = caps.cursor_normal;
+  caps.bell = without_padding(tigetstr("bel"));
+  if (caps.bell.empty()) caps.bell = without_padding(tigetstr("flash"));
+  if (!ansi) {
+    TermCaps::Own own;
+    own.cup.reserve(static_cast<size_t>(Screen::kRows * Screen::kCols));
+    for (int r = 0; r < Screen::kRows; ++r)
+      for (int c = 0; c < Screen::kCols; ++c) own.cup.push_back(cursor_to(cup, r, c));
+    own.clear = without_padding(tigetstr("clear"));
+    own.sgr0 = without_padding(tigetstr("sgr0"));
+    own.bold = without_padding(tigetstr("bold"));
+    own.rev = without_padding(tigetstr("rev"));
+    own.smul = without_padding(tigetstr("smul"));
+    caps.own = std::move(own);
+    caps.color = false;
+    caps.hpa = false;
+  }
   del_curterm(set_curterm(nullptr));
   return caps;
 }
+
+namespace {
 
 void write_all(const std::string& bytes) {
   size_t at = 0;
@@ -485,7 +529,7 @@ CursesTerminal::CursesTerminal() {
   if (g_active != nullptr) throw std::runtime_error("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw TerminalRefused("lawdesk must be run in a terminal");
-  TermCaps caps = check_terminal();
+  TermCaps caps = terminal_caps(nullptr);
   // Only the character type: numbers keep the "C" locale's decimal point.
   // Keys typed arrive as UTF-8 whatever the locale says.
   std::setlocale(LC_CTYPE, "");
@@ -512,6 +556,7 @@ CursesTerminal::CursesTerminal() {
 
   color_ = caps.color;
   bright_backs_ = caps.bright_backs;
+  bell_ = caps.bell;
   output_ = std::make_unique<TermOutput>(caps);
 
   mouseinterval(0);
@@ -569,6 +614,10 @@ void CursesTerminal::restore() {
 
 bool CursesTerminal::big_enough() const {
   return LINES >= Screen::kRows && COLS >= Screen::kCols;
+}
+
+void CursesTerminal::bell() {
+  if (active_) write_all(bell_);
 }
 
 void CursesTerminal::set_cursor_shape(CursorShape shape) {

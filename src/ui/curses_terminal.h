@@ -54,6 +54,10 @@ class TerminalRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a terminal type (TERM's when null) is driven, from its terminfo
+// entry; throws TerminalRefused for one that cannot place the cursor.
+TermCaps terminal_caps(const char* term);
+
 class CursesTerminal : public Terminal {
  public:
   // Takes over the terminal; throws std::runtime_error when there is none.
@@ -72,6 +76,7 @@ class CursesTerminal : public Terminal {
   void set_cursor_shape(CursorShape shape) override;
   // Kept until the terminal is put back, then written to standard output.
   void write_stdout(std::string_view text) override { stdout_ += text; }
+  void bell() override;
 
   // Puts the terminal back (also done by the destructor); idempotent.
   void restore();
@@ -97,6 +102,7 @@ class CursesTerminal : public Terminal {
   bool mouse_ = false;
   CursorShape shape_ = CursorShape::Underline;
   std::string stdout_;
+  std::string bell_;          // the terminal's bell (or flash)
   std::deque<Raw> raw_back_;  // read ahead after an ESC and not used
 
   // What the program last presented.

@@ -744,6 +744,7 @@ ReadResult Form::read(int start) {
         // A number that does not fit is never stored cut.
         ed.refuse_again();
         message.show(ed.note());
+        keys_.bell();
         continue;
       }
       if (contains(f.exit_keys, key)) {
@@ -766,7 +767,10 @@ ReadResult Form::read(int start) {
             break;
           default:
             ed.key(key, typed_out);
-            if (!ed.note().empty()) message.show(ed.note(), !ed.refusing());
+            if (!ed.note().empty()) {
+              message.show(ed.note(), !ed.refusing());
+              if (ed.refusing()) keys_.bell();
+            }
             if (typed_out && !settings_.confirm) {
               leave = Leave::Next;
             }

@@ -36,7 +36,10 @@ bool Keyboard::read_event(int timeout_ms) {
   if (!e) return false;
   if (e->typed != 0) {
     if (note_) note_(typed_note(e->typed, e->key));
-    if (e->key == 0) return true;  // refused: no key
+    if (e->key == 0) {  // refused: no key
+      terminal_.bell();
+      return true;
+    }
   }
   pending_.push_back(*e);
   return true;
@@ -70,6 +73,13 @@ int Keyboard::inkey(double seconds) {
   if (seconds == 0) return *take_key(-1);
   // A timed wait ends at a click too, which it takes as it would a key.
   return take_key(std::llround(seconds * 1000.0), true).value_or(0);
+}
+
+int Keyboard::inkey_new(double seconds) {
+  // Read ahead no further than the first key: what stays at the terminal
+  // outlives a clear of the type-ahead buffer.
+  if (next_key() != 0) return 0;
+  return inkey(seconds);
 }
 
 int Keyboard::inkey_now() {

@@ -45,7 +45,12 @@ class Keyboard {
   // it waiting.
   int inkey(double seconds);
   int inkey_now();  // no wait at all: 0 when no key is waiting
-  int wait_key();   // waits for ever
+  // INKEY(seconds) of a message that keys typed before it do not answer:
+  // with a key already waiting (typed while the program loaded, say) it
+  // ends at once and leaves it for the screen after; otherwise a key typed
+  // during the wait ends it and is taken.  0 when none was taken.
+  int inkey_new(double seconds);
+  int wait_key();  // waits for ever
   // A key wait of a screen: like wait_key(), but a bound key runs its
   // procedure (with the place set below) and the wait goes on.
   int wait_key_bound();
@@ -80,6 +85,8 @@ class Keyboard {
   std::optional<MouseClick> wait_click_or_key();
   void set_cursor_shape(CursorShape s) { terminal_.set_cursor_shape(s); }
   void write_stdout(std::string_view s) { terminal_.write_stdout(s); }
+  // The bell (a beep, never a character on the screen).
+  void bell() { terminal_.bell(); }
 
   // Idle steps: a pause of `steps` hundredths of a second (through the
   // clock) that a key ends early (the key stays waiting), or a click (taken).

@@ -83,6 +83,11 @@ void TermOutput::invalidate() {
 }
 
 std::string TermOutput::move_to(int row, int col) const {
+  if (caps_.own) {
+    if (pos_known_ && row == row_ && col == col_) return "";
+    if (pos_known_ && row == row_ && col == 0) return "\r";
+    return caps_.own->cup[static_cast<size_t>(row * kCols + col)];
+  }
   std::string best;
   if (col == 0 && row == 0)
     best = "\x1b[H";
@@ -110,6 +115,13 @@ std::string TermOutput::move_to(int row, int col) const {
 }
 
 std::string TermOutput::style_change(const TermStyle& to) const {
+  if (caps_.own) {  // the terminal's own strings, from its plain look
+    std::string s = caps_.own->sgr0;
+    if (to.bold) s += caps_.own->bold;
+    if (to.underline) s += caps_.own->smul;
+    if (to.reverse) s += caps_.own->rev;
+    return s;
+  }
   const TermStyle& from = style_;
   std::string p;
   if (!style_known_ || (from.bold && !to.bold) || (from.underline && !to.underline) ||
@@ -152,7 +164,7 @@ std::string TermOutput::update(const std::vector<Cell>& cells, const TermCursor&
   if (shown_.empty()) {
     // A cell no screen holds, so that every cell is drawn.
     shown_.assign(static_cast<size_t>(kRows * kCols), Cell{0, 0xFF});
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += caps_.own ? caps_.own->sgr0 + caps_.own->clear : "\x1b[0m\x1b[H\x1b[2J";
     style_known_ = false;
     pos_known_ = true;
     row_ = col_ = 0;

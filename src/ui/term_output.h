@@ -5,6 +5,7 @@
 // any terminal: the bytes are given back to be written.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@
 
 namespace ui {
 
-// How the terminal is driven, from its terminfo entry.  Every terminal the
-// program runs on takes the ANSI control sequences (CSI row;col H, CSI n G,
-// SGR with several parameters): a terminal without cursor addressing is
-// refused before anything is drawn.
+// How the terminal is driven, from its terminfo entry.  Most terminals take
+// the ANSI control sequences (CSI row;col H, CSI n G, SGR with several
+// parameters); one that addresses the cursor otherwise (a VT52) is driven by
+// the strings of its own entry, in `own`.  A terminal without cursor
+// addressing is refused before anything is drawn.
 struct TermCaps {
   bool color = true;          // eight colours or more
   bool bright_backs = false;  // sixteen: bright backgrounds of their own
@@ -26,6 +28,14 @@ struct TermCaps {
   std::string cursor_hidden = "\x1b[?25l";
   std::string cursor_normal = "\x1b[?12l\x1b[?25h";
   std::string cursor_block = "\x1b[?12;25h";
+  std::string bell = "\x07";  // the terminal's bell, or its flash where it has no bell
+  // A terminal that is not ANSI: its cursor move to each cell (row by row),
+  // its clear-screen, and its attribute strings (empty where it has none).
+  struct Own {
+    std::vector<std::string> cup;
+    std::string clear, sgr0, bold, rev, smul;
+  };
+  std::optional<Own> own;
 };
 
 // The look of a cell on the terminal.

@@ -49,6 +49,8 @@ class Terminal {
   virtual void set_cursor_shape(CursorShape shape) = 0;
   // The program's standard output ("No mouse installed").
   virtual void write_stdout(std::string_view text) = 0;
+  // The bell: a beep, or the terminal's flash where it has no bell.
+  virtual void bell() = 0;
 };
 
 // Ends a scripted run: a wait found no more input in the script.
@@ -83,6 +85,8 @@ class ScriptedTerminal : public Terminal {
   CursorShape cursor_shape() const { return shape_; }
   void write_stdout(std::string_view text) override { stdout_ += text; }
   const std::string& stdout_text() const { return stdout_; }
+  void bell() override { ++bells_; }
+  int bells() const { return bells_; }
   int presents() const { return presents_; }
 
   // The terminal's own record of what it received: each present that
@@ -108,6 +112,7 @@ class ScriptedTerminal : public Terminal {
   CursorShape shape_ = CursorShape::Underline;
   std::string stdout_;
   int presents_ = 0;
+  int bells_ = 0;
   int empty_polls_ = 0;
   bool keep_ = false;
   std::vector<std::vector<std::string>> kept_;

@@ -185,6 +185,9 @@ void load_arrays(Run& run, bool rebuild_all) {
                {"CODE1.ARR", "TWO", &run.A2, MAKE_1CODE},
                {"CODE2.ARR", "TWO", &run.A3, MAKE_2CODE}};
   int line = 60;
+  // The arrays' messages ("Making billing code arrays") go when the arrays
+  // are made: the printer question that follows stands alone.
+  ScreenGuard messages(run.screen, 12, 0, 13, 79);
   for (auto& l : loads) {
     proc.line(++line);
     run.use_prog_dir();

@@ -80,10 +80,11 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   office.db.close_all();
   EXPECT_EQ(office.run.A1, (std::vector<std::string>{"SMITH JOHN -            100001"}));
 
-  // That start was not ended either, so the next one rebuilds again (a key
-  // ends its message, a key the logo takes); its Quit ends the run cleanly.
+  // That start was not ended either, so the next one rebuilds again; keys
+  // typed ahead are kept past its message and the logo for the menu, whose
+  // Quit ends the run cleanly.
   office.run.lock.reset();
-  office.type("  QY");
+  office.type("QY");
   EXPECT_EQ(app::run_program(office.run, menus::M_).code, 0);
   office.run.lock.reset();
   run::OfficeLock next(office.dir, "lawdesk", true);
@@ -100,8 +101,8 @@ TEST(OfficeLock, NToARetryIsACleanEndOnceTheStartHasRebuilt) {
     const char* keys;
     bool marked_after;
   } const cases[] = {
-      // The logo's key, Docket (its table is gone), N.
-      {"in the Docket menu", false, " DN", false},
+      // Docket (its table is gone), N: typed ahead, kept past the logo.
+      {"in the Docket menu", false, "DN", false},
       // The rebuild after the unclean end cannot open the docket table.
       {"in the rebuild after an unclean end", true, "N", true},
   };

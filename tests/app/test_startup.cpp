@@ -371,6 +371,6 @@ TEST(Program, FailuresEndWithTheirExitCode) {
   EXPECT_EQ(cut.row(0).substr(0, 23), "Proc NAMEINFO line 90, ");
 
   support::TestOffice quits(o);
-  quits.type("N QY");  // no printer, a key the logo takes, then Quit, Yes
+  quits.type("NQY");  // no printer, then Quit, Yes (typed ahead: kept past the logo)
   EXPECT_EQ(app::run_program(quits.run, menus::M_).code, 0);
 }

@@ -243,6 +243,26 @@ TEST_F(Closing, AnEmptySearchAsksAgain) {
   EXPECT_EQ(o.db["CURRENT"].count([](const data::Area& a) { return a.deleted(); }), 0);
 }
 
+// The bell of "no client with that name" and of "case NOT closed" is a beep
+// of the terminal, never a character on the screen.
+TEST_F(Closing, TheBellRingsAndTakesNoGlyph) {
+  capture_on_f10();
+  answer(o, {"ZZZ"});
+  o.key(' ');  // ends the message's pause
+  o.key(keys::F10);
+  answer(o, {"ADAMS ANN"});
+  o.type("n");
+  o.key(keys::F10);
+  o.key(' ');
+  o.key(keys::Esc);
+  o.key(' ');
+  EXPECT_TRUE(visit());
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0][15].substr(25, 37), " no client with that name - try again");
+  EXPECT_EQ(shots[1][21].substr(15, 32), " case NOT closed because you did");
+  EXPECT_EQ(o.terminal.bells(), 2);
+}
+
 // The screen's texts, and an answer other than Y, which marks nothing.
 TEST_F(Closing, AnAnswerOtherThanYClosesNothing) {
   capture_on_f10();

@@ -36,7 +36,8 @@ def main():
             t.send("f")
             t.wait_for("table or (ESC) to exit", row=6)
             t.send("100100")
-            t.wait_for("no client with that name - try again", row=15)
+            rows = t.wait_for("no client with that name - try again", row=15)
+            assert rows[15][25] == " ", rows[15]  # the bell rang: no glyph in its place
             t.send_key("Enter")
             t.send("9999")  # what an opened casefile would take as its number
             rows = t.wait_for("9999", row=6)  # typed into the search prompt again

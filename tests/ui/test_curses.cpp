@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/curses_terminal.h"
 #include "ui/keys.h"
@@ -13,6 +15,57 @@
 namespace {
 
 namespace k = ui::keys;
+
+// Every terminal whose terminfo entry places the cursor is taken, padding
+// and all (vt100's "$<5>"); the ANSI ones are driven by the ANSI sequences,
+// the others (vt52) by their own strings; one that cannot place the cursor
+// is refused.
+TEST(TerminalTypes, EveryTypeThatPlacesTheCursorIsTaken) {
+  struct Case {
+    const char* term;
+    bool ansi;
+  };
+  const Case taken[] = {
+      {"vt100", true},           {"vt102", true}, {"vt220", true},          {"ansi", true},
+      {"linux", true},           {"xterm", true}, {"xterm-256color", true}, {"screen", true},
+      {"screen-256color", true}, {"tmux", true},  {"tmux-256color", true},  {"rxvt-unicode", true},
+      {"vt52", false},
+  };
+  for (const Case& c : taken) {
+    SCOPED_TRACE(c.term);
+    std::optional<ui::TermCaps> caps;
+    ASSERT_NO_THROW(caps = ui::terminal_caps(c.term));
+    EXPECT_EQ(!caps->own.has_value(), c.ansi);
+    EXPECT_EQ(caps->bell, "\x07");
+    // No padding is ever sent.
+    for (const std::string* s : {&caps->cursor_hidden, &caps->cursor_normal, &caps->cursor_block})
+      EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
+  }
+  const ui::TermCaps vt52 = ui::terminal_caps("vt52");
+  ASSERT_TRUE(vt52.own.has_value());
+  EXPECT_EQ(vt52.own->cup.at(0), "\x1bY  ");
+  EXPECT_EQ(vt52.own->cup.at(24 * 80 + 79), "\x1bY8o");
+  EXPECT_FALSE(vt52.color);
+  for (const char* refused : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_THROW(ui::terminal_caps(refused), ui::TerminalRefused);
+  }
+}
+
+// A terminal driven by its own strings is sent its own cursor moves and
+// attributes, never an ANSI sequence.
+TEST(TerminalTypes, ATerminalOfItsOwnIsSentItsOwnStrings) {
+  const ui::TermCaps vt52 = ui::terminal_caps("vt52");
+  ui::TermOutput out(vt52);
+  std::vector<ui::Cell> cells(static_cast<size_t>(ui::Screen::kRows * ui::Screen::kCols),
+                              ui::Cell{' ', 0x07});
+  ui::TermCursor cursor;
+  const std::string first = out.update(cells, cursor);
+  EXPECT_EQ(first.find("\x1b["), std::string::npos);
+  EXPECT_EQ(first.rfind(vt52.own->clear, 0), 0u);
+  cells[static_cast<size_t>(3 * 80 + 10)] = ui::Cell{'A', 0x07};
+  EXPECT_EQ(out.update(cells, cursor), "\x1bY#*A");  // row 3, column 10
+}
 
 TEST(CursesKeysTest, FunctionKeysOfCurses) {
   struct Case {

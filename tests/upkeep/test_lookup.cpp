@@ -277,6 +277,7 @@ TEST(Rindex, RebuildsEveryIndexAndLeavesTablesClosed) {
   office.db.use("CURRENT");
   office.db.current().delete_record();
   office.db.close();
+  office.terminal.keep_presents(true);
   run::RINDEX(office.run);
   for (const char* f : {"CURRNMBR.NTX", "CURRNAME.NTX", "CLOSNMBR.NTX", "CLOSNAME.NTX",
                         "SFILE_NMBR.NTX", "CODE.NTX", "REMCAL.NTX", "CRITICAL.NTX", "FILENMBR.NTX"})
@@ -285,5 +286,8 @@ TEST(Rindex, RebuildsEveryIndexAndLeavesTablesClosed) {
   // The deleted record is in the rebuilt index.
   office.db.use("CURRENT", {"CURRNMBR"});
   EXPECT_TRUE(office.db.current().seek("100001"));
-  EXPECT_EQ(office.text(11, 26, 18), "Rebuilding indexes");
+  // The last message was shown in its box; the box goes with the rebuild.
+  ASSERT_FALSE(office.terminal.kept().empty());
+  EXPECT_EQ(office.terminal.kept().back()[11].substr(26, 18), "Rebuilding indexes");
+  for (int r = 10; r <= 13; ++r) EXPECT_EQ(office.text(r, 24, 33), std::string(33, ' ')) << r;
 }
