@@ -1,5 +1,11 @@
 #include "app/recovery.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "base/error.h"
 #include "base/files.h"
 #include "billing/bill_store.h"
@@ -50,6 +56,32 @@ constexpr Finisher kFinishers[] = {
     {billing::kBillStep, billing::finish_bills},
 };
 
+// LAWDESK.JNL renamed LAWDESK-YYYYMMDD.JNL (-2, -3 ... when taken) and the
+// rename synced; gives the line that says what it was and what to check.
+std::string set_aside_journal(run::Run& run, const std::filesystem::path& dir,
+                              const std::string& what) {
+  namespace fs = std::filesystem;
+  const std::optional<fs::path> file = base::find_file(dir, run::kJournalFile);
+  if (!file) return "";
+  const std::string stem = "LAWDESK-" + run.clock.today().dtos();
+  fs::path to;
+  for (int n = 1;; ++n) {
+    to = dir / (stem + (n > 1 ? "-" + std::to_string(n) : "") + ".JNL");
+    if (!base::file_exists(dir, to.filename().string())) break;
+  }
+  run::with_retry(run, [&] {
+    if (::rename(file->c_str(), to.c_str()) != 0)
+      throw base::FileError(run::kJournalFile, errno, "cannot replace " + file->string());
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+      ::fsync(d);
+      ::close(d);
+    }
+  });
+  return std::string(run::kJournalFile) + " (" + what + ") kept as " + to.filename().string() +
+         "; check the last step";
+}
+
 }  // namespace
 
 std::vector<std::string> finish_interrupted(run::Run& run) {
@@ -65,14 +97,22 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
   if (std::optional<std::string> cut = printer::recover_print_job(dir / printer::kJobRecordFile))
     said.push_back(*cut);
 
-  if (const std::optional<run::Journal> journal = run::Journal::read(dir)) {
+  // A journal that cannot be read, or of a step this program cannot
+  // finish, is set aside under a dated name so that the start goes on.
+  std::optional<run::Journal> journal;
+  try {
+    journal = run::Journal::read(dir);
+  } catch (const base::DataError&) {
+    said.push_back(set_aside_journal(run, dir, "no journal"));
+  }
+  if (journal) {
     const Finisher* f = nullptr;
     for (const Finisher& k : kFinishers)
       if (journal->step() == k.step) f = &k;
     if (f == nullptr)
-      throw base::DataError(std::string(run::kJournalFile) + " holds a step this program cannot " +
-                            "finish: " + journal->step());
-    said.push_back(f->finish(run, *journal));
+      said.push_back(set_aside_journal(run, dir, "step " + journal->step()));
+    else
+      said.push_back(f->finish(run, *journal));
   }
 
   // Closing casefiles keeps its own record of a move under way.

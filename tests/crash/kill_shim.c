@@ -150,6 +150,17 @@ static void changing_path(const char* path) {
   syscall(SYS_close, fd);
 }
 
+/* A name about to be removed or replaced: its inode, once it has no other
+ * name, may come back as a new file's, which must not take its content. */
+static void forgetting(const char* path) {
+  if (!power()) return;
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) return;
+  struct durable* d = find(st.st_dev, st.st_ino);
+  if (d == NULL) return;
+  *d = files[--nfiles];
+}
+
 static void synced(int fd) {
   if (!power()) return;
   struct stat st;
@@ -331,36 +342,42 @@ int truncate(const char* path, off_t length) {
 int rename(const char* from, const char* to) {
   REAL(rename);
   if (hit()) die();
+  forgetting(to);
   return real_rename(from, to);
 }
 
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   REAL(renameat);
   if (hit()) die();
+  if (fd2 == AT_FDCWD) forgetting(to);
   return real_renameat(fd1, from, fd2, to);
 }
 
 int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   REAL(renameat2);
   if (hit()) die();
+  if (fd2 == AT_FDCWD) forgetting(to);
   return real_renameat2(fd1, from, fd2, to, flags);
 }
 
 int unlink(const char* path) {
   REAL(unlink);
   if (hit()) die();
+  forgetting(path);
   return real_unlink(path);
 }
 
 int unlinkat(int fd, const char* path, int flags) {
   REAL(unlinkat);
   if (hit()) die();
+  if (fd == AT_FDCWD) forgetting(path);
   return real_unlinkat(fd, path, flags);
 }
 
 int remove(const char* path) {
   REAL(remove);
   if (hit()) die();
+  forgetting(path);
   return real_remove(path);
 }
 
