@@ -510,13 +510,25 @@ struct Maker {
 
 }  // namespace
 
+// The first 90,000 numbers are digits: the first one to nine, the last four
+// counting.  The numbers past them have a letter third ("15A123"), so they
+// meet none of those: the first character one of 35 (a digit or a letter),
+// the third one of 26 letters, the last three counting.
 std::string casefile_number(const Plan& plan, int i) {
-  (void)plan;
   static const char kPlain[] = "01235679";
+  static const char kFirst[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   char out[16];
-  int tail = static_cast<int>((static_cast<int64_t>(i) * 7919) % 10000);
   char second = carried(plan, i) ? (i % 2 ? '8' : '4') : kPlain[i % 8];
-  std::snprintf(out, sizeof out, "%c%c%04d", static_cast<char>('1' + i / 10000), second, tail);
+  if (i < 90000) {
+    int tail = static_cast<int>((static_cast<int64_t>(i) * 7919) % 10000);
+    std::snprintf(out, sizeof out, "%c%c%04d", static_cast<char>('1' + i / 10000), second, tail);
+    return out;
+  }
+  const int j = i - 90000;
+  const int r = j % 26000;
+  const int tail = static_cast<int>((static_cast<int64_t>(r % 1000) * 7919) % 1000);
+  std::snprintf(out, sizeof out, "%c%c%c%03d", kFirst[j / 26000], second,
+                static_cast<char>('A' + r / 1000), tail);
   return out;
 }
 
@@ -526,8 +538,8 @@ bool carried(const Plan& plan, int i) {
 }
 
 void make(const fs::path& dir, const Plan& plan) {
-  if (plan.casefiles < 1 || plan.casefiles > 90000)
-    throw std::invalid_argument("casefiles must be 1 to 90,000");
+  if (plan.casefiles < 1 || plan.casefiles > kMostCasefiles)
+    throw std::invalid_argument("casefiles must be 1 to 999,999");
   if (plan.entries < 0 || plan.docket < 0)
     throw std::invalid_argument("counts must not be negative");
   fs::create_directories(dir);

@@ -4,8 +4,9 @@
 // every index file is built from them.
 //
 // What the office holds (all of it from the seed, the same every time):
-// - CURRENT: `casefiles` casefiles with unique six-digit numbers (the
-//   first digit 1 to 9, the last four counting), client names with shared
+// - CURRENT: `casefiles` casefiles with unique six-character numbers (the
+//   first 90,000 digits, the first 1 to 9 and the last four counting; those
+//   past them with a letter third), client names with shared
 //   surnames, addresses, some on hold, some of code "5", some with an
 //   OPA_MEMO text, and balances (BEGIN_BAL, PREV_BAL, TPREV_BAL).  About
 //   `carried_percent` of them have "4" or "8" as the second character: the
@@ -45,8 +46,11 @@
 
 namespace bigoffice {
 
+// The most casefiles an office is made with: six characters number them.
+constexpr int kMostCasefiles = 999999;
+
 struct Plan {
-  int casefiles = 1000;  // at most 90,000
+  int casefiles = 1000;  // at most kMostCasefiles
   int entries = 10000;
   int docket = 2000;
   int carried_percent = 10;

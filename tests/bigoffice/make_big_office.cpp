@@ -27,7 +27,7 @@ void help() {
             << "Makes a large office in DIR (an empty or missing directory) in seconds, for\n"
                "tests and benchmarks: the tables written directly, then every index built.\n\n"
                "  --casefiles N        casefiles in CURRENT (default "
-            << d.casefiles << ", at most 90000)\n"
+            << d.casefiles << ", at most " << bigoffice::kMostCasefiles << ")\n"
             << "  --entries M          entries in SERVICE (default " << d.entries << ")\n"
             << "  --docket K           docket entries in REMCAL (default " << d.docket << ")\n"
             << "  --carried P          percent of casefiles whose entries are carried (default "

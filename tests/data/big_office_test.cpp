@@ -80,4 +80,28 @@ TEST(BigOffice, TablesAndIndexesAgree) {
     EXPECT_TRUE(db.file_exists(f)) << f;
 }
 
+// Every casefile number of the largest office is six characters, none
+// twice, none of CLOSED's (a first "0"), and its second character tells
+// whether its entries are carried; the numbers of the first 90,000 are
+// those offices were always made with.
+TEST(BigOffice, NumbersUpToTheMost) {
+  bigoffice::Plan plan;
+  plan.casefiles = bigoffice::kMostCasefiles;
+  std::set<std::string> numbers;
+  for (int i = 0; i < plan.casefiles; ++i) {
+    const std::string n = bigoffice::casefile_number(plan, i);
+    ASSERT_EQ(n.size(), 6u) << i;
+    ASSERT_NE(n[0], '0') << n;
+    ASSERT_EQ(bigoffice::carried(plan, i), n[1] == '4' || n[1] == '8') << n;
+    ASSERT_TRUE(numbers.insert(n).second) << n << " twice";
+  }
+  EXPECT_EQ(bigoffice::casefile_number(plan, 0), "140000");
+  EXPECT_EQ(bigoffice::casefile_number(plan, 89999), "992081");
+  EXPECT_EQ(bigoffice::casefile_number(plan, 90000).substr(2), "A000");
+
+  datatest::TempDir dir;
+  plan.casefiles = bigoffice::kMostCasefiles + 1;
+  EXPECT_THROW(bigoffice::make(dir.path / "office", plan), std::invalid_argument);
+}
+
 }  // namespace

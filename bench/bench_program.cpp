@@ -1,0 +1,715 @@
+// What the user gets: the real `lawdesk` started in a pseudo-terminal of 80
+// x 25 on offices the benchmark makes itself (bigoffice: 20 entries and 5
+// docket entries per casefile), its output read as a terminal reads it
+// (every byte counted and drawn on a screen of cells here), keys typed as a
+// user types them, and each step timed from its key to the screen the step
+// ends on:
+//
+//   PrintAll    Clients / Billing / Print / Bills, "R" and Enter on an empty
+//               beginning number, to the "S", "R" or "ESC" question again;
+//   Close       Clients / Billing / Clear, "zero", to the billing menu;
+//   Reindex     Utilities / Files, to the Utilities menu taking keys again;
+//   Startup     from the start of the program, with a key on the logo, to
+//               the main menu taking keys (each run ends with Quit / Yes, so
+//               every start is a clean one);
+//   StartupAfterHangup
+//               the same start after a run whose terminal was closed at the
+//               main menu (SIGHUP).
+//
+// Each step's floor is measured right after it on the same office: the
+// tables the step reads, read once, plus the bytes it must write (the bills;
+// CURRENT's new balances and CODEFIVE's additions) and one fsync.  The
+// reindex is measured against its limit and SQLite's index build (both by
+// bench_engine's measuring process on the same office); start-up against
+// its budget (50 ms to 50,000 casefiles, 100 ms above).  Counters: "ratio"
+// the step's time over its floor, "peak_MiB" the program's peak resident
+// memory in that run, "tty_reads" the reads of it that it took, "tty_KiB" what reached the terminal
+// during the step.
+//
+//   bench_program [--benchmark_filter=PrintAll/10000] [--benchmark_repetitions=5]
+//
+// $LAWDESK_PROGRAM names another lawdesk to run (an older build, to compare).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "big_office.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// ---- a terminal of 80 x 25 cells ----
+
+// What the program's output draws: cursor moves (CSI row;col H, CSI n G and
+// the relative ones), clears, and characters in UTF-8.  Colours and modes
+// change nothing here.
+class Cells {
+ public:
+  static constexpr int kRows = 25, kCols = 80;
+  Cells() { clear(); }
+
+  void feed(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) byte(static_cast<unsigned char>(p[i]));
+  }
+
+  std::string row(int r) const {
+    std::string out;
+    for (char32_t c : cells_[static_cast<size_t>(r)]) utf8(out, c);
+    return out;
+  }
+  bool has(const std::string& text, int r = -1) const {
+    if (r >= 0) return row(r).find(text) != std::string::npos;
+    for (int i = 0; i < kRows; ++i)
+      if (row(i).find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool starts(int r, const std::string& text) const { return row(r).rfind(text, 0) == 0; }
+  std::string text() const {
+    std::string out;
+    for (int i = 0; i < kRows; ++i) out += row(i) + "\n";
+    return out;
+  }
+
+ private:
+  static void utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  void clear() {
+    for (auto& r : cells_) r.fill(U' ');
+  }
+  void put(char32_t c) {
+    if (col_ >= kCols) {
+      col_ = 0;
+      if (row_ < kRows - 1) ++row_;
+    }
+    cells_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = c;
+    ++col_;
+  }
+  int param(size_t i, int dflt) const {
+    return i < params_.size() && params_[i] > 0 ? params_[i] : dflt;
+  }
+  void csi(char final) {
+    auto clamp = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    if (private_) return;  // modes: nothing drawn
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = clamp(param(0, 1) - 1, kRows - 1);
+        col_ = clamp(param(1, 1) - 1, kCols - 1);
+        break;
+      case 'G':
+        col_ = clamp(param(0, 1) - 1, kCols - 1);
+        break;
+      case 'A':
+        row_ = clamp(row_ - param(0, 1), kRows - 1);
+        break;
+      case 'B':
+        row_ = clamp(row_ + param(0, 1), kRows - 1);
+        break;
+      case 'C':
+        col_ = clamp(col_ + param(0, 1), kCols - 1);
+        break;
+      case 'D':
+        col_ = clamp(col_ - param(0, 1), kCols - 1);
+        break;
+      case 'J':
+        if (params_.empty() || params_[0] == 0) {
+          for (int c = col_; c < kCols; ++c) cells_[static_cast<size_t>(row_)][c] = U' ';
+          for (int r = row_ + 1; r < kRows; ++r) cells_[static_cast<size_t>(r)].fill(U' ');
+        } else {
+          clear();
+        }
+        break;
+      case 'K':
+        for (int c = col_; c < kCols; ++c) cells_[static_cast<size_t>(row_)][c] = U' ';
+        break;
+      case 'X':
+        for (int c = col_; c < kCols && c < col_ + param(0, 1); ++c)
+          cells_[static_cast<size_t>(row_)][c] = U' ';
+        break;
+      default:
+        break;
+    }
+  }
+  void byte(unsigned char b) {
+    switch (state_) {
+      case State::Text:
+        if (utf_left_ > 0 && (b & 0xC0) == 0x80) {
+          utf_ = (utf_ << 6) | (b & 0x3F);
+          if (--utf_left_ == 0) put(utf_);
+          return;
+        }
+        utf_left_ = 0;
+        if (b == 0x1b) {
+          state_ = State::Esc;
+        } else if (b == '\r') {
+          col_ = 0;
+        } else if (b == '\n') {
+          if (row_ < kRows - 1) ++row_;
+        } else if (b == '\b') {
+          if (col_ > 0) --col_;
+        } else if (b >= 0xF0) {
+          utf_ = b & 0x07;
+          utf_left_ = 3;
+        } else if (b >= 0xE0) {
+          utf_ = b & 0x0F;
+          utf_left_ = 2;
+        } else if (b >= 0xC0) {
+          utf_ = b & 0x1F;
+          utf_left_ = 1;
+        } else if (b >= 0x20 && b < 0x7F) {
+          put(b);
+        }
+        return;
+      case State::Esc:
+        if (b == '[') {
+          state_ = State::Csi;
+          params_.clear();
+          have_param_ = false;
+          private_ = false;
+        } else if (b == '(' || b == ')') {
+          state_ = State::Charset;
+        } else if (b == ']') {
+          state_ = State::Osc;
+        } else {
+          state_ = State::Text;
+        }
+        return;
+      case State::Charset:
+        state_ = State::Text;
+        return;
+      case State::Osc:
+        if (b == 0x07 || b == 0x1b) state_ = State::Text;
+        return;
+      case State::Csi:
+        if (b >= '0' && b <= '9') {
+          if (!have_param_) params_.push_back(0);
+          have_param_ = true;
+          params_.back() = params_.back() * 10 + (b - '0');
+        } else if (b == ';') {
+          if (!have_param_) params_.push_back(0);
+          have_param_ = false;
+        } else if (b == '?' || b == '>' || b == '=') {
+          private_ = true;
+        } else if (b >= 0x40 && b <= 0x7E) {
+          csi(static_cast<char>(b));
+          state_ = State::Text;
+        }
+        return;
+    }
+  }
+
+  enum class State { Text, Esc, Csi, Charset, Osc };
+  std::array<std::array<char32_t, kCols>, kRows> cells_{};
+  int row_ = 0, col_ = 0;
+  State state_ = State::Text;
+  std::vector<int> params_;
+  bool have_param_ = false;
+  bool private_ = false;
+  char32_t utf_ = 0;
+  int utf_left_ = 0;
+};
+
+// ---- the program in a pseudo-terminal ----
+
+class Program {
+ public:
+  Program(const fs::path& office) {
+    winsize ws{};
+    ws.ws_row = Cells::kRows;
+    ws.ws_col = Cells::kCols;
+    start_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) {
+      if (chdir(office.c_str()) != 0) _exit(127);
+      setenv("TERM", "xterm", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      const char* program = std::getenv("LAWDESK_PROGRAM");
+      execl(program != nullptr ? program : LAWDESK_BINARY, "lawdesk", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Program() {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Clock::time_point started() const { return start_; }
+  const Cells& screen() const { return cells_; }
+
+  void send(const std::string& keys) {
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      throw std::runtime_error("cannot type into the terminal");
+  }
+  // Reads the terminal until `done` holds for the screen; the time it
+  // first held.
+  Clock::time_point wait(const std::function<bool(const Cells&)>& done, const char* what,
+                         double timeout = 900) {
+    const auto t0 = Clock::now();
+    while (!done(cells_)) {
+      if (since(t0) > timeout)
+        throw std::runtime_error(std::string("no ") + what + " on the screen:\n" + cells_.text());
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 1000) < 0) continue;
+      if (!drain()) throw std::runtime_error(std::string("the program ended before ") + what);
+    }
+    return Clock::now();
+  }
+  Clock::time_point wait_for(const std::string& text, int row = -1, double timeout = 900) {
+    return wait([&](const Cells& c) { return c.has(text, row); }, text.c_str(), timeout);
+  }
+  // The terminal's bytes and reads since the last call.
+  std::pair<uint64_t, uint64_t> take_counts() {
+    auto out = std::make_pair(bytes_, reads_);
+    bytes_ = reads_ = 0;
+    return out;
+  }
+  // Quit / Yes from the main menu; the program's exit code.
+  int quit() {
+    wait_for("Quit Clients Docket Utilities", 0);
+    send("q");
+    wait_for("No Yes", 0);
+    send("y");
+    return wait_exit();
+  }
+  // The window closed: the terminal hung up.
+  int hang_up() {
+    close(master_);
+    master_ = -1;
+    return wait_exit();
+  }
+  double peak_mib() const { return static_cast<double>(usage_.ru_maxrss) / 1024.0; }
+  // The program's exit code once it has ended (its output read to the end).
+  int wait_exit() {
+    if (master_ >= 0) {
+      const auto t0 = Clock::now();
+      while (drain() && since(t0) < 60) {
+        pollfd p{master_, POLLIN, 0};
+        poll(&p, 1, 100);
+        int status = 0;
+        if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+          reaped_ = true;
+          return exit_code(status);
+        }
+      }
+    }
+    int status = 0;
+    wait4(pid_, &status, 0, &usage_);
+    reaped_ = true;
+    return exit_code(status);
+  }
+
+ private:
+  // Reads what is there; false once the program has closed the terminal.
+  bool drain() {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        bytes_ += static_cast<uint64_t>(n);
+        ++reads_;
+        cells_.feed(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+      return false;
+    }
+  }
+  static int exit_code(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  rusage usage_{};
+  Clock::time_point start_;
+  Cells cells_;
+  uint64_t bytes_ = 0, reads_ = 0;
+};
+
+// ---- offices ----
+
+fs::path scratch_root() {
+  static fs::path root = [] {
+    std::string t = (fs::temp_directory_path() / "lawdesk-program-XXXXXX").string();
+    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("no scratch directory");
+    return fs::path(t);
+  }();
+  return root;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ec;
+    fs::remove_all(scratch_root(), ec);
+  }
+};
+
+bigoffice::Plan plan_for(int casefiles) {
+  bigoffice::Plan s;
+  s.casefiles = casefiles;
+  s.entries = casefiles * 20;
+  s.docket = casefiles * 5;
+  s.settings = true;
+  s.arrays = true;
+  return s;
+}
+
+// The office of that size, made once for the run; never changed.
+const fs::path& office(int casefiles) {
+  static std::map<int, fs::path> made;
+  auto it = made.find(casefiles);
+  if (it != made.end()) return it->second;
+  fs::path dir = scratch_root() / ("office-" + std::to_string(casefiles));
+  bigoffice::make(dir, plan_for(casefiles));
+  ::sync();
+  return made.emplace(casefiles, dir).first->second;
+}
+
+// A copy of the office for a step that changes it, on the disk before
+// anything is measured.
+fs::path copy_of(int casefiles) {
+  static int n = 0;
+  fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
+  fs::copy(office(casefiles), to, fs::copy_options::recursive);
+  ::sync();
+  return to;
+}
+
+uintmax_t size_of(const fs::path& f) {
+  std::error_code ec;
+  uintmax_t n = fs::file_size(f, ec);
+  return ec ? 0 : n;
+}
+
+std::string read_file(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The bytes of the fields of a table's records that differ between two of
+// its versions: every record's width of each field changed in any record.
+uint64_t changed_field_bytes(const std::string& before, const std::string& after) {
+  auto u16 = [](const std::string& s, size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(s[at]) |
+                               (static_cast<uint8_t>(s[at + 1]) << 8));
+  };
+  auto u32 = [&](const std::string& s, size_t at) { return u16(s, at) | (u16(s, at + 2) << 16); };
+  if (before.size() < 32 || after.size() < 32) return 0;
+  const size_t header = u16(after, 8), reclen = u16(after, 10);
+  const size_t count = std::min(u32(before, 4), u32(after, 4));
+  std::vector<std::pair<size_t, size_t>> fields;  // offset in the record, width
+  for (size_t at = 32, off = 1; at + 32 <= header && after[at] != '\x0d'; at += 32) {
+    const size_t w = static_cast<uint8_t>(after[at + 16]);
+    fields.emplace_back(off, w);
+    off += w;
+  }
+  uint64_t bytes = 0;
+  for (auto [off, w] : fields) {
+    for (size_t r = 0; r < count; ++r) {
+      const size_t at = header + r * reclen + off;
+      if (at + w > before.size() || at + w > after.size()) break;
+      if (before.compare(at, w, after, at, w) != 0) {
+        bytes += static_cast<uint64_t>(w) * count;
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+// One sequential read of the files, then `bytes` written to a new file and
+// synced.
+double floor_of(const fs::path& dir, const std::vector<std::string>& files, uint64_t bytes) {
+  auto t0 = Clock::now();
+  std::vector<char> buf(1 << 20);
+  uint64_t sum = 0;
+  for (const auto& f : files) {
+    int fd = open((dir / f).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;)
+      sum += static_cast<uint64_t>(buf[0]) + static_cast<uint64_t>(n);
+    close(fd);
+  }
+  int fd = open((dir / "FLOOR.OUT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (uint64_t done = 0; done < bytes;) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - done));
+    ssize_t w = write(fd, buf.data(), n);
+    if (w <= 0) break;
+    done += static_cast<uint64_t>(w);
+  }
+  fsync(fd);
+  close(fd);
+  fs::remove(dir / "FLOOR.OUT");
+  benchmark::DoNotOptimize(sum);
+  return since(t0);
+}
+
+// The program at its main menu, the logo's wait ended by a key.
+void to_main_menu(Program& p) {
+  p.wait_for("Hit F-1 for help");
+  p.wait_for("Menu is -> Main", 24);
+  p.send(" ");
+}
+
+void menu(Program& p, const std::string& letter, const std::string& bar) {
+  p.send(letter);
+  p.wait_for(bar, 0);
+}
+
+struct Step {
+  double seconds = 0;
+  uint64_t tty_bytes = 0, tty_reads = 0;
+  double peak_mib = 0;
+};
+
+void report(benchmark::State& state, const Step& step, double floor) {
+  state.SetIterationTime(step.seconds);
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["ratio"] = step.seconds / floor;
+  state.counters["peak_MiB"] = step.peak_mib;
+  state.counters["tty_KiB"] = static_cast<double>(step.tty_bytes) / 1024.0;
+  state.counters["tty_reads"] = static_cast<double>(step.tty_reads);
+}
+
+void end(Program& p, Step& step) {
+  const int code = p.quit();
+  if (code != 0) throw std::runtime_error("the program ended with " + std::to_string(code));
+  step.peak_mib = p.peak_mib();
+}
+
+const char* const kPrompt = "Enter \"S\", \"R\" or \"ESC\"";
+
+void BM_PrintAll(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    fs::path dir = copy_of(casefiles);
+    Step step;
+    {
+      Program p(dir);
+      to_main_menu(p);
+      menu(p, "c", "Return Billing Casefiles");
+      menu(p, "b", "Return Add Print Edit Clear");
+      menu(p, "p", "Return Bills Preview Entries Summary");
+      p.send("b");
+      p.wait_for(kPrompt);
+      p.send("R");
+      p.wait_for("[(CR) to print all cases]");
+      p.take_counts();
+      const auto t0 = Clock::now();
+      p.send("\r");
+      const auto t1 = p.wait(
+          [](const Cells& c) { return c.has(kPrompt) && !c.has("[(CR) to print all cases]"); },
+          "end of the bill run");
+      step.seconds = std::chrono::duration<double>(t1 - t0).count();
+      std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+      p.send("\x1b");
+      p.wait_for("Return Bills Preview Entries Summary", 0);
+      p.send("\x1b");
+      p.wait_for("Return Add Print Edit Clear", 0);
+      p.send("\x1b");
+      p.wait_for("Return Billing Casefiles", 0);
+      p.send("\x1b");
+      end(p, step);
+    }
+    const uint64_t bills = size_of(dir / "LPT1.PRN");
+    const double floor =
+        floor_of(dir, {"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF", "TWO.DBF"}, bills);
+    report(state, step, floor);
+    state.counters["bills_MiB"] = static_cast<double>(bills) / (1 << 20);
+    fs::remove_all(dir);
+  }
+}
+
+void BM_Close(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    fs::path dir = copy_of(casefiles);
+    const std::string current = read_file(dir / "CURRENT.DBF");
+    const uintmax_t codefive = size_of(dir / "CODEFIVE.DBF");
+    Step step;
+    {
+      Program p(dir);
+      to_main_menu(p);
+      menu(p, "c", "Return Billing Casefiles");
+      menu(p, "b", "Return Add Print Edit Clear");
+      p.send("c");
+      p.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM");
+      p.take_counts();
+      const auto t0 = Clock::now();
+      p.send("zero");
+      const auto t1 = p.wait(
+          [](const Cells& c) {
+            return c.starts(0, "Return Add Print Edit Clear") && !c.has("TYPE -ZERO-") &&
+                   !c.has("MONTH END CLOSE");
+          },
+          "end of the close");
+      step.seconds = std::chrono::duration<double>(t1 - t0).count();
+      std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+      p.send("\x1b");
+      p.wait_for("Return Billing Casefiles", 0);
+      p.send("\x1b");
+      end(p, step);
+    }
+    const uint64_t must = changed_field_bytes(current, read_file(dir / "CURRENT.DBF")) +
+                          (size_of(dir / "CODEFIVE.DBF") - codefive);
+    const double floor = floor_of(dir, {"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF"}, must);
+    report(state, step, floor);
+    state.counters["must_write_MiB"] = static_cast<double>(must) / (1 << 20);
+    fs::remove_all(dir);
+  }
+}
+
+// bench_engine's measuring process on the office: its seconds.
+double engine_measure(const std::string& what, const fs::path& dir) {
+  std::string cmd =
+      std::string(BENCH_ENGINE_BINARY) + " --measure " + what + " '" + dir.string() + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (f == nullptr) throw std::runtime_error("cannot start bench_engine");
+  double s = 0;
+  if (std::fscanf(f, "%lf", &s) != 1) s = 0;
+  pclose(f);
+  return s;
+}
+
+void BM_Reindex(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    fs::path dir = copy_of(casefiles);
+    Step step;
+    {
+      Program p(dir);
+      to_main_menu(p);
+      menu(p, "u", "Return Files Name Lookup Printer");
+      p.take_counts();
+      // "r" (Return) typed ahead: the Utilities menu reads it once the
+      // reindex is done.  (Esc would add the terminal's escape delay.)
+      const auto t0 = Clock::now();
+      p.send("fr");
+      const auto t1 = p.wait_for("Quit Clients Docket Utilities", 0);
+      step.seconds = std::chrono::duration<double>(t1 - t0).count();
+      std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+      end(p, step);
+    }
+    const double limit = engine_measure("limit", dir);
+    const double lite = engine_measure("sqlite-reindex", dir);
+    report(state, step, limit);
+    state.counters["vs_sqlite"] = lite > 0 ? step.seconds / lite : 0;
+    fs::remove_all(dir);
+  }
+}
+
+double startup_budget(int casefiles) {
+  return casefiles <= 50000 ? 0.050 : 0.100;
+}
+
+// From the start to the main menu taking keys: "q" typed on the logo opens
+// the Quit menu once the main menu reads keys.
+Step timed_start(const fs::path& dir) {
+  Step step;
+  Program p(dir);
+  p.wait_for("Hit F-1 for help");
+  p.send(" q");
+  const auto t1 = p.wait_for("No Yes", 0);
+  step.seconds = std::chrono::duration<double>(t1 - p.started()).count();
+  std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+  p.send("y");
+  const int code = p.wait_exit();
+  if (code != 0) throw std::runtime_error("the program ended with " + std::to_string(code));
+  step.peak_mib = p.peak_mib();
+  return step;
+}
+
+void BM_Startup(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  fs::path dir = copy_of(casefiles);
+  for (auto _ : state) report(state, timed_start(dir), startup_budget(casefiles));
+  fs::remove_all(dir);
+}
+
+void BM_StartupAfterHangup(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  fs::path dir = copy_of(casefiles);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Program p(dir);
+      to_main_menu(p);
+      p.wait_for("Quit Clients Docket Utilities", 0);
+      p.hang_up();
+    }
+    state.ResumeTiming();
+    report(state, timed_start(dir), startup_budget(casefiles));
+  }
+  fs::remove_all(dir);
+}
+
+#define SIZES                      \
+  ->Arg(10000)                     \
+      ->Arg(50000)                 \
+      ->Arg(200000)                \
+      ->UseManualTime()            \
+      ->Iterations(1)              \
+      ->Repetitions(5)             \
+      ->ReportAggregatesOnly(true) \
+      ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PrintAll) SIZES;
+BENCHMARK(BM_Close) SIZES;
+BENCHMARK(BM_Reindex) SIZES;
+BENCHMARK(BM_Startup) SIZES;
+BENCHMARK(BM_StartupAfterHangup) SIZES;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Cleanup cleanup;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
