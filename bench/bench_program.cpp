@@ -320,7 +320,16 @@ class Program {
     master_ = -1;
     return wait_exit();
   }
-  double peak_mib() const { return static_cast<double>(usage_.ru_maxrss) / 1024.0; }
+  // The program's peak resident memory since it started (its VmHWM: the
+  // count a child's rusage gives would include this process's pages from
+  // before the exec).
+  double peak_mib() const {
+    std::ifstream st("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(st, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+  }
   // The program's exit code once it has ended (its output read to the end).
   int wait_exit() {
     if (master_ >= 0) {
@@ -329,14 +338,14 @@ class Program {
         pollfd p{master_, POLLIN, 0};
         poll(&p, 1, 100);
         int status = 0;
-        if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
           reaped_ = true;
           return exit_code(status);
         }
       }
     }
     int status = 0;
-    wait4(pid_, &status, 0, &usage_);
+    waitpid(pid_, &status, 0);
     reaped_ = true;
     return exit_code(status);
   }
@@ -364,7 +373,6 @@ class Program {
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
-  rusage usage_{};
   Clock::time_point start_;
   Cells cells_;
   uint64_t bytes_ = 0, reads_ = 0;
@@ -518,9 +526,9 @@ void report(benchmark::State& state, const Step& step, double floor) {
 }
 
 void end(Program& p, Step& step) {
+  step.peak_mib = p.peak_mib();
   const int code = p.quit();
   if (code != 0) throw std::runtime_error("the program ended with " + std::to_string(code));
-  step.peak_mib = p.peak_mib();
 }
 
 const char* const kPrompt = "Enter \"S\", \"R\" or \"ESC\"";
@@ -658,10 +666,10 @@ Step timed_start(const fs::path& dir) {
   const auto t1 = p.wait_for("No Yes", 0);
   step.seconds = std::chrono::duration<double>(t1 - p.started()).count();
   std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+  step.peak_mib = p.peak_mib();
   p.send("y");
   const int code = p.wait_exit();
   if (code != 0) throw std::runtime_error("the program ended with " + std::to_string(code));
-  step.peak_mib = p.peak_mib();
   return step;
 }
 

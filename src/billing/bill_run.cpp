@@ -1,6 +1,7 @@
 // The bill run (BB) and its multiple choice (MULTISEL, GETFIELD).
 #include "billing/bill_run.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ enum class Pass { Again, Leave };
 const std::string kBlankNumber(6, ' ');
 const std::string kUpArrow = "\x18";
 const std::string kFrame = ui::kFrameSingle + " ";
+// A run of many bills draws a line for each; the terminal is brought up to
+// date at most this often (and once more at the run's end).
+constexpr int64_t kShowEveryMs = 75;
 
 // Screen echo off while a print runs, on again afterwards.
 class ConsoleOff {
@@ -200,6 +204,7 @@ void print_all(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   BillStore bills(run);
   {
+    ui::PresentsEvery shown(run.keys, kShowEveryMs);
     std::vector<std::string> numbers;
     for (const std::string& line : run.A1)
       if (!is_carried(line_number(line))) numbers.push_back(line_number(line));
@@ -309,6 +314,7 @@ Pass range_of_casefiles(run::Run& run, bool M_REVIEW) {
   BillStore bills(run);
   {
     ConsoleOff echo(run.printer);
+    ui::PresentsEvery shown(run.keys, kShowEveryMs);
     BillFeed feed(run, numbers_up_to(area, LFILE_NMBR));
     run::PrintBatch one_job(run);
     // 4.8 From the beginning casefile in number order to the ending one.
@@ -372,6 +378,7 @@ void print_ticked(run::Run& run, bool M_REVIEW) {
   Skipped skipped;
   BillStore bills(run);
   {
+    ui::PresentsEvery shown(run.keys, kShowEveryMs);
     auto ticked = [](const std::string& line) {
       return line.size() > kTickColumn && line[kTickColumn] == kTicked;
     };

@@ -30,6 +30,20 @@ int clamp_ms(int64_t ms) {
 Keyboard::Keyboard(Terminal& terminal, Screen& screen, base::Clock& clock)
     : terminal_(terminal), screen_(screen), clock_(clock) {}
 
+void Keyboard::present() {
+  if (present_every_ms_ > 0) {
+    const int64_t now = clock_.now_ms();
+    if (last_present_ms_ >= 0 && now - last_present_ms_ < present_every_ms_) return;
+    last_present_ms_ = now;
+  }
+  terminal_.present(screen_);
+}
+
+void Keyboard::limit_presents(int64_t every_ms) {
+  present_every_ms_ = std::max<int64_t>(every_ms, 0);
+  last_present_ms_ = -1;
+}
+
 bool Keyboard::read_event(int timeout_ms) {
   if (before_wait_) before_wait_();
   std::optional<InputEvent> e = terminal_.read(timeout_ms);

@@ -99,7 +99,12 @@ class Keyboard {
   base::Clock& clock() { return clock_; }
   // Brings the terminal up to date with the screen now (every wait does it
   // first; so does the start of long work, run/failure.h with_retry).
-  void present() { terminal_.present(screen_); }
+  // While presents are limited, at most once in that many milliseconds.
+  void present();
+  // A run that draws a line for each of many steps (the bill run) has its
+  // screen brought to the terminal at most every `every_ms` (0: at each
+  // present); a wait always presents.  PresentsEvery sets it for a scope.
+  void limit_presents(int64_t every_ms);
 
   // Called before each read of the terminal: the run writes the tables'
   // record changes there, so that what a screen has stored is in the files
@@ -128,6 +133,24 @@ class Keyboard {
   int last_ = 0;
   std::function<void()> before_wait_;
   std::function<void(const std::string&)> note_;
+  int64_t present_every_ms_ = 0;
+  int64_t last_present_ms_ = -1;  // -1: none yet while limited
+};
+
+// Presents limited to one every `every_ms` for a scope; at its end the
+// screen as the scope left it is brought to the terminal.
+class PresentsEvery {
+ public:
+  PresentsEvery(Keyboard& k, int64_t every_ms) : k_(k) { k_.limit_presents(every_ms); }
+  ~PresentsEvery() {
+    k_.limit_presents(0);
+    k_.present();
+  }
+  PresentsEvery(const PresentsEvery&) = delete;
+  PresentsEvery& operator=(const PresentsEvery&) = delete;
+
+ private:
+  Keyboard& k_;
 };
 
 // Sets the wait place for a scope and puts the previous one back.

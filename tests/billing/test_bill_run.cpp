@@ -253,6 +253,54 @@ TEST_F(BillRunTest, PrintAllShowsEachLineInAFrameAsNewlyDrawn) {
   }
 }
 
+// A port whose every bill takes `ms` of the clock and, as the program's
+// file port does before it writes, asks for the screen to be shown.
+class TimedPort : public ui::MemoryPort {
+ public:
+  TimedPort(support::TestOffice& office, int64_t ms) : office_(office), ms_(ms) {}
+  void begin_job() override {
+    ui::MemoryPort::begin_job();
+    office_.run.keys.present();
+    office_.clock.advance_ms(ms_);
+    ++jobs;
+  }
+  int jobs = 0;
+
+ private:
+  support::TestOffice& office_;
+  int64_t ms_;
+};
+
+// A run of many bills brings its "Printing" line to the terminal every 50
+// to 100 ms, not at each bill, and the last line is on the terminal when
+// the run ends.
+TEST_F(BillRunTest, PrintAllShowsItsLineEveryFiftyToAHundredMilliseconds) {
+  office.run.A1.clear();
+  for (int i = 0; i < 60; ++i) {
+    const std::string number = std::to_string(170000 + i);
+    office.add_current(number, "CLIENT " + std::to_string(i), {{"PREV_BAL", "10.00"}});
+    office.run.A1.push_back(client_line("C" + std::to_string(100 + i), number));
+  }
+  office.db.select("CURRENT");
+  constexpr int64_t kPerBill = 10;
+  auto port = std::make_unique<TimedPort>(office, kPerBill);
+  TimedPort& bills = *port;
+  office.printer.set_port(std::move(port));
+  office.terminal.keep_presents(true);
+  answer(office, {"R"});
+  office.key(keys::Esc);
+  EXPECT_TRUE(bill_run());
+  EXPECT_EQ(bills.jobs, 60);
+  std::vector<std::string> shown;  // the "Printing" lines that reached the terminal
+  for (const auto& rows : office.terminal.kept())
+    if (rows[17].find("Printing ") != std::string::npos) shown.push_back(rows[17]);
+  const int64_t run_ms = 60 * kPerBill;
+  EXPECT_GE(shown.size(), static_cast<size_t>(run_ms / 100));
+  EXPECT_LE(shown.size(), static_cast<size_t>(run_ms / 50 + 1));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().find("C159"), std::string::npos) << shown.back();
+}
+
 class MultiselTest : public BillRunTest, public ::testing::WithParamInterface<Choice> {};
 
 TEST_P(MultiselTest, PrintsTheTickedCasefilesAndLeavesNoTick) {
