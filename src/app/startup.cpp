@@ -307,6 +307,8 @@ Outcome run_program(run::Run& run, MainMenu menu) {
       throw;
     } catch (const ui::ScriptEnded&) {
       throw;
+    } catch (const ui::WindowClosed&) {
+      throw;
     } catch (const run::WriteAbandoned& e) {
       // A write at start-up, before any menu, that was not made (nothing
       // of it is stored).
@@ -331,6 +333,16 @@ Outcome run_program(run::Run& run, MainMenu menu) {
     if (run.lock && e.code == 0) run.lock->end_cleanly();
     if (run.lock && e.code != 0 && e.deliberate) run.lock->end_deliberately();
     return Outcome{e.code, e.message};
+  } catch (const ui::WindowClosed&) {
+    // The window closed, or the program was asked to end, at a wait: the
+    // end Quit makes, once every table is closed.
+    try {
+      run.db.close_all();
+    } catch (const base::FileError&) {
+      return Outcome{run::kExitRetryRefused, ""};  // the office stays marked
+    }
+    if (run.lock) run.lock->end_cleanly();
+    return Outcome{};
   }
   return Outcome{};
 }

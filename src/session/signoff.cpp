@@ -1,5 +1,7 @@
 #include "session/signoff.h"
 
+#include "office/lock.h"
+
 namespace session {
 
 void SIGN_OFF(run::Run& run) {
@@ -11,6 +13,10 @@ void SIGN_OFF(run::Run& run) {
       "",
       "Thank you for using lawdesk.",
   };
+  // The tables are closed and the office marked clean before the notice's
+  // wait: a window closed during it is a clean end.
+  run.db.close_all();
+  if (run.lock) run.lock->end_cleanly();
   run.screen.set_color(run.colors.COLORNORM);
   run.screen.clear_all();
   int row = 1;

@@ -399,7 +399,15 @@ const char* capability(const char* name) {
   return tigetstr(name);
 }
 
+// A closed window (SIGHUP) or a request to end (SIGTERM): noted here, and
+// the next read of the terminal ends the program as Quit does.
+volatile sig_atomic_t g_end_asked = 0;
+
 extern "C" void restore_on_signal(int sig) {
+  if ((sig == SIGHUP || sig == SIGTERM) && g_safe.armed) {
+    g_end_asked = sig;
+    return;
+  }
   if (g_safe.armed) {
     g_safe.armed = 0;
     if (g_safe.reset_len > 0) {
@@ -708,6 +716,7 @@ std::optional<InputEvent> CursesTerminal::read(int timeout_ms) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
+    if (g_end_asked != 0) throw WindowClosed{g_end_asked};
     int wait = -1;
     if (timeout_ms >= 0) {
       const auto left =

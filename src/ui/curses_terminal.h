@@ -7,8 +7,10 @@
 // and are decoded to the program's key codes (ui/keys.h); clicks of either
 // button come through the terminal's mouse reporting.  The terminal is put
 // back as it was however the program ends: the destructor, an exit handler,
-// and handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV
-// that restore it with async-signal-safe calls only.
+// and handlers of SIGINT, SIGQUIT, SIGABRT and SIGSEGV that restore it with
+// async-signal-safe calls only.  SIGHUP (the window closed) and SIGTERM are
+// noted instead: the next read throws WindowClosed, and the program ends as
+// Quit ends it.
 #pragma once
 #include <chrono>
 #include <deque>

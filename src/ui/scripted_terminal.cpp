@@ -58,6 +58,7 @@ void ScriptedTerminal::present(const Screen& screen) {
 
 std::optional<InputEvent> ScriptedTerminal::read(int timeout_ms) {
   if (script_.empty()) {
+    if (closed_by_ != 0) throw WindowClosed{closed_by_};
     if (timeout_ms < 0 || ++empty_polls_ >= kEmptyPolls) throw ScriptEnded();
     if (clock_ != nullptr) clock_->advance_ms(timeout_ms);
     return std::nullopt;

@@ -53,6 +53,14 @@ class Terminal {
   virtual void bell() = 0;
 };
 
+// The window was closed (SIGHUP) or the program was asked to end (SIGTERM):
+// the terminal's next read throws it, so that work under way (a write)
+// finishes first, and the program ends as Quit ends it.  Not a
+// std::exception: no handler of failures takes it for one.
+struct WindowClosed {
+  int signal = 0;
+};
+
 // Ends a scripted run: a wait found no more input in the script.
 class ScriptEnded : public std::runtime_error {
  public:
@@ -76,6 +84,9 @@ class ScriptedTerminal : public Terminal {
   // A character typed as a UTF-8 terminal hands it over (Í, ø, an emoji).
   void typed(char32_t ch);
   size_t pending() const { return script_.size(); }
+  // Once the script is read, the window is closed by `signal`: the next
+  // wait throws WindowClosed.
+  void close_window(int signal) { closed_by_ = signal; }
 
   void present(const Screen& screen) override;
   std::optional<InputEvent> read(int timeout_ms) override;
@@ -114,6 +125,7 @@ class ScriptedTerminal : public Terminal {
   int presents_ = 0;
   int bells_ = 0;
   int empty_polls_ = 0;
+  int closed_by_ = 0;
   bool keep_ = false;
   std::vector<std::vector<std::string>> kept_;
   const Screen* last_screen_ = nullptr;

@@ -2,6 +2,7 @@
 // a start does after a run that did not end cleanly.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -89,6 +90,52 @@ TEST(OfficeLock, AStartAfterAnUncleanEndRebuildsTheIndexes) {
   office.run.lock.reset();
   run::OfficeLock next(office.dir, "lawdesk", true);
   EXPECT_FALSE(next.unclean_before());
+}
+
+// A closed window (SIGHUP) or a request to end (SIGTERM) at a menu, at a
+// key wait of a screen, after a write or at the sign-off notice ends the
+// program as Quit does: every table closed and the office marked clean, so
+// the next start rebuilds nothing.  The sign-off notice is shown with the
+// office already marked clean.
+TEST(OfficeLock, AClosedWindowIsACleanEnd) {
+  struct Case {
+    const char* where;
+    const char* keys;
+    int signal;
+  } const cases[] = {
+      {"at the main menu", " ", SIGHUP},
+      {"at the Clients menu", " c", SIGTERM},
+      {"at the close's question", " cbc", SIGHUP},
+      {"after the close, at the billing menu", " cbczero", SIGTERM},
+      {"at the sign-off notice", " qy", SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    support::TestOffice office(bare());
+    office.write_printer_sys();
+    office.add_current("100001", "SMITH JOHN");
+    office.add("SERVICE", {{"FILE_NMBR", "100001"}, {"KIND", "SER"}, {"AMOUNT", "50.00"}});
+    office.db.close_all();
+    std::string state_at_notice;
+    office.terminal.on_present = [&](const ui::Screen& s) {
+      if (s.row_text(6).find("Thank you for using lawdesk.") != std::string::npos)
+        state_at_notice = base::read_file(office.dir / run::kLockFile);
+    };
+    office.type(c.keys);
+    office.terminal.close_window(c.signal);
+    EXPECT_EQ(app::run_program(office.run, menus::M_).code, 0);
+    office.run.lock.reset();
+    run::OfficeLock next(office.dir, "lawdesk", true);
+    EXPECT_FALSE(next.unclean_before());
+    if (std::string(c.keys) == " qy") {
+      EXPECT_NE(state_at_notice.find("state ended"), std::string::npos) << state_at_notice;
+    }
+    if (std::string(c.keys) == " cbczero") {
+      office.db.use("SERVICE");
+      EXPECT_EQ(office.db.current().reccount(), 0u);  // the close was made whole
+      office.db.close_all();
+    }
+  }
 }
 
 // N to the retry question of a file that will not open is an end the user
