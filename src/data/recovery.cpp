@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -90,14 +91,70 @@ Stamp stamp_of(const fs::path& file) {
   return s;
 }
 
+namespace {
+
+// FNV-1a over 64 bits, eight bytes at a time.
+uint64_t mix(uint64_t h, const char* p, size_t n) {
+  constexpr uint64_t kPrime = 0x100000001b3ULL;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * kPrime;
+  }
+  for (; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * kPrime;
+  return h;
+}
+
+uint64_t check_of(const fs::path& file, uint64_t size) {
+  constexpr uint64_t kPiece = 4096, kWhole = 128 * 1024, kPieces = 30;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint64_t h = 0xcbf29ce484222325ULL ^ size;
+  std::vector<char> buf(kWhole);
+  auto piece = [&](uint64_t at, uint64_t len) {
+    const ssize_t n = ::pread(fd, buf.data(), static_cast<size_t>(len), static_cast<off_t>(at));
+    if (n > 0) h = mix(h, buf.data(), static_cast<size_t>(n));
+  };
+  if (size <= kWhole) {
+    piece(0, size);
+  } else {
+    piece(0, kPiece);
+    const uint64_t span = size - 2 * kPiece;
+    for (uint64_t i = 1; i <= kPieces; ++i) piece(kPiece + span * i / (kPieces + 1), kPiece);
+    piece(size - kPiece, kPiece);
+  }
+  ::close(fd);
+  return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+Stamp checked_stamp_of(const fs::path& file) {
+  Stamp s = stamp_of(file);
+  if (s.inode != 0) s.check = check_of(file, s.size);
+  return s;
+}
+
+bool same_file(const Stamp& was, const Stamp& now, const fs::path& file) {
+  if (was == now) return true;
+  if (was.check == 0 || was.size != now.size || was.inode == now.inode) return false;
+  return check_of(file, now.size) == was.check;
+}
+
 std::map<std::string, Stamp> Stamps::read_file() const {
   std::map<std::string, Stamp> out;
   auto p = base::find_file(dir_, kStampFile);
   if (!p) return out;
   std::ifstream in(*p);
-  std::string name;
-  Stamp s;
-  while (in >> name >> s.inode >> s.size >> s.mtime_ns) out[name] = s;
+  std::string line, name;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Stamp s;
+    if (!(fields >> name >> s.inode >> s.size >> s.mtime_ns)) continue;
+    if (!(fields >> s.check)) s.check = 0;  // a stamp file of before the checks
+    out[name] = s;
+  }
   return out;
 }
 
@@ -126,7 +183,7 @@ bool Stamps::find(const std::string& table, Stamp& out) const {
 void Stamps::set(const std::string& table, const Stamp& s) {
   const std::string name = base::upper(table);
   Stamp& to = stamps_[name];
-  if (to == s) return;
+  if (to == s && to.check == s.check) return;
   to = s;
   mine_.insert(name);
   changed_ = true;
@@ -139,7 +196,7 @@ void Stamps::save() {
   for (const std::string& name : mine_) merged[name] = stamps_[name];
   std::ostringstream out;
   for (const auto& [name, s] : merged)
-    out << name << ' ' << s.inode << ' ' << s.size << ' ' << s.mtime_ns << '\n';
+    out << name << ' ' << s.inode << ' ' << s.size << ' ' << s.mtime_ns << ' ' << s.check << '\n';
   fs::path target = base::path_for_write(dir_, kStampFile);
   fs::path tmp = bytes::temp_beside(target);
   std::string text = out.str();

@@ -40,14 +40,28 @@ uint64_t cut_uncounted_tail(const std::filesystem::path& dbf);
 // What this program compares to tell whether another program changed a
 // table: the file's inode (a program that saves a new file replaces it),
 // its size and its time of last change to the nanosecond (one that writes
-// it in place).  All three come from one stat of the file.
+// it in place), all three from one stat of the file; and a check of its
+// bytes (the whole of a small file; of a large one its first and last
+// 4 KiB and 30 pieces of 4 KiB spread between), so that the same file
+// copied or put back (another inode, another time) is known for the same.
 struct Stamp {
   uint64_t inode = 0;
   uint64_t size = 0;
   int64_t mtime_ns = 0;
-  bool operator==(const Stamp&) const = default;
+  uint64_t check = 0;  // 0: not taken
+  // The same file as stamped: inode, size and time (the check aside).
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+  }
 };
 Stamp stamp_of(const std::filesystem::path& file);
+// The stamp with the check of the file's bytes taken.
+Stamp checked_stamp_of(const std::filesystem::path& file);
+// Whether `now` is the file stamped `was` (this program's own file): the
+// same stamp, or another inode of the same size whose bytes give the same
+// check (a copy, a restore).  A file changed in place (the same inode, a
+// new time) is never the same.
+bool same_file(const Stamp& was, const Stamp& now, const std::filesystem::path& file);
 
 // The stamps of a directory's tables, read from and written to its stamp
 // file (without a sync: a stamp lost in a crash only makes the next start

@@ -247,8 +247,12 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
     stamps.reread(key);
     if (sh.steps.desks()->others_in()) stamps.set(key, now);
   }
-  if (stamps.find(key, was) && !(was == now)) {
-    stamps.set(key, now);  // noticed once
+  if (stamps.find(key, was) && !(was == now) && same_file(was, now, path)) {
+    // The program's own file, copied or put back: its stamp moves on.
+    now.check = was.check;
+    stamps.set(key, now);
+  } else if (stamps.find(key, was) && !(was == now)) {
+    stamps.set(key, checked_stamp_of(path));  // noticed once
     if (sh.changed_during_rebuild)
       sh.changed_during_rebuild->push_back(alias);
     else if (sh.on_change)
@@ -257,7 +261,7 @@ void Workspace::use(std::string_view table, const std::vector<std::string>& inde
       rebuild_office_indexes(*this, alias);
     stamps.save();
   } else if (!stamps.find(key, was)) {
-    stamps.set(key, now);
+    stamps.set(key, checked_stamp_of(path));
   }
 
   Area::Impl fresh;
@@ -302,7 +306,7 @@ void Workspace::close() {
   area.commit();
   fs::path p = a.t().path();
   Stamps& stamps = impl_->shared.stamps_of(p.parent_path());
-  if (a.wrote) stamps.set(p.filename().string(), stamp_of(p));
+  if (a.wrote) stamps.set(p.filename().string(), checked_stamp_of(p));
   // The stamp file is written by one desk at a time.
   if (stamps.changed() && impl_->shared.steps.shared()) impl_->shared.steps.writing(kStampFile);
   stamps.save();

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/recovery.h"
 #include "data/schema.h"
 
 namespace run {
@@ -224,6 +225,14 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
     if (::rename(copy.c_str(), target.c_str()) != 0)
       throw base::FileError(target.string(), errno, "cannot replace " + target.string());
   }
+  // The tables put back are the program's own, with their indexes: their
+  // stamps say so, and no start takes them for another program's change.
+  data::Stamps stamps;
+  stamps.load(data_dir);
+  for (const auto& [copy, target] : staged)
+    if (base::upper(target.extension().string()) == ".DBF")
+      stamps.set(target.filename().string(), data::checked_stamp_of(target));
+  stamps.save();
   // A step the backup was taken before, left unfinished, is not finished
   // over the tables put back.
   for (const auto& f : leftovers) {

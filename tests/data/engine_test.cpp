@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 
 #include "base/error.h"
@@ -235,6 +237,42 @@ TEST_F(Engine, ATableChangedByAnotherProgramIsNoticedWhenOpened) {
   db.use("TWO", {"CODE"});
   db.close();
   EXPECT_EQ(told, std::vector<std::string>{"TWO"});
+}
+
+// The program's own table copied or put back (another inode and time, the
+// same bytes) is not taken for another program's change; other bytes of
+// the same size, saved as a new file, are; so are the same bytes written
+// again in place (a new time on the same inode).
+TEST_F(Engine, ACopyOfAnOwnTableIsNotTakenForAChange) {
+  add_codes({"B", "A"});
+  db.use("TWO", {"CODE"});
+  db.close();
+  std::vector<std::string> told;
+  db.on_outside_change([&](data::Workspace&, const std::string& t) { told.push_back(t); });
+  auto saved_as_new_file = [&](const std::string& bytes) { write("TWO.DBF", bytes); };
+  const std::string own = read("TWO.DBF");
+  saved_as_new_file(own);
+  db.use("TWO", {"CODE"});
+  db.close();
+  EXPECT_TRUE(told.empty());
+  std::string other = own;
+  other[other.size() - 2] = other[other.size() - 2] == 'x' ? 'y' : 'x';  // the last record's text
+  saved_as_new_file(other);
+  db.use("TWO", {"CODE"});
+  db.close();
+  EXPECT_EQ(told, std::vector<std::string>{"TWO"});
+  {
+    const std::string same = read("TWO.DBF");
+    std::fstream in_place(dir.path / "TWO.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    in_place.write(same.data(), static_cast<std::streamsize>(same.size()));
+  }
+  // (a later time than the file had, whatever the clock's tick)
+  const auto two = dir.path / "TWO.DBF";
+  std::filesystem::last_write_time(two,
+                                   std::filesystem::last_write_time(two) + std::chrono::seconds(1));
+  db.use("TWO", {"CODE"});
+  db.close();
+  EXPECT_EQ(told, (std::vector<std::string>{"TWO", "TWO"}));
 }
 
 TEST_F(Engine, CodePageMarks) {

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "data/workspace.h"
 #include "run/failure.h"
 #include "run/take_backup.h"
 #include "support/office.h"
@@ -84,6 +85,25 @@ TEST(Backup, RestorePutsTheFilesBackByteForByteAndKeepsWhatItReplaced) {
   EXPECT_EQ(bytes(kept / "CURRENT.DBF"), after);
   EXPECT_EQ(kept.filename(), "20261222-100000-RESTORE");
   EXPECT_TRUE(fs::exists(made));
+}
+
+// The tables put back are known for the program's own: the next open takes
+// none of them for another program's change.
+TEST(Backup, ARestoreLeavesTheStampsTrue) {
+  support::TestOffice office;
+  office.add_current("100001", "SMITH JOHN");
+  fs::path made = run::take_backup(office.run, "CLOSE", {"CURRENT"});
+  office.add_current("100002", "JONES ANN");
+  office.db.close_all();
+  run::restore_backup(office.dir, made, "20261222-100000");
+  data::Workspace db(office.dir);
+  std::vector<std::string> told;
+  db.on_outside_change([&](data::Workspace&, const std::string& t) { told.push_back(t); });
+  db.use("CURRENT", {"CURRNMBR"});
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(db.current().seek("100001"));
+  EXPECT_FALSE(db.current().seek("100002"));
+  db.close_all();
 }
 
 TEST(Backup, AFolderThatCannotBeMadeAsksToRetryAndNAnswerGivesUpTheStep) {
