@@ -225,7 +225,9 @@ void start_up(run::Run& run) {
   }
 
   proc.line(60);
-  run::load_arrays(run, unclean);
+  std::vector<std::string> rebuilt;
+  run::load_arrays(run, unclean, &rebuilt);
+  tell(run, rebuilt);
   // What an unclean end can leave stale is made again from the tables.
   if (run.lock) run.lock->repaired();
 

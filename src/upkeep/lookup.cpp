@@ -174,7 +174,7 @@ void MAKE_2CODE(Run& run) {
   make_code(run, false, run.A3, "Code2");
 }
 
-void load_arrays(Run& run, bool rebuild_all) {
+void load_arrays(Run& run, bool rebuild_all, std::vector<std::string>* said) {
   Proc proc(run, "MAIN");
   struct Load {
     const char* file;
@@ -200,8 +200,14 @@ void load_arrays(Run& run, bool rebuild_all) {
         });
       } catch (const base::DataError&) {
         // A derived file: made again from its table instead of stopping.
-        run.screen.clear(0, 0, 0, 79);
-        run.screen.say(0, 0, std::string(l.file) + " could not be read: rebuilt from " + l.table);
+        const std::string line =
+            std::string(l.file) + " could not be read: rebuilt from " + l.table;
+        if (said != nullptr) {
+          said->push_back(line);
+        } else {
+          run.screen.clear(0, 0, 0, 79);
+          run.screen.say(0, 0, line);
+        }
         rebuild = true;
       }
     }

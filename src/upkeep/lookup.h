@@ -26,10 +26,13 @@ void MAKE_2CODE(Run& run);
 
 // Start-up: each array from its file when the file is there, otherwise
 // rebuilt.  A file that cannot be read back (short, malformed) is rebuilt
-// as well, with one line on row 0 saying so; with `rebuild` (after an
+// as well, with one line saying so (row 0, or `said`); with `rebuild` (after an
 // unclean end, when a file may be older than its table) every one is.
 // Leaves the program directory the default.
-void load_arrays(Run& run, bool rebuild = false);
+// With `said`, the line for an array file that could not be read and was
+// rebuilt goes there (for the start to show with its other lines) instead
+// of row 0.
+void load_arrays(Run& run, bool rebuild = false, std::vector<std::string>* said = nullptr);
 
 // The line of A1 for CURRENT's record: name (10), " - ", reference (10),
 // blank, file number.

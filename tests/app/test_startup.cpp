@@ -78,6 +78,38 @@ TEST(Startup, TheArrayMessagesAfterTheFirstRunStandOnAnEmptyRow) {
   EXPECT_EQ(base::rtrim(row12), std::string(12, ' ') + "Making client lookup array");
 }
 
+// A damaged array file at a clean start is rebuilt, and the start says so
+// on a line of its own that stands while the start waits.
+TEST(Startup, ADamagedArrayFileIsRebuiltWithALineSayingSo) {
+  support::TestOffice office(first_run_office());
+  office.type("Y");
+  office.key(Enter);
+  office.key(Enter);
+  office.key(Esc);
+  office.type("N");
+  start(office);
+
+  support::TestOfficeOptions o;
+  o.settings_files = false;
+  o.main_screen = false;
+  support::TestOffice next(o);
+  for (const char* f : {"SCREEN.SYS", "VARO.MEM", "NAME.ARR", "CODE1.ARR", "CODE2.ARR"})
+    std::filesystem::copy_file(office.dir / f, next.dir / f);
+  const std::string bytes = base::read_file(next.dir / "CODE1.ARR");
+  base::write_file_atomic(next.dir / "CODE1.ARR", bytes.substr(0, bytes.size() / 2));
+  bool told = false;
+  next.terminal.on_present = [&](const ui::Screen& s) {
+    for (int r = 15; r < 24; ++r)
+      told =
+          told || base::rtrim(s.row_text(r)) == "  CODE1.ARR could not be read: rebuilt from TWO";
+  };
+  next.type("N");
+  start(next);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(base::rtrim(next.row(0)), "Quit Clients Docket Utilities");
+  EXPECT_NO_THROW(data::DEC_ARRAY(next.dir, "CODE1"));
+}
+
 TEST(Startup, TheNextRunAsksNothing) {
   support::TestOffice office(first_run_office());
   office.type("Y");
