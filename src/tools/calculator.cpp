@@ -193,12 +193,12 @@ std::optional<base::Decimal> Calculator::result(int decimals) const {
 
 namespace {
 
-constexpr Box kBox{4, 50, 16, 77};
+constexpr Box kBox{4, 47, 16, 77};  // 27 columns inside: "Enter: total to the field"
 
 void draw_calculator(run::Run& run, const Calculator& c, bool to_field, std::string_view note) {
   ui::Screen& s = run.screen;
   const int left = kBox.left + 2;
-  const int width = text_width(kBox);  // 24
+  const int width = text_width(kBox);  // 27
   s.say(kBox.top + 1, left, base::pad_left(c.pending(), static_cast<size_t>(width)));
   s.say(kBox.top + 2, left, "\xDA" + std::string(static_cast<size_t>(width - 2), '\xC4') + "\xBF");
   s.say(kBox.top + 3, left, "\xB3");
@@ -242,7 +242,9 @@ void CALCULATOR(run::Run& run, const ui::WaitPlace& place) {
     c.key('=');
     if (!to_field || c.error()) continue;
     if (place.set_number(*c.result(place.decimals))) return;
-    note = "Too large for the field";
+    // Why the total stays here: the field's largest value.
+    note = "Too large: at most " + place.largest;
+    if (note.size() > static_cast<size_t>(text_width(kBox))) note = "At most " + place.largest;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "tools/help_table.h"
+#include "tools/help_texts.h"
 #include "tools/hotkeys.h"
 #include "tools/text_view.h"
 #include "tools/tool_guard.h"
@@ -33,12 +34,18 @@ bool blank(std::string_view text) {
   return text.find_first_not_of(" \r\n") == std::string_view::npos;
 }
 
+// The place's help in INHELP; where INHELP lacks it (an office made
+// without the texts, or copied from an older one) the text the program
+// carries for the place.
 std::optional<HelpEntry> read_help(run::Run& run, const std::string& key) {
   std::optional<HelpEntry> found;
   run::with_retry(run, [&] {
     HelpTable table(run.db, false);
     if (table.is_open()) found = find_help(table.area(), key);
   });
+  if (found && !blank(found->text)) return found;
+  if (std::optional<ShippedHelp> shipped = shipped_help_for(key))
+    return HelpEntry{shipped->box, shipped->text, "", 0};
   return found;
 }
 

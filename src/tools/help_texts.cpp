@@ -125,6 +125,17 @@ std::vector<ShippedHelp> shipped_help() {
   return all;
 }
 
+std::optional<ShippedHelp> shipped_help_for(std::string_view lookit) {
+  static const std::map<std::string, ShippedHelp, std::less<>> by_place = [] {
+    std::map<std::string, ShippedHelp, std::less<>> m;
+    for (ShippedHelp& h : shipped_help()) m.emplace(h.lookit, std::move(h));
+    return m;
+  }();
+  auto it = by_place.find(lookit);
+  if (it == by_place.end()) return std::nullopt;
+  return it->second;
+}
+
 int write_help_texts(data::Workspace& db) {
   const std::vector<ShippedHelp> texts = shipped_help();
   HelpTable table(db, true);

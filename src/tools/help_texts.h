@@ -34,6 +34,10 @@ std::vector<ShippedHelp> parse_help_file(std::string_view name, std::string_view
 // Every embedded file's entries, in file name order; std::runtime_error
 // when one is malformed or two give the same place.
 std::vector<ShippedHelp> shipped_help();
+// The shipped text of a place, if the program carries one: the help of an
+// office whose INHELP lacks it (made without the texts, or copied from an
+// older installation).
+std::optional<ShippedHelp> shipped_help_for(std::string_view lookit);
 
 // Writes the shipped texts into the INHELP of the office in `dir` (made
 // first when there is none): each text whose place has no help there yet.

@@ -67,6 +67,10 @@ void PHONE(run::Run& run, std::string_view, int, std::string_view) {
                   static_cast<size_t>(width)));
     const int k = run.keys.wait_key_bound();
     if (k == keys::Esc) return;
+    if (k == keys::F1) {  // the directory's own help (the hot keys rest while it is open)
+      HELP(run, "PHONE", 1, "");
+      continue;
+    }
     if (view.scroll_key(k)) continue;
     if (count == 0) continue;
     if (k == keys::Enter) {

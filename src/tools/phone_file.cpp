@@ -67,10 +67,11 @@ std::vector<std::string> directory_lines(std::string bytes) {
 }
 
 size_t find_line(const std::vector<std::string>& lines, std::string_view text, size_t from) {
-  const std::string wanted = base::upper(text);
+  // Capitals within code page 437: MÜLLER finds Müller.
+  const std::string wanted = base::upper_cp437(text);
   for (size_t n = 0; n < lines.size(); ++n) {
     const size_t i = (from + n) % lines.size();
-    if (base::upper(lines[i]).find(wanted) != std::string::npos) return i;
+    if (base::upper_cp437(lines[i]).find(wanted) != std::string::npos) return i;
   }
   return lines.size();
 }

@@ -60,11 +60,17 @@ bool number_slot(char t) {
   return t == '9' || t == '#' || t == '$' || t == '*';
 }
 
+// The largest value of a number template: "99999.99" for "99999.99".
+std::string number_largest(const std::string& tmpl) {
+  std::string largest;
+  for (char t : tmpl) largest += number_slot(t) ? '9' : t;
+  return largest;
+}
+
 // What a number field holds, for the message that refuses a digit too many:
 // "-9999.99 to 99999.99" for the template "99999.99".
 std::string number_range(const std::string& tmpl) {
-  std::string largest;
-  for (char t : tmpl) largest += number_slot(t) ? '9' : t;
+  const std::string largest = number_largest(tmpl);
   std::string smallest = largest;
   const size_t first = smallest.find('9');
   if (first != std::string::npos) smallest[first] = '-';
@@ -217,6 +223,7 @@ class FieldEditor {
   bool changed() const { return changed_; }
   bool numeric() const { return kind_ == Kind::Number; }
   int decimals() const { return base::picture_decimals(places_); }
+  std::string largest() const { return number_largest(places_); }
 
   // A number put into the edit from outside (a bound key), rounded to the
   // field's decimals; false when it does not fit the template.
@@ -722,6 +729,7 @@ ReadResult Form::read(int start) {
     if (ed.numeric()) {
       here.decimals = ed.decimals();
       here.set_number = [&ed](base::Decimal v) { return ed.put_number(v); };
+      here.largest = ed.largest();
     }
     PlaceGuard place(keys_, std::move(here));
     Leave leave = Leave::Stay;

@@ -28,6 +28,7 @@ struct WaitPlace {
   std::string var;
   int decimals = 0;
   std::function<bool(base::Decimal)> set_number = {};
+  std::string largest = {};  // the largest value the number field holds ("99999.99")
 };
 
 using KeyHandler = std::function<void(const WaitPlace&)>;

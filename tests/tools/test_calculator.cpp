@@ -141,10 +141,12 @@ TEST_F(CalculatorOnScreen, ATotalTooLargeForTheFieldIsRefusedAndTheCalculatorSta
   ASSERT_EQ(seen.size(), 1u);
   std::string box;
   for (int r = 4; r <= 16; ++r) {
-    for (int c = 50; c <= 77; ++c) box += static_cast<char>(seen[0].cells[size_t(r * 80 + c)].ch);
+    for (int c = 47; c <= 77; ++c) box += static_cast<char>(seen[0].cells[size_t(r * 80 + c)].ch);
     box += '\n';
   }
-  EXPECT_NE(box.find("Too large for the field"), std::string::npos) << box;
+  // Why the total stays: the field's largest value.
+  EXPECT_NE(box.find("Too large: at most 99.99"), std::string::npos) << box;
+  EXPECT_NE(box.find("Enter: total to the field"), std::string::npos) << box;
   EXPECT_NE(box.find("250"), std::string::npos) << box;
   data::Area& s = office.db["SERVICE"];
   s.go_top();
@@ -161,8 +163,8 @@ TEST_F(CalculatorOnScreen, OverAMenuEnterOnlyTotals) {
   office.play([&] { menus::M_(office.run); });
   // The calculator is still open, showing the total.
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(base::trim(tools_test::text_of(seen[0], 7, 53, 21)), "42");
-  EXPECT_EQ(base::trim(tools_test::text_of(seen[0], 14, 52, 24)), "Enter: total");
+  EXPECT_EQ(base::trim(tools_test::text_of(seen[0], 7, 50, 24)), "42");
+  EXPECT_EQ(base::trim(tools_test::text_of(seen[0], 14, 49, 27)), "Enter: total");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(Help, F1ShowsTheTextWrittenForThePlaceInItsBox) {
   EXPECT_TRUE(help());
   office.key(keys::F10);
   office.key(keys::Esc);
-  EXPECT_TRUE(help("MDATE"));  // another field has none
+  EXPECT_TRUE(help("MNOHELP"));  // another field has none, written or carried
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(text_of(seen[0], 6, 15, 50),
             "\xC9" + std::string(21, '\xCD') + " Help " + std::string(21, '\xCD') + "\xBB");
@@ -144,6 +144,23 @@ TEST_F(Help, F1ShowsTheTextWrittenForThePlaceInItsBox) {
             std::string::npos);
 }
 
+// An office without INHELP (made by an older installation, or without the
+// texts) shows the help the program carries for the place.
+TEST_F(Help, WithoutInhelpTheCarriedTextIsShown) {
+  ASSERT_FALSE(office.db.file_exists("INHELP.DBF"));
+  const auto carried = tools::shipped_help_for(tools::help_lookit("PB1", "MFILE_NMBR", 0));
+  ASSERT_TRUE(carried);
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  EXPECT_TRUE(help());
+  ASSERT_EQ(seen.size(), 1u);
+  std::string shown;
+  for (int r = 0; r < 25; ++r) shown += text_of(seen[0], r, 0, 80);
+  const std::string first_words = carried->text.substr(0, 20);
+  EXPECT_NE(shown.find(first_words), std::string::npos) << first_words;
+  EXPECT_EQ(shown.find("No help has been written"), std::string::npos);
+}
+
 TEST_F(Help, AltF1InTheBoxThatSaysThereIsNoneWritesIt) {
   office.key(keys::F10);
   office.key(keys::AltF1);
@@ -152,7 +169,7 @@ TEST_F(Help, AltF1InTheBoxThatSaysThereIsNoneWritesIt) {
   office.type("Written from the box.");
   office.key(keys::CtrlW);
   const State before = tools_test::state_of(office);
-  EXPECT_TRUE(office.play([&] { tools::HELP(office.run, "Start", 229, "liocti"); }));
+  EXPECT_TRUE(office.play([&] { tools::HELP(office.run, "Start", 229, "nohelp"); }));
   tools_test::expect_same(before, tools_test::state_of(office), "after help");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(text_of(seen[0], 12, 0, 80).find("Alt-F1 writes it; any other key goes back."),
@@ -160,7 +177,7 @@ TEST_F(Help, AltF1InTheBoxThatSaysThereIsNoneWritesIt) {
   EXPECT_EQ(text_of(seen[1], 6, 30, 20), " Place the help box ");
   const auto s = stored();
   ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].lookit, "Startliocti 229");
+  EXPECT_EQ(s[0].lookit, "Startnohelp 229");
   EXPECT_EQ(s[0].text, "Written from the box.");
 }
 

@@ -51,6 +51,20 @@ TEST(PhoneFile, FindsFromALineOnWrappingRoundAndIgnoringCase) {
   EXPECT_EQ(tools::find_line(lines, "smith", 0), lines.size());
 }
 
+// Capitals within code page 437, not ASCII alone: MÜLLER finds Müller.
+TEST(PhoneFile, FindsLettersOfCodePage437WhateverTheirCase) {
+  const std::vector<std::string> lines = {"Adams", "M\x81ller Hans",
+                                          "Jos\x82 Pe\xA4"
+                                          "a"};
+  EXPECT_EQ(tools::find_line(lines, "M\x9ALLER", 0), 1u);
+  EXPECT_EQ(tools::find_line(lines, "m\x81ller", 0), 1u);
+  EXPECT_EQ(tools::find_line(lines,
+                             "JOS\x90 PE\xA5"
+                             "A",
+                             0),
+            2u);
+}
+
 class PhoneBox : public ::testing::Test {
  protected:
   void SetUp() override { tools_test::record_on_f10(office, seen); }
@@ -77,6 +91,22 @@ TEST_F(PhoneBox, AMissingFileIsSaidAndAKeyGoesBack) {
                 .find("There is no PHONE.DIR in the program directory - press a key"),
             std::string::npos);
   tools_test::expect_same(before, tools_test::state_of(office), "after the notice");
+}
+
+// F1 inside the directory shows the directory's help; Esc goes back to it.
+TEST_F(PhoneBox, F1ShowsTheDirectorysHelp) {
+  write("PHONE.DIR", "Court clerk\t512-555-0000\r\n");
+  office.key(keys::F1);
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  office.key(keys::F10);
+  office.key(keys::Esc);
+  EXPECT_TRUE(run());
+  ASSERT_EQ(seen.size(), 2u);
+  std::string help;
+  for (int r = 0; r < 25; ++r) help += tools_test::text_of(seen[0], r, 0, 80);
+  EXPECT_NE(help.find("The phone directory: the text file PHONE.DIR"), std::string::npos);
+  EXPECT_NE(tools_test::text_of(seen[1], 3, 4, 72).find("Court clerk"), std::string::npos);
 }
 
 TEST_F(PhoneBox, ShowsTheFileAndFindsTypedText) {
