@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/close.h"
@@ -68,6 +69,7 @@ std::vector<std::string> index_files(std::string_view table) {
 // A casefile as its bill of the month stands.
 struct MonthBill {
   bool in_current = false;
+  uint32_t recno = 0;  // its record of CURRENT
   bool has_entries = false;
   bool billed = false;
   bool hold = false;
@@ -97,6 +99,14 @@ std::string entry_identity(const data::Area& a) {
 }
 
 using Counts = std::unordered_map<std::string, int>;
+
+// A casefile number (six characters) as one integer.
+uint64_t key_of(std::string_view number) {
+  uint64_t k = 0;
+  for (size_t i = 0; i < 6; ++i)
+    k = (k << 8) | static_cast<unsigned char>(i < number.size() ? number[i] : ' ');
+  return k;
+}
 
 int paused = 0;
 
@@ -171,7 +181,10 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   bills->drop_appended(mark.bills);
 
   // The month's entries by casefile, in one read of SERVICE.
-  std::unordered_map<std::string, MonthBill> casefiles;
+  // By the number's six bytes as one integer: a million entries look
+  // their casefile up several times each.
+  std::unordered_map<uint64_t, MonthBill> casefiles;
+  casefiles.reserve(run.db.file_exists("CURRENT.DBF") ? 1u << 16 : 1024);
   base::Date latest;
   {
     Held service(run, "SERVICE");
@@ -183,7 +196,7 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     service->scan([&](uint32_t, std::string_view bytes) {
       rec.str(bytes, file_nmbr, number);
       number.resize(6, ' ');
-      MonthBill& c = casefiles[number];
+      MonthBill& c = casefiles[key_of(number)];
       c.has_entries = true;
       rec.str(bytes, kind_field, kind);
       if (kind == "SER")
@@ -209,12 +222,13 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     const int file_nmbr = rec.field("FILE_NMBR"), tprev = rec.field("TPREV_BAL"),
               prev = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
     std::string number;
-    current->scan([&](uint32_t, std::string_view bytes) {
+    current->scan([&](uint32_t recno, std::string_view bytes) {
       rec.str(bytes, file_nmbr, number);
       number.resize(6, ' ');
-      MonthBill& c = casefiles[number];
+      MonthBill& c = casefiles[key_of(number)];
       if (c.in_current) return;
       c.in_current = true;
+      c.recno = recno;
       rec.str(bytes, code, c.code);
       c.hold = rec.logical(bytes, hold);
       c.prev_bal = rec.num(bytes, prev);
@@ -250,57 +264,101 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     }
   }
 
-  // The entries, as SERVICE holds them ...
-  history->append_from("SERVICE", [&](const data::Area& a) {
-    const std::string number = base::pad(a.str("FILE_NMBR"), 6);
-    auto it = casefiles.find(number);
-    if (it == casefiles.end() || !it->second.in_current || !is_carried(number)) return true;
-    if (!it->second.billed) return false;  // still in CODEFIVE, kept when billed
-    auto k = kept.find(number);
-    if (k != kept.end()) {
-      auto seen = k->second.find(entry_identity(a));
-      if (seen != k->second.end() && seen->second > 0) {
-        --seen->second;
-        return false;
-      }
-    }
-    return true;
-  });
-  // ... then what the month adds to each.
-  std::vector<uint32_t> added;
-  for (uint32_t r = mark.history + 1; r <= history->reccount(); ++r) added.push_back(r);
-  if (!added.empty()) {
-    run::OrderGuard record_order(*history, 0);
-    history->change_records(added, [&](data::Area& h) {
-      h.replace("MONTH", month);
-      auto it = casefiles.find(base::pad(h.str("FILE_NMBR"), 6));
-      if (it == casefiles.end() || !it->second.in_current) return;  // a number of no casefile
-      MonthBill& c = it->second;
-      const base::Decimal added = charged(c, base::rtrim(h.str("KIND")), h.num("AMOUNT"));
-      (added < base::Decimal() ? c.credits : c.charges) += added < base::Decimal() ? -added : added;
-      h.replace("BILL_DATE", mark.bill_date);
-      h.replace("CHARGED", added);
-      h.replace("AMOUNT_DUE", c.amount_due);
-    });
+  // Fields written straight into the bytes of the records appended.
+  auto put = [](const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
+                std::string_view text) {
+    const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
+    const size_t w = static_cast<size_t>(d.width);
+    std::string v =
+        d.type == data::FieldType::Numeric ? base::pad_left(text, w) : base::pad(text, w);
+    rec.replace(r.offset(f), w, v.substr(0, w));
+  };
+  auto put_number = [&](const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
+                        base::Decimal v) {
+    const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
+    const auto text = v.to_field(d.width, d.decimals);
+    if (!text)
+      throw base::DataError(a.alias() + ": " + v.to_string() + " does not fit field " + d.name);
+    put(a, r, rec, f, *text);
+  };
+
+  // The entries, as SERVICE holds them, with what the month adds to each.
+  {
+    const data::RecordReader h(*history);
+    const int f_nmbr = h.field("FILE_NMBR"), f_kind = h.field("KIND"), f_amount = h.field("AMOUNT"),
+              f_month = h.field("MONTH"), f_bill = h.field("BILL_DATE"),
+              f_charged = h.field("CHARGED"), f_due = h.field("AMOUNT_DUE");
+    std::optional<data::RecordReader> from;
+    int from_nmbr = 0;
+    std::string number, kind;
+    const std::string bill_date = mark.bill_date.dtos();
+    history->append_from(
+        "SERVICE",
+        [&](const data::Area& a) {
+          if (!from) {
+            from.emplace(a);
+            from_nmbr = from->field("FILE_NMBR");
+          }
+          from->str(a.record_bytes(), from_nmbr, number);
+          if (!is_carried(number)) return true;
+          number.resize(6, ' ');
+          auto it = casefiles.find(key_of(number));
+          if (it == casefiles.end() || !it->second.in_current) return true;
+          if (!it->second.billed) return false;  // still in CODEFIVE, kept when billed
+          auto k = kept.find(number);
+          if (k != kept.end()) {
+            auto seen = k->second.find(entry_identity(a));
+            if (seen != k->second.end() && seen->second > 0) {
+              --seen->second;
+              return false;
+            }
+          }
+          return true;
+        },
+        [&](const data::Area&, std::string& rec) {
+          put(*history, h, rec, f_month, month);
+          h.str(rec, f_nmbr, number);
+          number.resize(6, ' ');
+          auto it = casefiles.find(key_of(number));
+          if (it == casefiles.end() || !it->second.in_current) return;  // a number of no casefile
+          MonthBill& c = it->second;
+          h.str(rec, f_kind, kind);
+          const base::Decimal added = charged(c, base::rtrim(kind), h.num(rec, f_amount));
+          (added < base::Decimal() ? c.credits : c.charges) +=
+              added < base::Decimal() ? -added : added;
+          put(*history, h, rec, f_bill, bill_date);
+          put_number(*history, h, rec, f_charged, added);
+          put_number(*history, h, rec, f_due, c.amount_due);
+        });
   }
   history->flush();
 
-  for (const std::string& number : order) {
-    const MonthBill& c = casefiles[number];
-    data::Area& b = *bills;
-    b.append_blank();
-    b.replace("FILE_NMBR", number);
-    b.replace("BILL_DATE", mark.bill_date);
-    b.replace("MONTH", month);
-    b.replace("HOLD", c.hold);
-    b.replace("CODE", c.code);
-    b.replace("PREV_BAL", c.prev_bal);
-    b.replace("SER_BAL", c.code == "5" ? base::Decimal() : c.sums.ser);
-    b.replace("EXP_BAL", c.sums.exp);
-    b.replace("PAY_BAL", c.sums.pay);
-    b.replace("AMOUNT_DUE", c.amount_due);
-    b.replace("CHARGES", c.charges);
-    b.replace("CREDITS", c.credits);
+  // Each bill, from the casefile's record of CURRENT.
+  {
+    std::unordered_map<uint32_t, MonthBill*> billed;
+    for (const std::string& number : order) {
+      MonthBill& c = casefiles[key_of(number)];
+      billed.emplace(c.recno, &c);
+    }
+    const data::RecordReader b(*bills);
+    const int f_bill = b.field("BILL_DATE"), f_month = b.field("MONTH"), f_ser = b.field("SER_BAL"),
+              f_exp = b.field("EXP_BAL"), f_pay = b.field("PAY_BAL"), f_due = b.field("AMOUNT_DUE"),
+              f_charges = b.field("CHARGES"), f_credits = b.field("CREDITS");
+    const std::string bill_date = mark.bill_date.dtos();
+    bills->append_from(
+        "CURRENT", [&](const data::Area& a) { return billed.count(a.recno()) > 0; },
+        [&](const data::Area& a, std::string& rec) {
+          const MonthBill& c = *billed.at(a.recno());
+          rec[0] = ' ';  // a bill, whatever became of the casefile's record
+          put(*bills, b, rec, f_bill, bill_date);
+          put(*bills, b, rec, f_month, month);
+          put_number(*bills, b, rec, f_ser, c.code == "5" ? base::Decimal() : c.sums.ser);
+          put_number(*bills, b, rec, f_exp, c.sums.exp);
+          put_number(*bills, b, rec, f_pay, c.sums.pay);
+          put_number(*bills, b, rec, f_due, c.amount_due);
+          put_number(*bills, b, rec, f_charges, c.charges);
+          put_number(*bills, b, rec, f_credits, c.credits);
+        });
   }
   bills->flush();
 }

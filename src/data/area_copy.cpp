@@ -40,6 +40,12 @@ class RecordCopier {
       const FieldDef& f = tf[i];
       const FieldDef& sf = from_.fields()[static_cast<size_t>(s)];
       std::string_view raw(rec + from_.offset(s), static_cast<size_t>(sf.width));
+      if (f.type == FieldType::Character && sf.type == FieldType::Character &&
+          sf.width == f.width) {
+        // A text of the same width in both: its bytes as they are.
+        std::memcpy(out.data() + to_.offset(static_cast<int>(i)), raw.data(), raw.size());
+        continue;
+      }
       std::string v = value(f, sf, raw);
       std::memcpy(out.data() + to_.offset(static_cast<int>(i)), v.data(), v.size());
     }
@@ -122,7 +128,7 @@ void Area::copy_to(std::string_view table, const Predicate& p) {
   set_eof(a);
 }
 
-void Area::append_from(std::string_view table, const Predicate& p) {
+void Area::append_from(std::string_view table, const Predicate& p, const Finish& finish) {
   Impl& a = *impl_;
   a.t();
   writing(a);
@@ -194,6 +200,7 @@ void Area::append_from(std::string_view table, const Predicate& p) {
       src.eof = false;
       if (p && !p(in)) return;
       batch.push_back(copier.copy(rec));
+      if (finish) finish(in, batch.back());
       bytes_in_batch += batch.back().size();
       if (bytes_in_batch >= kBatchBytes) write_batch();
     });

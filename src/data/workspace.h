@@ -165,8 +165,14 @@ class Area {
   // records; a record marked deleted stays marked in the copy.
   void copy_to(std::string_view table, const Predicate& p);
   // APPEND FROM: the records of another table, field by field under the
-  // same names, each keeping its deletion mark.
-  void append_from(std::string_view table, const Predicate& p = nullptr);
+  // same names, each keeping its deletion mark.  `finish`, when given, is
+  // called with the source area on each record taken and the new record's
+  // bytes in this table's layout, its fields of the same names copied: it
+  // may write this table's other fields into them (RecordReader::offset
+  // gives where they are), in the field's own form.
+  using Finish = std::function<void(const Area& from, std::string& record)>;
+  void append_from(std::string_view table, const Predicate& p = nullptr,
+                   const Finish& finish = nullptr);
 
   struct Impl;  // the engine's own state of the area
 
