@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/close.h"
+#include "casefiles/closedc.h"
 #include "office/backup.h"
 #include "support/office.h"
 #include "tabletool/commands.h"
@@ -121,6 +122,16 @@ TEST(Reports, TheLedgerGivesTheAmountsDueOfThePrintedBills) {
   for (const auto& row : report(o, {"ledger"}))
     if (row[2] == "Bill") last[row[0]] = row[5];
   EXPECT_EQ(last, (std::map<std::string, std::string>{{"100001", "25.50"}, {"100002", "99.00"}}));
+
+  // Closed, the casefile keeps its history, under its name in CLOSED.
+  o.db.select("CURRENT");
+  ASSERT_TRUE(o.db.current().seek("100001"));
+  o.db.current().delete_record();
+  casefiles::closing::finish_move(o.run, casefiles::closing::copy_marked(o.run));
+  EXPECT_EQ(report(o, {"ledger", "--casefile", "100001"}), ledger);
+  const Rows time = report(o, {"time", "--casefile", "100001"});
+  ASSERT_GE(time.size(), 2u);
+  EXPECT_EQ(time[1][1], "SMITH JOHN");
 }
 
 // The time report: services by casefile, month of the work and first
