@@ -159,8 +159,13 @@ ReportTable ledger(data::Workspace& db, const Range& r) {
   ReportTable t;
   t.title = "LEDGER OF CASEFILES";
   t.range = range_line(r);
-  t.columns = {{"FILE_NMBR", 6},   {"DATE", 10},         {"ITEM", 15},         {"DESCRIPTION", 18},
-               {"HOURS", 6, true}, {"AMOUNT", 10, true}, {"BALANCE", 10, true}};
+  t.columns = {{"FILE_NMBR", 6, false, "FILE"},
+               {"DATE", 10},
+               {"ITEM", 15},
+               {"DESCRIPTION", 17},
+               {"HOURS", 6, true},
+               {"AMOUNT", 10, true},
+               {"BALANCE", 10, true}};
   std::map<std::string, std::vector<KeptBill>> bills;
   std::map<std::string, std::vector<KeptEntry>> entries;
   auto bill_of = [&](const std::string& n, base::Date d, uint32_t recno, base::Decimal prev,
@@ -265,8 +270,13 @@ ReportTable time_report(data::Workspace& db, const Range& r) {
   ReportTable t;
   t.title = "TIME BY CASEFILE, MONTH AND ACTIVITY";
   t.range = range_line(r);
-  t.columns = {{"FILE_NMBR", 6}, {"CLIENT", 20},     {"MONTH", 7},        {"CODE", 4},
-               {"ACTIVITY", 20}, {"HOURS", 8, true}, {"AMOUNT", 10, true}};
+  t.columns = {{"FILE_NMBR", 6, false, "FILE"},
+               {"CLIENT", 20},
+               {"MONTH", 7},
+               {"CODE", 4},
+               {"ACTIVITY", 20},
+               {"HOURS", 8, true},
+               {"AMOUNT", 10, true}};
   const auto codes = first_codes(db);
   const auto names = client_names(db);
   struct Sum {
@@ -326,8 +336,13 @@ ReportTable unbilled(data::Workspace& db, const Range& r) {
   ReportTable t;
   t.title = "ENTRIES NOT YET BILLED";
   t.range = range_line(r);
-  t.columns = {{"FILE_NMBR", 6},    {"CLIENT", 16},     {"DATE", 10},        {"KIND", 4},
-               {"DESCRIPTION", 22}, {"HOURS", 6, true}, {"AMOUNT", 10, true}};
+  t.columns = {{"FILE_NMBR", 6, false, "FILE"},
+               {"CLIENT", 16},
+               {"DATE", 10},
+               {"KIND", 4},
+               {"DESCRIPTION", 22},
+               {"HOURS", 6, true},
+               {"AMOUNT", 10, true}};
   struct Casefile {
     std::string name, code;
     bool hold = false;
@@ -407,8 +422,13 @@ ReportTable aging(data::Workspace& db, const Range& r, base::Date as_of) {
   ReportTable t;
   t.title = "AGING OF ACCOUNTS AS OF " + base::upper(base::PRINTDATE(as_of));
   t.range = r.casefile.empty() ? "" : "CASEFILE " + base::rtrim(r.casefile);
-  t.columns = {{"FILE_NMBR", 6},   {"CLIENT", 18},        {"CURRENT", 10, true}, {"31-60", 9, true},
-               {"61-90", 9, true}, {"OVER 90", 10, true}, {"BALANCE", 11, true}};
+  t.columns = {{"FILE_NMBR", 6, false, "FILE"},
+               {"CLIENT", 18},
+               {"CURRENT", 10, true},
+               {"31-60", 9, true},
+               {"61-90", 9, true},
+               {"OVER 90", 10, true},
+               {"BALANCE", 11, true}};
   // What each casefile's bills add up to, kept small: the bills are read
   // once, in the order the closes appended them.
   struct Account {

@@ -52,7 +52,7 @@ int print_report(run::Run& run, const ReportTable& t) {
   ui::PrintDevice& p = run.printer;
   std::vector<std::string> heads;
   std::string rule;
-  for (const ReportColumn& c : t.columns) heads.push_back(c.name);
+  for (const ReportColumn& c : t.columns) heads.push_back(c.heading.empty() ? c.name : c.heading);
   for (size_t i = 0; i < t.columns.size(); ++i) {
     if (i) rule += ' ';
     rule += std::string(static_cast<size_t>(t.columns[i].width), '-');

@@ -19,6 +19,7 @@ struct ReportColumn {
   std::string name;  // the CSV header and the printed heading
   int width;         // printed width
   bool right = false;
+  std::string heading = "";  // printed instead of the name when given
 };
 
 struct ReportTable {
