@@ -12,6 +12,7 @@
 #include "office/journal.h"
 #include "office/lock.h"
 #include "printer/printer_setup.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "session/nameinfo.h"
@@ -55,39 +56,54 @@ char first(const std::string& s) {
   return s.empty() ? ' ' : s[0];
 }
 
-// The lock on the office in the data directory, held for the whole run.  A
-// second copy says who holds it and ends (exit code 1) without touching a
-// file.  True when the last run that changed the tables ended uncleanly.
-// A run read-only changes no table: it holds the lock as a reader, and an
-// office that cannot be written and has no lock file yet has no program
-// to keep off.
+// This desk comes in beside the others on the office in the data
+// directory, for the whole run, and shares its tables with them.  While
+// another program has the office alone (a close, a reindex, an import),
+// the start says so on row 0 and waits for it, looking again every half
+// second; Esc ends the run (exit code 1) with the line that says who has
+// it, without touching a file.  True when a desk that changed the tables
+// ended uncleanly.  A run read-only changes no table: it comes in as a
+// reader, and an office that cannot be written and has no lock file yet
+// has no program to keep off.
 bool take_office(run::Run& run) {
   // A lock file that cannot be made or written for want of room (a full
   // disk, a size limit, a read-only folder) asks the retry question of a
   // file not written; any other failure ends the start.
   std::optional<base::FileError> failed;
-  try {
-    run::with_retry(run, [&] {
-      try {
-        run.lock =
-            std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", !run.read_only);
-      } catch (const base::FileError& e) {
-        const int err = e.sys_errno();
-        const bool no_room = err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS;
-        if (run.read_only || !no_room) {
-          failed = e;
-          return;
+  bool told = false;
+  for (;;) {
+    try {
+      run::with_retry(run, [&] {
+        try {
+          run.lock =
+              std::make_unique<run::OfficeLock>(run::journal_dir(run), "lawdesk", !run.read_only);
+        } catch (const base::FileError& e) {
+          const int err = e.sys_errno();
+          const bool no_room = err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS;
+          if (run.read_only || !no_room) {
+            failed = e;
+            return;
+          }
+          throw base::FileError(e.file(), err, e.what(), base::FileError::Action::Write);
         }
-        throw base::FileError(e.file(), err, e.what(), base::FileError::Action::Write);
+      });
+      break;
+    } catch (const run::OfficeInUse& e) {
+      const std::string line = std::string("lawdesk: ") + e.what();
+      if (!told) {
+        run.screen.clear_eol(0, 0);
+        run.screen.say(0, 0, "The office is had alone by another program - waiting (Esc gives up)");
+        told = true;
       }
-    });
-  } catch (const run::OfficeInUse& e) {
-    throw run::ProgramExit{run::kExitRetryRefused, std::string("lawdesk: ") + e.what()};
+      if (run.keys.inkey(0.5) == 27) throw run::ProgramExit{run::kExitRetryRefused, line};
+    }
   }
   if (failed) {
     if (run.read_only && failed->sys_errno() == ENOENT) return false;
     run::fail(run, run::open_error(failed->file(), failed->sys_errno()));
   }
+  if (told) run.screen.clear_eol(0, 0);
+  run::share_office(run);
   return run.lock->unclean_before();
 }
 

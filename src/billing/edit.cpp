@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "data/table_def.h"
 #include "data/workspace.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
@@ -499,7 +500,10 @@ void EDIT(run::Run& run) {
   EntryGrid(run, service).run();
 
   proc.line(5);
-  if (service.count([](const data::Area& a) { return a.deleted(); }) > 0) service.pack();
+  // The pack rewrites the table: it needs the office alone (while other
+  // desks are in, the entries stay marked until a later pack).
+  if (service.count([](const data::Area& a) { return a.deleted(); }) > 0)
+    if (run::OfficeAlone alone{run, "The pack of the entries"}) service.pack();
   run.db.select("CURRENT");
   if (!run.SCR_LOGO.empty()) s.restore(run.SCR_LOGO);
 }

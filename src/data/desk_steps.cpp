@@ -1,12 +1,25 @@
 #include "data/desk_steps.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace data {
 
+DeskSteps::~DeskSteps() {
+  if (desks_ != nullptr) desks_->remove_user(this);
+}
+
 void DeskSteps::attach(OfficeDesks* desks) {
-  end();
+  if (desks_ != nullptr) {
+    try {
+      end();
+    } catch (const std::exception&) {
+      // The desk is let go either way; what it wrote is in the files.
+    }
+    desks_->remove_user(this);
+  }
   desks_ = desks;
+  if (desks_ != nullptr) desks_->add_user(this);
   seen_valid_ = false;
   killed_.reset();
 }

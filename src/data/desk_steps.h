@@ -19,6 +19,10 @@ namespace data {
 class DeskSteps {
  public:
   using Hold = OfficeDesks::Hold;
+  DeskSteps() = default;
+  ~DeskSteps();
+  DeskSteps(const DeskSteps&) = delete;
+  DeskSteps& operator=(const DeskSteps&) = delete;
 
   void attach(OfficeDesks* desks);
   OfficeDesks* desks() const { return desks_; }

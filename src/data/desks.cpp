@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "base/error.h"
 #include "data/bytes.h"
+#include "data/desk_steps.h"
 
 namespace data {
 
@@ -88,7 +90,17 @@ OfficeDesks::OfficeDesks(const std::filesystem::path& lock_file, bool may_read_o
 }
 
 OfficeDesks::~OfficeDesks() {
+  const std::vector<DeskSteps*> users = users_;
+  for (DeskSteps* s : users) s->attach(nullptr);
   if (fd_ >= 0) ::close(fd_);  // closing the file lets every lock go
+}
+
+void OfficeDesks::add_user(DeskSteps* s) {
+  users_.push_back(s);
+}
+
+void OfficeDesks::remove_user(DeskSteps* s) {
+  users_.erase(std::remove(users_.begin(), users_.end(), s), users_.end());
 }
 
 bool OfficeDesks::lock(uint64_t at, short type, bool wait) {
@@ -109,14 +121,19 @@ bool OfficeDesks::lock(uint64_t at, short type, bool wait) {
   }
   // The one who waits is told (and may give up) now and then.
   auto last = std::chrono::steady_clock::now();
+  bool told = false;
   for (int tries = 0;; ++tries) {
     std::this_thread::sleep_for(std::chrono::microseconds(tries < 200 ? 200 : 5000));
     fl = range(at, type);
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
+      if (told) on_wait_(false);
+      return true;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - last >= std::chrono::milliseconds(100)) {
       last = now;
-      on_wait_();
+      told = true;
+      on_wait_(true);
     }
   }
 }

@@ -30,6 +30,8 @@
 
 namespace data {
 
+class DeskSteps;
+
 // What a desk's place tells of it.
 struct DeskInfo {
   int place = 0;
@@ -116,10 +118,16 @@ class OfficeDesks {
   // Whether the place's byte is held by a living desk.
   bool place_live(int place) const;
 
-  // Called about every 100 ms while a lock is held by another: it may
-  // show a message and throw to give up the wait.  Without it a wait
+  // Called with true about every 100 ms while a lock is held by another:
+  // it may show a message, and throw to give up the wait; called with
+  // false once the lock is taken after such a call.  Without it a wait
   // blocks in the kernel until the lock is free.
-  void on_wait(std::function<void()> fn) { on_wait_ = std::move(fn); }
+  void on_wait(std::function<void(bool waiting)> fn) { on_wait_ = std::move(fn); }
+
+  // The steps of the workspaces that share the office through this desk:
+  // they are let go (attached to nothing) when the desk goes.
+  void add_user(DeskSteps* s);
+  void remove_user(DeskSteps* s);
 
  private:
   bool lock(uint64_t at, short type, bool wait);
@@ -136,7 +144,8 @@ class OfficeDesks {
   bool in_ = false;
   bool alone_ = false;
   Hold hold_ = Hold::None;
-  std::function<void()> on_wait_;
+  std::function<void(bool)> on_wait_;
+  std::vector<DeskSteps*> users_;
 };
 
 }  // namespace data

@@ -82,9 +82,9 @@ void Workspace::on_desk_change(DeskChange handler) {
   impl_->on_desk_change = std::move(handler);
 }
 
-void Workspace::end_step() {
+void Workspace::end_step(bool commit) {
   if (!impl_->shared.steps.shared()) return;
-  commit_all();
+  if (commit) commit_all();
   impl_->shared.steps.end();
 }
 

@@ -282,7 +282,9 @@ class Workspace {
   // The step at an end, before the program waits for a key: every record
   // change written (commit_all), the other desks told what was written,
   // every lock let go.  Nothing on an office not shared.
-  void end_step();
+  // `commit`: false when the caller has written them (or left them for the
+  // user's answer to a failed write: they are written in a later step).
+  void end_step(bool commit = true);
   // A read step begun now, before the program draws its next screen: the
   // tables other desks changed are read again and `on_desk_change` is told
   // of each of them (the lookup arrays made from them); the tables of a

@@ -21,6 +21,7 @@
 #include "docket/ticklers.h"
 #include "entry/pb1.h"
 #include "printer/printer_setup.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "session/nameinfo.h"
@@ -304,7 +305,12 @@ void M_BB(run::Run& run, const Menu& parent) {
         leaf(run, menu, [&] { billing::EDIT(run); });
         break;
       case 5:
-        leaf(run, menu, [&] { billing::ZB1(run); });
+        // The steps that rewrite whole tables need the office alone: while
+        // other desks are in, they are named and the step waits for them
+        // (or is given up).
+        leaf(run, menu, [&] {
+          if (run::OfficeAlone alone{run, "The month-end close"}) billing::ZB1(run);
+        });
         break;
     }
   });
@@ -409,6 +415,9 @@ void M_BCC(run::Run& run, const Menu& parent) {
   Menu menu("_bcc", {"Return", "Name", "File#"}, &parent);
   run_menu(run, menu, [&](int item) {
     leaf(run, menu, [&] {
+      if (item != 2 && item != 3) return;
+      run::OfficeAlone alone{run, "Closing casefiles"};
+      if (!alone) return;
       if (item == 2) casefiles::CLOSEDC(run, "currname", "currnmbr");
       if (item == 3) casefiles::CLOSEDC(run, "currnmbr", "currname");
     });
@@ -421,7 +430,7 @@ void M_U(run::Run& run, const Menu& parent) {
     leaf(run, menu, [&] {
       switch (item) {
         case 2:
-          run::RINDEX(run);
+          if (run::OfficeAlone alone{run, "The reindex"}) run::RINDEX(run);
           break;
         case 3:
           session::NAMEINFO(run);
@@ -529,6 +538,9 @@ void M_DC(run::Run& run, const Menu& parent) {
   Menu menu("_dc", {"Return", "Some", "All"}, &parent);
   run_menu(run, menu, [&](int item) {
     leaf(run, menu, [&] {
+      if (item != 2 && item != 3) return;
+      run::OfficeAlone alone{run, "The docket removal"};
+      if (!alone) return;
       if (item == 2) docket::M_DCS(run);
       if (item == 3) docket::M_DCA(run);
     });

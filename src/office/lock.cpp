@@ -1,13 +1,9 @@
 #include "office/lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
-#include <sstream>
 
 #include "base/error.h"
 #include "base/files.h"
@@ -15,43 +11,6 @@
 namespace run {
 
 namespace {
-
-// The lock file's text: one "key value" line each.
-struct Holder {
-  std::string program, host, process, since;
-  bool in_use = false;
-};
-
-std::string read_all(int fd) {
-  std::string text;
-  char buf[512];
-  for (off_t at = 0;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    at += n;
-    if (text.size() > 4096) break;  // not ours: no need to read on
-  }
-  return text;
-}
-
-Holder parse(const std::string& text) {
-  Holder h;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    const std::string key = line.substr(0, space), value = line.substr(space + 1);
-    if (key == "program") h.program = value;
-    if (key == "host") h.host = value;
-    if (key == "process") h.process = value;
-    if (key == "since") h.since = value;
-    if (key == "state") h.in_use = value == "in-use";
-  }
-  return h;
-}
 
 std::string now_text() {
   std::time_t t = std::time(nullptr);
@@ -65,50 +24,76 @@ std::string now_text() {
 std::string host_name() {
   char buf[256] = {};
   if (::gethostname(buf, sizeof buf - 1) != 0) return "unknown";
-  return buf;
+  return std::string(buf).substr(0, 120);
 }
 
 }  // namespace
 
 OfficeLock::OfficeLock(const std::filesystem::path& data_dir, std::string_view program, bool writes)
-    : path_(base::path_for_write(data_dir, kLockFile)), program_(program), writes_(writes) {
-  // Opening an existing lock file changes nothing in it: a copy that finds
-  // the office held leaves every file as it was.
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  // A program that only reads may read an office it cannot write to; the
-  // lock holds on a file opened for reading as well.
-  if (fd_ < 0 && !writes_ && (errno == EACCES || errno == EROFS)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    read_only_ = fd_ >= 0;
+    : dir_(data_dir), program_(program), writes_(writes) {
+  // Opening an existing lock file changes nothing in it: a program that
+  // finds the office had alone leaves every file as it was.  A program
+  // that only reads may read an office it cannot write to.
+  desks_ = std::make_unique<data::OfficeDesks>(base::path_for_write(data_dir, kLockFile), !writes);
+  read_only_ = desks_->read_only();
+  if (!desks_->join()) {
+    const std::string line = in_use_line(desks_->others());
+    desks_.reset();
+    throw OfficeInUse(line);
   }
-  if (fd_ < 0) throw base::FileError(kLockFile, errno, "cannot open " + path_.string());
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    const Holder h = parse(read_all(fd_));
-    ::close(fd_);
-    fd_ = -1;
-    if (err != EWOULDBLOCK) throw base::FileError(kLockFile, err, "cannot lock " + path_.string());
-    std::string who = h.program.empty() ? "another program" : h.program;
-    if (!h.host.empty()) who += " on host " + h.host;
-    if (!h.process.empty()) who += ", process " + h.process;
-    if (!h.since.empty()) who += ", since " + h.since;
-    throw OfficeInUse("the office in " + data_dir.string() + " is in use by " + who);
+  // Read behind a write step under way, so that a desk killed in it is
+  // seen here as gone.
+  desks_->begin(data::OfficeDesks::Hold::Read);
+  bool own_marked = false;
+  for (const data::DeskInfo& d : desks_->desks()) {
+    if (!d.in_use) continue;
+    if (d.place == desks_->place()) {
+      own_marked = true;  // this place's last desk ended uncleanly
+    } else if (!d.live) {
+      dead_.push_back(d);
+    }
   }
-  const Holder before = parse(read_all(fd_));
-  unclean_before_ = before.in_use;
+  desks_->end({});
+  unclean_before_ = own_marked || !dead_.empty();
   // A program that only reads keeps a mark left by an unclean end.
-  write_state(writes_ || before.in_use);
+  write_state(writes_ || own_marked);
 }
 
-OfficeLock::~OfficeLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the file lets the lock go
+OfficeLock::~OfficeLock() = default;  // closing the file lets its locks go
+
+std::string OfficeLock::in_use_line(const std::vector<data::DeskInfo>& who) const {
+  std::string line;
+  for (const data::DeskInfo& d : who) line += (line.empty() ? "" : "; ") + d.line();
+  if (line.empty()) line = "another program";
+  return "the office in " + dir_.string() + " is in use by " + line;
+}
+
+std::vector<data::DeskInfo> OfficeLock::others() const {
+  return desks_->others();
+}
+
+bool OfficeLock::try_alone() {
+  return desks_->try_alone();
+}
+
+void OfficeLock::end_alone() {
+  desks_->end_alone();
 }
 
 void OfficeLock::mark_in_use() {
-  if (fd_ < 0 || writes_) return;
-  if (read_only_) throw base::FileError(kLockFile, EBADF, "cannot write " + path_.string());
+  if (writes_) return;
+  if (read_only_)
+    throw base::FileError(kLockFile, EBADF, "cannot write " + (dir_ / kLockFile).string());
   write_state(true);
   writes_ = true;
+}
+
+void OfficeLock::repaired() {
+  repaired_ = true;
+  if (read_only_) return;
+  for (const data::DeskInfo& d : dead_)
+    if (!desks_->place_live(d.place)) desks_->write_place_of(d.place, state_text(d, false));
+  dead_.clear();
 }
 
 void OfficeLock::end_deliberately() {
@@ -116,24 +101,26 @@ void OfficeLock::end_deliberately() {
 }
 
 void OfficeLock::end_cleanly() {
-  if (fd_ < 0 || !writes_) return;
+  if (!writes_) return;
+  if (!repaired_) repaired();
   write_state(false);
   unclean_before_ = false;
 }
 
+std::string OfficeLock::state_text(const data::DeskInfo& d, bool in_use) {
+  return "program " + d.program + "\nhost " + d.host + "\nprocess " + d.process + "\nsince " +
+         d.since + "\nstate " + (in_use ? "in-use" : "ended") + "\n";
+}
+
 void OfficeLock::write_state(bool in_use) {
   if (read_only_) return;
-  std::ostringstream out;
-  out << "program " << program_ << "\nhost " << host_name() << "\nprocess " << ::getpid()
-      << "\nsince " << now_text() << "\nstate " << (in_use ? "in-use" : "ended") << "\n";
-  const std::string text = out.str();
-  // Written over the old text first and cut to length after, so the file
-  // is never without a state (a later state line wins when the cut did
-  // not happen).  The mark must be on the disk before the tables are
-  // written to.
-  if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
-      ::ftruncate(fd_, static_cast<off_t>(text.size())) != 0 || ::fsync(fd_) != 0)
-    throw base::FileError(kLockFile, errno, "cannot write " + path_.string());
+  data::DeskInfo me;
+  me.program = program_;
+  me.host = host_name();
+  me.process = std::to_string(::getpid());
+  me.since = now_text();
+  // The mark is on the disk before the tables are written to.
+  desks_->write_place(state_text(me, in_use));
 }
 
 }  // namespace run

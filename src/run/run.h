@@ -79,8 +79,17 @@ struct Run {
   Run(ui::Screen& s, ui::Keyboard& k, data::Workspace& d, ui::PrintDevice& p, base::Clock& c,
       Drives& drv)
       : screen(s), keys(k), db(d), printer(p), clock(c), drives(drv) {
-    // What the screens stored is written before the program waits for a key.
-    keys.set_before_wait([this] { store_changes(*this); });
+    watch_keys();
+  }
+  // What the screens stored is written before the program waits for a key,
+  // and on an office shared with other desks the step ends there (no lock
+  // is held while the user thinks); the next one begins after the key.
+  void watch_keys() {
+    keys.set_before_wait([this] {
+      store_changes(*this);
+      db.end_step(false);
+    });
+    keys.set_after_wait([this] { db.begin_step(); });
   }
 
   ui::Screen& screen;

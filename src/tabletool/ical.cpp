@@ -393,12 +393,14 @@ int ical(const Args& args, std::ostream& out, std::ostream& err) {
     office.events.today = today();
     office.events.court = &court;
     office.events.cancelled = o.out.empty();
-    // One program at a time on the office: the docket is read while no copy
-    // of lawdesk can change it, and the office is held before anything is
-    // written (while another program has it, no calendar is begun).
+    // Beside the desks that are in: the docket is read in one step, a
+    // state no desk is half-way through writing (while another program has
+    // the office alone, no calendar is begun).
     const std::filesystem::path data_dir = data_directory(o.dir);
     run::OfficeLock lock(data_dir, "lawdesk-table", false);
     data::Workspace db(data_dir);
+    db.share(&lock.desks());
+    db.begin_step();
     std::vector<docket::CalendarEvent> events;
     docket::calendar_events(db, office.events,
                             [&](const docket::CalendarEvent& e) { events.push_back(e); });

@@ -27,8 +27,20 @@ Office::Office(const std::filesystem::path& given, bool writes)
     throw Refused("no office in " + dir.string() + ": its data directory " + data_dir_.string() +
                   " is not there");
   lock_ = std::make_unique<run::OfficeLock>(data_dir_, "lawdesk-table", false);
+  // A subcommand that writes has the office alone; one that reads works
+  // beside the desks that are in, its whole read one step (a state no
+  // desk is half-way through writing).
+  if (writes && !lock_->try_alone()) {
+    const std::string line = lock_->in_use_line(lock_->others());
+    lock_.reset();
+    throw run::OfficeInUse(line);
+  }
   keys_ = std::make_unique<ui::Keyboard>(terminal_, screen_, clock_);
   db_ = std::make_unique<data::Workspace>(data_dir_);
+  if (!writes) {
+    db_->share(&lock_->desks());
+    db_->begin_step();
+  }
   run_ = std::make_unique<run::Run>(screen_, *keys_, *db_, printer_, clock_, drives_);
   run_->settings = settings;
   run_->use_data_dir();

@@ -32,12 +32,14 @@ class Refused : public std::runtime_error {
 
 class Office {
  public:
-  // The office in `dir`, held against every other program of the office
-  // for the subcommand's run (the lock lawdesk takes; `writes`: the
-  // subcommand changes tables, and from begin_writing() on the office
-  // counts as in use until done()).  std::runtime_error for a malformed LAWDESK.CFG or SCREEN.SYS,
-  // run::OfficeInUse (saying who holds it) while lawdesk or another
-  // subcommand has the office, Refused when the data directory is not there.
+  // The office in `dir` for the subcommand's run, come in beside the
+  // desks as lawdesk comes in.  `writes`: the subcommand changes tables,
+  // so it has the office alone, and from begin_writing() on the office
+  // counts as in use until done(); one that only reads does so in one
+  // step beside the desks that are in.  std::runtime_error for a
+  // malformed LAWDESK.CFG or SCREEN.SYS, run::OfficeInUse (saying who is
+  // in) while another has the office alone (or, for `writes`, while
+  // anyone else is in), Refused when the data directory is not there.
   Office(const std::filesystem::path& dir, bool writes);
   ~Office();
   Office(const Office&) = delete;

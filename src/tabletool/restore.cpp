@@ -160,6 +160,7 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
     // Not while lawdesk (or another command) has the office open; the
     // office is marked in use only once the restore begins to write.
     run::OfficeLock lock(data_dir, "lawdesk-table", false);
+    if (!lock.try_alone()) throw run::OfficeInUse(lock.in_use_line(lock.others()));
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(*backup, ec))

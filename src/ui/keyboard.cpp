@@ -47,16 +47,30 @@ void Keyboard::limit_presents(int64_t every_ms) {
 bool Keyboard::read_event(int timeout_ms) {
   if (before_wait_) before_wait_();
   std::optional<InputEvent> e = terminal_.read(timeout_ms);
-  if (!e) return false;
-  if (e->typed != 0) {
-    if (note_) note_(typed_note(e->typed, e->key));
-    if (e->key == 0) {  // refused: no key
-      terminal_.bell();
+  bool got = false;
+  if (e) {
+    got = true;
+    if (e->typed != 0 && note_) note_(typed_note(e->typed, e->key));
+    if (e->typed != 0 && e->key == 0)
+      terminal_.bell();  // refused: no key
+    else
+      pending_.push_back(*e);
+  }
+  if (after_wait_) after_wait_();
+  return got;
+}
+
+bool Keyboard::escape_typed() {
+  terminal_.present(screen_);
+  while (std::optional<InputEvent> e = terminal_.read(0))
+    if (e->typed == 0 || e->key != 0) pending_.push_back(*e);
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->kind == InputEvent::Kind::Key && it->key == 27) {
+      pending_.erase(it);
       return true;
     }
   }
-  pending_.push_back(*e);
-  return true;
+  return false;
 }
 
 bool Keyboard::key_pending() const {

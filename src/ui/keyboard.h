@@ -111,6 +111,13 @@ class Keyboard {
   // record changes there, so that what a screen has stored is in the files
   // while the program waits for the user.
   void set_before_wait(std::function<void()> f) { before_wait_ = std::move(f); }
+  // Called after each read of the terminal (a key or the time out): the run
+  // begins its next step on the office there (data::Workspace::begin_step).
+  void set_after_wait(std::function<void()> f) { after_wait_ = std::move(f); }
+  // Whether Esc was typed (taken if so), from what the terminal has now,
+  // without a wait and without the calls around a wait: for a wait of the
+  // program's own (another desk's lock) that the user may give up.
+  bool escape_typed();
 
   // Called when a character typed was kept as its nearest letter or refused
   // (code page 437 lacks it), with the message that says so; a form shows it
@@ -134,6 +141,7 @@ class Keyboard {
   int last_ = 0;
   std::function<void()> before_wait_;
   std::function<void(const std::string&)> note_;
+  std::function<void()> after_wait_;
   int64_t present_every_ms_ = 0;
   int64_t last_present_ms_ = -1;  // -1: none yet while limited
 };

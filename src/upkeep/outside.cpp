@@ -53,8 +53,8 @@ void rebuild_arrays_of(Run& run, const std::string& table) {
   // Its tables were seen to by this run already.
   own.on_outside_change([](data::Workspace&, const std::string&) {});
   Run apart(run.screen, run.keys, own, run.printer, run.clock, run.drives);
-  // The keyboard writes the run's record changes before a wait, as it did.
-  run.keys.set_before_wait([&db = run.db] { db.commit_all(); });
+  // The keyboard serves the run's own workspace again, as it did.
+  run.watch_keys();
   apart.settings = run.settings;
   apart.procs = run.procs;
   if (table == "CURRENT") {
@@ -85,6 +85,13 @@ bool ask_reindex(Run& run, const std::string& text) {
 }
 
 }  // namespace
+
+void arrays_after_desk_change(Run& run, const std::string& table) {
+  if (table != "CURRENT" && table != "TWO") return;
+  // Made behind the screen the user is on: it stays as it was.
+  ScreenGuard screen(run.screen);
+  rebuild_arrays_of(run, table);
+}
 
 void watch_outside_changes(Run& run) {
   run.db.on_outside_change([&run](data::Workspace&, const std::string& table) {

@@ -20,6 +20,10 @@ namespace run {
 // From start-up on: every table the run opens is looked at.
 void watch_outside_changes(Run& run);
 
+// Another desk changed `table`: the lookup arrays made from it (A1 from
+// CURRENT, A2 and A3 from TWO) are made again, and their files written.
+void arrays_after_desk_change(Run& run, const std::string& table);
+
 // What the run does for a table another program changed (called by the
 // engine at the table's opening; the table is not open in the selected
 // area).  The selected area, the default directory and the screen are as

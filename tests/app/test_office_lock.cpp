@@ -42,18 +42,30 @@ bool shown(support::TestOffice& office, int row, int col, const std::string& tex
   return false;
 }
 
-TEST(OfficeLock, ASecondCopySaysWhoHoldsTheOfficeAndTouchesNothing) {
+// A second desk comes in beside the first and works; while another program
+// has the office alone, a start says so and waits, and Esc ends it (exit
+// code 1) with the line that names the holder, touching no file.
+TEST(OfficeLock, ASecondDeskComesInBesideTheFirstAndWaitsWhileTheOfficeIsHadAlone) {
   support::TestOffice office(bare());
   office.write_printer_sys();
   run::OfficeLock first(office.dir, "lawdesk", true);
+  office.type(" QY");
+  EXPECT_EQ(app::run_program(office.run, menus::M_).code, 0);
+  office.run.lock.reset();
+  EXPECT_TRUE(first.others().empty());
+
+  ASSERT_TRUE(first.try_alone());
   const auto before = files_of(office.dir);
+  office.terminal.keep_presents(true);
+  office.type("\x1b");
   const app::Outcome out = app::run_program(office.run, menus::M_);
-  EXPECT_EQ(out.code, 1);
+  EXPECT_EQ(out.code, 1) << out.message;
   EXPECT_EQ(
       out.message.rfind(
           "lawdesk: the office in " + office.dir.string() + " is in use by lawdesk on host ", 0),
       0u)
       << out.message;
+  EXPECT_TRUE(shown(office, 0, 0, "The office is had alone by another program - waiting"));
   EXPECT_EQ(files_of(office.dir), before);
 }
 

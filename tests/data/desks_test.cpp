@@ -102,8 +102,8 @@ TEST(OfficeDesks, ADeskWaitsForAnothersWriteStepAndMayGiveUp) {
   ASSERT_TRUE(a.join());
   ASSERT_TRUE(b.join());
   int waits = 0;
-  b.on_wait([&] {
-    if (++waits == 2) throw GaveUp();
+  b.on_wait([&](bool waiting) {
+    if (waiting && ++waits == 2) throw GaveUp();
   });
   a.begin(data::OfficeDesks::Hold::Write);
   EXPECT_THROW(b.begin(data::OfficeDesks::Hold::Read), GaveUp);
@@ -114,7 +114,8 @@ TEST(OfficeDesks, ADeskWaitsForAnothersWriteStepAndMayGiveUp) {
   a.begin(data::OfficeDesks::Hold::Read);
   b.begin(data::OfficeDesks::Hold::Read);
   waits = 0;
-  a.on_wait([&] {
+  a.on_wait([&](bool waiting) {
+    if (!waiting) return;
     ++waits;
     EXPECT_EQ(b.hold(), data::OfficeDesks::Hold::Read);
     b.end({});

@@ -20,7 +20,7 @@ support::TestOfficeOptions bare() {
   return o;
 }
 
-// What a second holder is told, "" when it gets the lock.
+// What a program that comes in is told, "" when it comes in.
 std::string holder_line(const fs::path& through) {
   try {
     run::OfficeLock second(through, "lawdesk", true);
@@ -30,15 +30,24 @@ std::string holder_line(const fs::path& through) {
   return "";
 }
 
-// A second holder is refused, through another path to the same directory
-// too, and is told who holds it; closing another descriptor of the lock
-// file does not let the lock go.
-TEST(OfficeLock, OneHolderAtATime) {
+// Desks come in beside each other, through another path to the same
+// directory too; one that has the office alone keeps every other out and
+// is named to it; closing another descriptor of the lock file lets no lock
+// go.
+TEST(OfficeLock, DesksComeInBesideEachOtherAndTheOfficeAloneKeepsThemOut) {
   support::TestOffice office(bare());
   const fs::path other_path = office.dir.parent_path() / (office.dir.filename().string() + "-link");
   fs::create_directory_symlink(office.dir, other_path);
   {
     run::OfficeLock first(office.dir, "lawdesk", true);
+    {
+      run::OfficeLock beside(other_path, "lawdesk", true);
+      ASSERT_EQ(first.others().size(), 1u);
+      EXPECT_EQ(first.others()[0].process, std::to_string(::getpid()));
+      EXPECT_FALSE(first.try_alone());  // another desk is in
+      EXPECT_FALSE(beside.try_alone());
+    }
+    ASSERT_TRUE(first.try_alone());
     const std::string refused = holder_line(other_path);
     EXPECT_EQ(
         refused.rfind("the office in " + other_path.string() + " is in use by lawdesk on host ", 0),
@@ -52,10 +61,29 @@ TEST(OfficeLock, OneHolderAtATime) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     EXPECT_NE(holder_line(office.dir), "");
+    first.end_alone();
+    EXPECT_EQ(holder_line(office.dir), "");
   }
   // Let go with its holder.
   EXPECT_EQ(holder_line(office.dir), "");
   fs::remove(other_path);
+}
+
+// The mark of an unclean end is a desk's own: another desk's clean end
+// leaves it, and the next desk to come in sees it.
+TEST(OfficeLock, OneDesksCleanEndDoesNotHideAnothersUncleanEnd) {
+  support::TestOffice office(bare());
+  auto killed = std::make_unique<run::OfficeLock>(office.dir, "lawdesk", true);
+  {
+    run::OfficeLock other(office.dir, "lawdesk", true);
+    EXPECT_FALSE(other.unclean_before());  // the first desk is alive
+    killed.reset();                        // killed, as far as the file knows
+    other.end_cleanly();
+  }
+  run::OfficeLock next(office.dir, "lawdesk", true);
+  EXPECT_TRUE(next.unclean_before());
+  next.repaired();
+  next.end_cleanly();
 }
 
 // The in-use mark outlives a holder that did not end cleanly, and only a

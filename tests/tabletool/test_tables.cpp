@@ -534,24 +534,43 @@ TEST_F(Tables, ReindexMakesTheLookupArraysOfACodeAddedElsewhere) {
   EXPECT_TRUE(db.current().seek("55"));
 }
 
-// The office is named by its full path, also when the command is given
-// none (the current directory); nothing is written, not even a part of a
-// calendar.
-TEST_F(Tables, EveryCommandRefusesAnOfficeLawdeskHasOpen) {
+// Beside a desk of lawdesk the commands that read run and end with 0; those
+// that write need the office alone and are refused, naming the desk.  While
+// lawdesk has the office alone (its close, a reindex) every command is
+// refused.  The office is named by its full path, also when the command is
+// given none (the current directory); a refused command writes nothing,
+// not even a part of a calendar.
+TEST_F(Tables, CommandsBesideADeskOfLawdesk) {
   write(o.dir / "codes.csv", "CODE,DESCRIPT\n77,Reviewed file\n");
   const std::string two = base::read_file(o.dir / "TWO.DBF");
   run::OfficeLock lawdesk(o.dir, "lawdesk", true);
   const fs::path was = fs::current_path();
   fs::current_path(o.dir);
   const std::string held = "the office in " + fs::current_path().string() + " is in use by lawdesk";
-  for (const tabletool::Args& args :
-       {tabletool::Args{"import", "TWO", "codes.csv"}, tabletool::Args{"export", "TWO"},
-        tabletool::Args{"check"}, tabletool::Args{"reindex"}, tabletool::Args{"ical"},
-        tabletool::Args{"ical", "docket.ics"}}) {
-    const Result r = tool(args);
-    EXPECT_EQ(r.rc, 1) << args[0];
-    EXPECT_NE(r.err.find(held), std::string::npos) << args[0] << ": " << r.err;
-    EXPECT_EQ(r.out, "") << args[0];
+  struct Case {
+    tabletool::Args args;
+    bool beside;  // runs beside an open desk
+  } const cases[] = {
+      {{"import", "TWO", "codes.csv"}, false}, {{"export", "TWO"}, true}, {{"check"}, true},
+      {{"check", "--repair"}, false},          {{"reindex"}, false},      {{"ical"}, true},
+      {{"ical", "docket.ics"}, true},
+  };
+  for (bool alone : {false, true}) {
+    if (alone) {
+      ASSERT_TRUE(lawdesk.try_alone());
+      fs::remove(o.dir / "docket.ics");
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[0] + (alone ? " (lawdesk alone)" : " (beside lawdesk)"));
+      const Result r = tool(c.args);
+      if (c.beside && !alone) {
+        EXPECT_EQ(r.rc, 0) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.rc, 1);
+      EXPECT_NE(r.err.find(held), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
   }
   fs::current_path(was);
   EXPECT_FALSE(fs::exists(o.dir / "docket.ics"));

@@ -1,0 +1,57 @@
+// A step that needs the office alone, with another desk in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "office/lock.h"
+#include "run/desks.h"
+#include "support/office.h"
+
+namespace {
+
+// Whether the terminal was shown `text` on some row at some present.
+bool shown(support::TestOffice& office, const std::string& text) {
+  for (const std::vector<std::string>& screen : office.terminal.kept())
+    for (const std::string& row : screen)
+      if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(OfficeAlone, NamesTheOtherDesksAndWaitsUntilGivenUp) {
+  support::TestOffice office;
+  office.run.lock = std::make_unique<run::OfficeLock>(office.dir, "lawdesk", true);
+  run::OfficeLock other(office.dir, "lawdesk", true);
+  office.terminal.keep_presents(true);
+  office.type("\x1b");
+  {
+    run::OfficeAlone alone(office.run, "The month-end close");
+    EXPECT_FALSE(alone);
+  }
+  EXPECT_TRUE(shown(office, "The month-end close needs the office alone; in it now:"));
+  EXPECT_TRUE(shown(office, "lawdesk on host "));
+  EXPECT_TRUE(shown(office, "Esc gives up"));
+  EXPECT_FALSE(office.run.lock->alone());
+  EXPECT_EQ(other.others().size(), 1u);  // still beside it
+}
+
+TEST(OfficeAlone, KeepsEveryOtherOutWhileItLives) {
+  support::TestOffice office;
+  office.run.lock = std::make_unique<run::OfficeLock>(office.dir, "lawdesk", true);
+  {
+    run::OfficeAlone alone(office.run, "The reindex");
+    ASSERT_TRUE(alone);
+    {
+      run::OfficeAlone inner(office.run, "The pack of the entries");
+      EXPECT_TRUE(inner);  // had already
+    }
+    EXPECT_TRUE(office.run.lock->alone());
+    EXPECT_THROW(run::OfficeLock(office.dir, "lawdesk-table", false), run::OfficeInUse);
+  }
+  EXPECT_FALSE(office.run.lock->alone());
+  run::OfficeLock after(office.dir, "lawdesk-table", false);
+  EXPECT_EQ(after.others().size(), 1u);
+}
+
+}  // namespace
