@@ -7,7 +7,6 @@
 #include "run/dialogs.h"
 #include "run/guards.h"
 #include "ui/screen.h"
-#include "upkeep/outside.h"
 
 namespace run {
 
@@ -37,8 +36,6 @@ void share_office(Run& run) {
       throw base::FileError(kLockFile, EBUSY, "another desk is writing in the office");
     }
   });
-  run.db.on_desk_change(
-      [&run](data::Workspace&, const std::string& table) { arrays_after_desk_change(run, table); });
 }
 
 std::vector<std::string> desk_lines(const std::vector<data::DeskInfo>& desks, size_t width) {

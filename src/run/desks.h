@@ -13,8 +13,8 @@
 namespace run {
 
 // The office is shared from now on (after the lock was taken): reads and
-// writes in steps, the arrays A1, A2 and A3 made again when another desk
-// changed CURRENT or TWO.  A wait for another desk of more than a moment
+// writes in steps (the arrays follow other desks' changes through
+// upkeep/outside.h watch_outside_changes).  A wait for another desk of more than a moment
 // shows "Another desk is writing - waiting (Esc gives up)" on row 0; Esc
 // raises base::FileError (EBUSY) naming the lock file, which a step that
 // writes answers with its retry question.

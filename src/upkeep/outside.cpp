@@ -97,6 +97,8 @@ void watch_outside_changes(Run& run) {
   run.db.on_outside_change([&run](data::Workspace&, const std::string& table) {
     rebuild_after_outside_change(run, table);
   });
+  run.db.on_desk_change(
+      [&run](data::Workspace&, const std::string& table) { arrays_after_desk_change(run, table); });
 }
 
 void rebuild_after_outside_change(Run& run, const std::string& table) {

@@ -17,7 +17,8 @@
 
 namespace run {
 
-// From start-up on: every table the run opens is looked at.
+// From start-up on: every table the run opens is looked at, and the
+// lookup arrays follow what other desks change (arrays_after_desk_change).
 void watch_outside_changes(Run& run);
 
 // Another desk changed `table`: the lookup arrays made from it (A1 from
