@@ -97,13 +97,8 @@ void message_and_key(run::Run& run, int bottom, const std::string& text) {
 // The casefile number field; returns the key that ended it.
 int read_number(run::Run& run, int row, int col, std::string& number, std::vector<int> exits) {
   ui::Form form(run.screen, run.keys, run.forms);
-  ui::Field f;
-  f.row = row;
-  f.col = col;
-  f.name = &number == &run.MFILE_NMBR ? "MFILE_NMBR" : "LFILE_NMBR";
-  f.target = &number;
-  f.exit_keys = std::move(exits);
-  form.add(std::move(f));
+  form.add(ui::field(row, col, &number == &run.MFILE_NMBR ? "MFILE_NMBR" : "LFILE_NMBR", &number)
+               .exits(std::move(exits)));
   return form.read().exit_key;
 }
 

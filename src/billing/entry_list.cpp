@@ -263,13 +263,7 @@ Pass summary_pass(run::Run& run, data::Area& current) {
   s.say(8, 10, "table or (ESC) to exit");
   std::string name(30, ' ');
   ui::Form form(s, run.keys, run.forms);
-  form.add(ui::Field{.row = 10,
-                     .col = 28,
-                     .name = "MNAME",
-                     .target = &name,
-                     .picture = "@!",
-                     .valid = {},
-                     .exit_keys = {ui::keys::Up, ui::keys::Down}});
+  form.add(ui::field(10, 28, "MNAME", &name).picture("@!").exits({ui::keys::Up, ui::keys::Down}));
   const int key = form.read().exit_key;
 
   // 2. Esc leaves; Up takes the name from the client pick list.

@@ -62,32 +62,31 @@ class RecordForm {
     Value& v = values_.emplace_back();
     v.name = def->name;
     v.type = def->type;
-    ui::Field f;
-    f.row = row;
-    f.col = col;
-    f.name = def->name;
-    f.picture = picture;
+    std::string shown_by = picture;
+    ui::FieldTarget target;
+    int text_width = 0;
     switch (def->type) {
       case data::FieldType::Numeric:
         v.number = area_.num(def->name);
-        f.target = &v.number;
-        if (f.picture.empty()) f.picture = number_picture(*def, v.number);
+        target = &v.number;
+        if (shown_by.empty()) shown_by = number_picture(*def, v.number);
         break;
       case data::FieldType::Logical:
         v.flag = area_.logical(def->name);
-        f.target = &v.flag;
+        target = &v.flag;
         break;
       default:
         v.text = base::pad(area_.str(def->name), static_cast<size_t>(def->width));
-        f.target = &v.text;
-        f.width = def->width;
+        target = &v.text;
+        text_width = def->width;
         break;
     }
     v.old_text = v.text;
     v.old_number = v.number;
     v.old_flag = v.flag;
+    const ui::Field f = ui::field(row, col, def->name, target).picture(shown_by).width(text_width);
     const int width = static_cast<int>(ui::field_display(f).size());
-    form_.add(std::move(f));
+    form_.add(f);
     return width;
   }
 

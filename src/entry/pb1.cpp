@@ -141,15 +141,9 @@ class EntryScreen {
 
 int EntryScreen::read_field(int row, int col, const char* name, ui::FieldTarget target,
                             std::string picture, bool pick_keys, int width) {
-  ui::Field f;
-  f.row = row;
-  f.col = col;
-  f.name = name;
-  f.target = target;
-  f.picture = std::move(picture);
-  f.width = width;
-  if (pick_keys) f.exit_keys = {keys::Up, keys::Down};
-  form_.add(std::move(f));
+  auto f = ui::field(row, col, name, target).picture(std::move(picture)).width(width);
+  if (pick_keys) f.exits({keys::Up, keys::Down});
+  form_.add(f);
   return form_.read().exit_key;
 }
 

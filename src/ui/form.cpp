@@ -679,14 +679,8 @@ Form& Form::add(Field f) {
 
 Form& Form::add(int row, int col, std::string name, FieldTarget target, std::string picture,
                 std::function<bool()> valid) {
-  Field f;
-  f.row = row;
-  f.col = col;
-  f.name = std::move(name);
-  f.target = target;
-  f.picture = std::move(picture);
-  f.valid = std::move(valid);
-  return add(std::move(f));
+  return add(
+      field(row, col, std::move(name), target).picture(std::move(picture)).valid(std::move(valid)));
 }
 
 void Form::show() const {

@@ -45,6 +45,43 @@ struct Field {
   int width = 0;
 };
 
+// A field built in one expression, the one way the screens write their
+// forms:
+//   form.add(ui::field(6, 21, "MDATE", &date).picture("99/99/99").exits({keys::Up}));
+class FieldBuilder {
+ public:
+  FieldBuilder(int row, int col, std::string name, FieldTarget target) {
+    f_.row = row;
+    f_.col = col;
+    f_.name = std::move(name);
+    f_.target = target;
+  }
+  FieldBuilder& picture(std::string picture) {
+    f_.picture = std::move(picture);
+    return *this;
+  }
+  FieldBuilder& width(int width) {
+    f_.width = width;
+    return *this;
+  }
+  FieldBuilder& exits(std::vector<int> keys) {
+    f_.exit_keys = std::move(keys);
+    return *this;
+  }
+  FieldBuilder& valid(std::function<bool()> test) {
+    f_.valid = std::move(test);
+    return *this;
+  }
+  operator Field() const { return f_; }
+
+ private:
+  Field f_;
+};
+
+inline FieldBuilder field(int row, int col, std::string name, FieldTarget target) {
+  return FieldBuilder(row, col, std::move(name), target);
+}
+
 struct ReadResult {
   // The key that ended the read (Esc is 27); a read ended by typing past
   // the end of its last field gives the character typed.

@@ -80,6 +80,20 @@ TEST(Form, KClearIsCancelledByACursorMove) {
   EXPECT_EQ(value, "190001");
 }
 
+// A field built in one expression edits only its width through its
+// picture, and its exit keys end the read.
+TEST(Form, AFieldBuiltInOneExpressionKeepsEveryPart) {
+  Rig rig;
+  ui::FormSettings settings;
+  std::string value = "abcdef";
+  ui::Form form(rig.screen, rig.keys, settings);
+  form.add(ui::field(5, 10, "VALUE", &value).picture("@!").width(3).exits({keys::Up}));
+  rig.type("x").key(keys::Up);
+  EXPECT_EQ(form.read().exit_key, keys::Up);
+  EXPECT_EQ(value, "XBCdef");
+  EXPECT_EQ(rig.text(5, 10, 4), "XBC ");
+}
+
 TEST(Form, InsertModePushesTheRestRight) {
   Rig rig;
   ui::FormSettings settings;
