@@ -42,7 +42,9 @@ int num(std::string_view s) {
 
 }  // namespace
 
-bool is_leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap_year(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
   static constexpr std::array<int, 12> len{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -50,7 +52,9 @@ int days_in_month(int y, int m) {
   return m == 2 && is_leap_year(y) ? 29 : len[m - 1];
 }
 
-int century_year(int yy) { return yy < 50 ? 2000 + yy : 1900 + yy; }
+int century_year(int yy) {
+  return yy < 50 ? 2000 + yy : 1900 + yy;
+}
 
 std::optional<Date> Date::from_ymd(int y, int m, int d) {
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > base::days_in_month(y, m))
@@ -58,7 +62,9 @@ std::optional<Date> Date::from_ymd(int y, int m, int d) {
   return Date(to_jdn(y, m, d));
 }
 
-Date Date::from_julian(int32_t jdn) { return Date(jdn); }
+Date Date::from_julian(int32_t jdn) {
+  return Date(jdn);
+}
 
 Date Date::from_dtos(std::string_view t) {
   if (t.size() != 8 || !all_digits(t)) return Date();
@@ -72,11 +78,21 @@ Date Date::from_mdy(std::string_view t) {
   return from_ymd(century_year(num(yy)), num(mm), num(dd)).value_or(Date());
 }
 
-int Date::year() const { return empty() ? 0 : from_jdn(jdn_).y; }
-int Date::month() const { return empty() ? 0 : from_jdn(jdn_).m; }
-int Date::day() const { return empty() ? 0 : from_jdn(jdn_).d; }
-int Date::weekday() const { return empty() ? 0 : (jdn_ + 1) % 7 + 1; }
-int Date::days_in_month() const { return empty() ? 0 : base::days_in_month(year(), month()); }
+int Date::year() const {
+  return empty() ? 0 : from_jdn(jdn_).y;
+}
+int Date::month() const {
+  return empty() ? 0 : from_jdn(jdn_).m;
+}
+int Date::day() const {
+  return empty() ? 0 : from_jdn(jdn_).d;
+}
+int Date::weekday() const {
+  return empty() ? 0 : (jdn_ + 1) % 7 + 1;
+}
+int Date::days_in_month() const {
+  return empty() ? 0 : base::days_in_month(year(), month());
+}
 
 std::string Date::dtos() const {
   if (empty()) return std::string(8, ' ');
@@ -117,10 +133,14 @@ std::string weekday_name(int wd) {
 std::string ordinal_suffix(int day) {
   if (day % 100 >= 11 && day % 100 <= 13) return "th";
   switch (day % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 

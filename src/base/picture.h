@@ -15,13 +15,13 @@
 namespace base {
 
 struct Picture {
-  bool upper = false;         // @!
-  bool left = false;          // @B
-  bool clear_first = false;   // @K
-  bool zero_blank = false;    // @Z
-  bool insert = false;        // @R
-  int scroll = 0;             // @S<n>, 0 when not given
-  std::string tmpl;           // the template, may be empty
+  bool upper = false;        // @!
+  bool left = false;         // @B
+  bool clear_first = false;  // @K
+  bool zero_blank = false;   // @Z
+  bool insert = false;       // @R
+  int scroll = 0;            // @S<n>, 0 when not given
+  std::string tmpl;          // the template, may be empty
 
   static Picture parse(std::string_view picture);
   // True when the template character at i takes a character of the value.

@@ -14,7 +14,9 @@ std::string ltrim(std::string_view s) {
   return std::string(s.substr(i));
 }
 
-std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
+std::string trim(std::string_view s) {
+  return ltrim(rtrim(s));
+}
 
 std::string upper(std::string_view s) {
   std::string r(s);
@@ -41,7 +43,9 @@ std::string pad_left(std::string_view s, size_t n) {
   return std::string(n - s.size(), ' ') + std::string(s);
 }
 
-std::string repeat(char c, size_t n) { return std::string(n, c); }
+std::string repeat(char c, size_t n) {
+  return std::string(n, c);
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -54,10 +58,16 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool begins_with(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
+bool begins_with(std::string_view a, std::string_view b) {
+  return a.substr(0, b.size()) == b;
+}
 
-int CENTER(size_t length) { return 40 - static_cast<int>((length + 1) / 2); }
-int CENTER(std::string_view s) { return CENTER(s.size()); }
+int CENTER(size_t length) {
+  return 40 - static_cast<int>((length + 1) / 2);
+}
+int CENTER(std::string_view s) {
+  return CENTER(s.size());
+}
 
 std::string substr(std::string_view s, size_t start1, size_t len) {
   if (start1 < 1) start1 = 1;

@@ -135,6 +135,8 @@ std::string LOOK2(run::Run& run, int top, int left, std::string& FMEVENT2) {
   return name;
 }
 
-std::string pick_client(run::Run& run) { return LOOK1(run, run.A1, 2, 19, 21, 50, 6); }
+std::string pick_client(run::Run& run) {
+  return LOOK1(run, run.A1, 2, 19, 21, 50, 6);
+}
 
 }  // namespace entry

@@ -318,9 +318,8 @@ void M_BB(run::Run& run, const Menu& parent) {
 
 void M_BBA(run::Run& run, const Menu& parent) {
   Menu menu("_bba", {"Return", "Service", "Expenses ", "Payments"}, &parent);
-  run_menu(run, menu, [&](int item) {
-    leaf(run, menu, [&] { entry::PB1(run, menu.items, item); });
-  });
+  run_menu(run, menu,
+           [&](int item) { leaf(run, menu, [&] { entry::PB1(run, menu.items, item); }); });
 }
 
 void M_BBP(run::Run& run, const Menu& parent) {

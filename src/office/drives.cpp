@@ -40,8 +40,8 @@ std::string setting_fault(const std::string& key, const std::string& value) {
     return t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])) &&
            std::isdigit(static_cast<unsigned char>(t[1])) &&
            std::isdigit(static_cast<unsigned char>(t[3])) &&
-           std::isdigit(static_cast<unsigned char>(t[4])) && (t[0] - '0') * 10 + (t[1] - '0') < 24 &&
-           t[3] < '6';
+           std::isdigit(static_cast<unsigned char>(t[4])) &&
+           (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6';
   };
   if (value.empty()) return "nothing after \"=\"";
   if (key == "court days" && v != "mark" && v != "move") return "court days is mark or move";
@@ -55,7 +55,8 @@ std::string setting_fault(const std::string& key, const std::string& value) {
     std::string at, days, extra;
     in >> at >> days >> extra;
     if (!clock(at) || !extra.empty() ||
-        (!days.empty() && (days.size() > 2 || days.find_first_not_of("0123456789") != std::string::npos)))
+        (!days.empty() &&
+         (days.size() > 2 || days.find_first_not_of("0123456789") != std::string::npos)))
       return "alarm is none, or HH:MM and the working days before (09:00 1)";
   }
   return "";

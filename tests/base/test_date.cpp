@@ -8,8 +8,11 @@ TEST(Date, MdyRoundTripAndCenturyWindow) {
   struct Case {
     const char* mdy;
     int y, m, d;
-  } cases[] = {{"12/21/89", 1989, 12, 21}, {"01/01/00", 2000, 1, 1}, {"12/31/49", 2049, 12, 31},
-               {"01/01/50", 1950, 1, 1},   {"02/29/24", 2024, 2, 29}};
+  } cases[] = {{"12/21/89", 1989, 12, 21},
+               {"01/01/00", 2000, 1, 1},
+               {"12/31/49", 2049, 12, 31},
+               {"01/01/50", 1950, 1, 1},
+               {"02/29/24", 2024, 2, 29}};
   for (auto& c : cases) {
     Date d = Date::from_mdy(c.mdy);
     ASSERT_FALSE(d.empty()) << c.mdy;
@@ -50,7 +53,7 @@ TEST(Date, PrintdateOrdinals) {
   struct Case {
     int m, d;
     const char* text;
-  } cases[] = {{5, 1, "May 1st, 1990"},        {9, 23, "September 23rd, 1990"},
+  } cases[] = {{5, 1, "May 1st, 1990"},         {9, 23, "September 23rd, 1990"},
                {12, 21, "December 21st, 1990"}, {1, 11, "January 11th, 1990"},
                {1, 12, "January 12th, 1990"},   {1, 13, "January 13th, 1990"},
                {1, 22, "January 22nd, 1990"},   {1, 31, "January 31st, 1990"},

@@ -1,10 +1,9 @@
 // Several processes on one office at once, each a desk posting entries,
 // adding casefiles and docket entries through the engine: afterwards every
 // record is there once and every index equals a rebuild of it.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
