@@ -30,6 +30,7 @@ test_packages=(
   python3-icalendar
   calcurse
   clang
+  clang-format
   sqlite3
   libsqlite3-dev
   poppler-utils
