@@ -106,8 +106,11 @@ uint64_t mix(uint64_t h, const char* p, size_t n) {
   return h;
 }
 
+// A file up to this size is checked whole; a larger one by pieces.
+constexpr uint64_t kWhole = 128 * 1024;
+
 uint64_t check_of(const fs::path& file, uint64_t size) {
-  constexpr uint64_t kPiece = 4096, kWhole = 128 * 1024, kPieces = 30;
+  constexpr uint64_t kPiece = 4096, kPieces = 30;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   uint64_t h = 0xcbf29ce484222325ULL ^ size;
@@ -139,6 +142,11 @@ Stamp checked_stamp_of(const fs::path& file) {
 bool same_file(const Stamp& was, const Stamp& now, const fs::path& file) {
   if (was == now) return true;
   if (was.check == 0 || was.size != now.size || was.inode == now.inode) return false;
+  // A large file's check reads pieces of it only, and a program that saves
+  // a change between them as a new file of the same size (a spreadsheet
+  // editing one field) would give the same check: a large copy is known
+  // for the same only when it kept its time too (cp -a, rsync -a, tar).
+  if (now.size > kWhole && now.mtime_ns != was.mtime_ns) return false;
   return check_of(file, now.size) == was.check;
 }
 

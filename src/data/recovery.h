@@ -59,8 +59,9 @@ Stamp stamp_of(const std::filesystem::path& file);
 Stamp checked_stamp_of(const std::filesystem::path& file);
 // Whether `now` is the file stamped `was` (this program's own file): the
 // same stamp, or another inode of the same size whose bytes give the same
-// check (a copy, a restore).  A file changed in place (the same inode, a
-// new time) is never the same.
+// check (a copy, a restore), and for a file too large to be checked whole,
+// the same time as well.  A file changed in place (the same inode, a new
+// time) is never the same.
 bool same_file(const Stamp& was, const Stamp& now, const std::filesystem::path& file);
 
 // The stamps of a directory's tables, read from and written to its stamp

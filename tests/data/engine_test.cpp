@@ -275,6 +275,41 @@ TEST_F(Engine, ACopyOfAnOwnTableIsNotTakenForAChange) {
   EXPECT_EQ(told, (std::vector<std::string>{"TWO", "TWO"}));
 }
 
+// A table too large to be checked whole: a copy that kept its time is the
+// program's own; another program's save of the same size with a change
+// between the checked pieces, at a new time, is a change.
+TEST_F(Engine, ALargeTableSavedAnewWithAChangeBetweenItsCheckedPiecesIsTold) {
+  db.use("TWO", {"CODE"});
+  for (int i = 0; i < 6000; ++i) {
+    db.current().append_blank();
+    db.current().replace("CODE", std::to_string(i % 100));
+  }
+  db.close();
+  std::vector<std::string> told;
+  db.on_outside_change([&](data::Workspace&, const std::string& t) { told.push_back(t); });
+  const auto two = dir.path / "TWO.DBF";
+  const std::string own = read("TWO.DBF");
+  ASSERT_GT(own.size(), 141u * 1024);
+  const auto time = std::filesystem::last_write_time(two);
+  auto saved_as_new_file = [&](const std::string& bytes, std::filesystem::file_time_type at) {
+    write("TWO.DBF", bytes);
+    std::filesystem::last_write_time(two, at);
+  };
+  saved_as_new_file(own, time);
+  db.use("TWO", {"CODE"});
+  db.close();
+  EXPECT_TRUE(told.empty());
+  // A byte half-way between the 15th and 16th checked pieces of 4 KiB.
+  const size_t span = own.size() - 2 * 4096;
+  const size_t between = 4096 + span * 15 / 31 + 4096 + (span / 31 - 4096) / 2;
+  std::string other = read("TWO.DBF");
+  other[between] = other[between] == 'x' ? 'y' : 'x';
+  saved_as_new_file(other, std::filesystem::last_write_time(two) + std::chrono::seconds(1));
+  db.use("TWO", {"CODE"});
+  db.close();
+  EXPECT_EQ(told, std::vector<std::string>{"TWO"});
+}
+
 TEST_F(Engine, CodePageMarks) {
   EXPECT_EQ(read("TWO.DBF")[29], 0x01);  // a new table
   add_codes({"A"});
