@@ -72,11 +72,7 @@ std::string set_aside_journal(run::Run& run, const std::filesystem::path& dir,
   run::with_retry(run, [&] {
     if (::rename(file->c_str(), to.c_str()) != 0)
       throw base::FileError(run::kJournalFile, errno, "cannot replace " + file->string());
-    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-      ::fsync(d);
-      ::close(d);
-    }
+    base::sync_dir(dir);
   });
   return std::string(run::kJournalFile) + " (" + what + ") kept as " + to.filename().string() +
          "; check the last step";

@@ -72,12 +72,14 @@ void write_file_atomic(const fs::path& target, std::string_view bytes, bool sync
   }
   if (!sync) return;
   // The rename itself is made durable by syncing the directory that holds it.
-  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  sync_dir(target.parent_path());
+}
+
+void sync_dir(const fs::path& dir) {
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
 }
 
 std::string read_file(const fs::path& path) {

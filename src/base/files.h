@@ -25,6 +25,10 @@ bool erase_file(const std::filesystem::path& dir, std::string_view name);
 // failure).
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        bool sync = true);
+// Makes the names in `dir` durable (a rename, a new or removed file) by
+// syncing the directory; an empty path is the current directory.  A
+// directory that cannot be opened is left as it is.
+void sync_dir(const std::filesystem::path& dir);
 // Reads the whole file; throws base::FileError when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/error.h"
+#include "base/files.h"
 
 namespace data::bytes {
 
@@ -153,12 +154,7 @@ void Writer::fail(int err) {
 void rename_synced(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
     throw base::FileError(to.filename().string(), errno, "cannot replace " + to.string());
-  std::filesystem::path dir = to.parent_path().empty() ? "." : to.parent_path();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  base::sync_dir(to.parent_path());
 }
 
 std::filesystem::path temp_beside(const std::filesystem::path& target) {

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void sync_dir(const fs::path& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 // The kinds of file a kill can leave half written as NAME.EXT.tmp.
 bool ours(const std::string& name) {
   std::string n = base::upper(name);
@@ -55,7 +47,7 @@ void replace_together(const fs::path& dir,
   if (renames.size() > 1) {
     std::error_code ec;
     fs::remove(dir / kRenameList, ec);
-    sync_dir(dir);
+    base::sync_dir(dir);
   }
 }
 
@@ -72,7 +64,7 @@ void recover_directory(const fs::path& dir) {
     }
     in.close();
     fs::remove(*list, ec);
-    sync_dir(dir);
+    base::sync_dir(dir);
   }
   std::vector<fs::path> leftovers;
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();

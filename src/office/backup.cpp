@@ -41,11 +41,6 @@ class Fd {
   int fd_;
 };
 
-void sync_dir(const fs::path& dir) {
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-  if (d.get() >= 0) ::fsync(d.get());
-}
-
 // Copies one file, synced, in pieces (a table can be large).
 void copy_synced(const fs::path& from, const fs::path& to) {
   Fd in(::open(from.c_str(), O_RDONLY));
@@ -144,8 +139,8 @@ fs::path make_backup(const fs::path& data_dir, std::string_view stamp, std::stri
     for (const auto& t : tables) {
       for (const auto& f : table_files(data_dir, t)) copy_synced(f, folder / f.filename());
     }
-    sync_dir(folder);
-    sync_dir(root);
+    base::sync_dir(folder);
+    base::sync_dir(root);
   } catch (...) {
     fs::remove_all(folder, ec);
     throw;
@@ -207,8 +202,8 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
         copy_synced(*cur, kept / cur->filename());
     }
     for (const auto& f : leftovers) copy_synced(f, kept / f.filename());
-    sync_dir(kept);
-    sync_dir(root);
+    base::sync_dir(kept);
+    base::sync_dir(root);
     for (const auto& f : files) {
       fs::path target = base::path_for_write(data_dir, f.filename().string());
       fs::path copy = target;
@@ -239,7 +234,7 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
     if (!fs::remove(f, ec) && ec)
       throw base::FileError(f.string(), ec.value(), "cannot remove " + f.string());
   }
-  sync_dir(data_dir);
+  base::sync_dir(data_dir);
   // The restores' own backups are kept as every kind is; the backup
   // restored from stays, whatever its kind.
   if (keep > 0) remove_oldest(data_dir, "RESTORE", keep, backup);

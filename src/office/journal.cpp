@@ -14,17 +14,6 @@ namespace run {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void sync_dir(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
 std::optional<Journal> Journal::read(const fs::path& dir) {
   const auto file = base::find_file(dir, kJournalFile);
   if (!file) return std::nullopt;
@@ -139,7 +128,7 @@ void Step::mark(const fs::path& dir, std::string_view stage) {
 }
 
 void Step::remove(const fs::path& dir) {
-  if (base::erase_file(dir, kJournalFile)) sync_dir(dir);
+  if (base::erase_file(dir, kJournalFile)) base::sync_dir(dir);
 }
 
 void copy_record(data::Area& to, const data::Area& from) {

@@ -126,14 +126,6 @@ fs::path claim_name(const TempFile& tmp, const fs::path& folder, const std::stri
   not_ready(port, (folder / stem).string() + "*.PDF", EEXIST);
 }
 
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 PrintCodes print_codes(const run::PrinterSettings& pr) {
@@ -244,7 +236,7 @@ void PdfPort::deliver_pdf(std::string_view job, const PdfJob& info) {
     not_ready(name(), tmp.path(), out.error());
   if (::fsync(tmp.fd()) != 0 || !tmp.close()) not_ready(name(), tmp.path(), errno);
   last_file_ = claim_name(tmp, folder_, pdf_name(info), name());
-  sync_folder(folder_);
+  base::sync_dir(folder_);
 }
 
 // ---- PdfQueuePort

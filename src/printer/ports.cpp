@@ -221,11 +221,7 @@ class JobRecord {
   // depends on whether it is there.
   void end() {
     if (file_.empty() || ::unlink(file_.c_str()) != 0) return;
-    const int dir = ::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
+    base::sync_dir(file_.parent_path());
   }
 
  private:
