@@ -75,6 +75,17 @@ void write_file_atomic(const fs::path& target, std::string_view bytes, bool sync
   sync_dir(target.parent_path());
 }
 
+void Fd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+int Fd::close() {
+  const int r = ::close(fd_);
+  fd_ = -1;
+  return r;
+}
+
 void sync_dir(const fs::path& dir) {
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;

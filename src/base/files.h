@@ -25,6 +25,27 @@ bool erase_file(const std::filesystem::path& dir, std::string_view name);
 // failure).
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        bool sync = true);
+// An open file descriptor, closed however the scope is left.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  void reset(int fd = -1);
+  // Closes now, so that a failing close is seen.
+  int close();
+
+ private:
+  int fd_;
+};
+
 // Makes the names in `dir` durable (a rename, a new or removed file) by
 // syncing the directory; an empty path is the current directory.  A
 // directory that cannot be opened is left as it is.

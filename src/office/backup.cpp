@@ -20,26 +20,7 @@ namespace {
 
 constexpr const char* kBackupFolder = "BACKUP";
 
-// An open descriptor closed however the scope is left.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen.
-  int close() {
-    int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
+using base::Fd;
 
 // Copies one file, synced, in pieces (a table can be large).
 void copy_synced(const fs::path& from, const fs::path& to) {

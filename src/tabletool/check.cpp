@@ -180,20 +180,7 @@ class KeepFile {
   std::error_code ec_;
 };
 
-// A file descriptor closed however the scope is left.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using base::Fd;
 
 // The code page mark of a table file (byte 29 of its header), or nullopt
 // when the file has no header to read it from (the table check tells why).
