@@ -1,5 +1,5 @@
 // crash-month: a month of an office run through the real screens with a
-// scripted keyboard, for the kill tests (tests/crash/crash_test.py).
+// scripted keyboard, for the kill tests (tests/crash/test_crash_month.py).
 //
 //   crash-month setup DIR          a small office in DIR, started up once
 //   crash-month run DIR [FROM]     start up as lawdesk does (the lock, what

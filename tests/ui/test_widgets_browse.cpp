@@ -9,8 +9,8 @@
 
 #include "base/text.h"
 #include "data/workspace.h"
-#include "test_widgets_rig.h"
 #include "ui/browse.h"
+#include "widgets_rig.h"
 
 namespace {
 

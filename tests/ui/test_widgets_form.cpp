@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "test_widgets_rig.h"
 #include "ui/form.h"
+#include "widgets_rig.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/text.h"
-#include "test_widgets_rig.h"
 #include "ui/lightbar.h"
 #include "ui/picklist.h"
+#include "widgets_rig.h"
 
 namespace {
 

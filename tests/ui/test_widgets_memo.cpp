@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "test_widgets_rig.h"
 #include "ui/memo_editor.h"
+#include "widgets_rig.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The large office the tests and benchmarks make: consistent tables and
 // indexes, every kind of entry, unique casefile numbers.
-#include "big_office.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "big_office.h"
 #include "data/workspace.h"
 #include "tmpdir.h"
 

@@ -1,5 +1,3 @@
-#include "data/workspace.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "data/bytes.h"
 #include "data/ntx.h"
 #include "data/schema.h"
+#include "data/workspace.h"
 #include "foreign_ntx.h"
 #include "support/disk_limits.h"
 #include "tmpdir.h"

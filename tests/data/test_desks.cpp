@@ -1,8 +1,6 @@
 // The desks of one office and their locks on its lock file.  Two
 // OfficeDesks of one process are two open files, and so two desks to the
 // kernel's locks.
-#include "data/desks.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "data/desks.h"
 #include "tmpdir.h"
 
 namespace {

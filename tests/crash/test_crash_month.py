@@ -24,7 +24,7 @@ and removals are kept).  After either, the port holds no bill whose balances
 CURRENT does not hold, every table reads whole with dbfread too (its memos
 included) and holds nothing past the records its header counts.
 
-usage: crash_test.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
+usage: test_crash_month.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
                      [--mode kill|power|both]
 """
 import argparse

@@ -5,7 +5,7 @@ must leave no journal and no half-made copy, both tables either as they were
 or widened whole, every value as it was (read with dbfread), the office
 sound to lawdesk-table check, and a second widen must finish the work.
 
-    widen_kill.py CRASH_MONTH KILL_SHIM LAWDESK_TABLE MAKE_BIG_OFFICE [--all]
+    test_widen_kill.py CRASH_MONTH KILL_SHIM LAWDESK_TABLE MAKE_BIG_OFFICE [--all]
 """
 import os
 import shutil

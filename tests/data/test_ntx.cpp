@@ -1,5 +1,3 @@
-#include "data/ntx.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 
 #include "base/error.h"
 #include "data/bytes.h"
+#include "data/ntx.h"
 #include "foreign_ntx.h"
 
 namespace {

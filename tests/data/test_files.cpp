@@ -1,11 +1,10 @@
 // Byte layouts of the table, memo, memory-variable and array files.
-#include "base/files.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "data/arrays.h"
 #include "data/bytes.h"
 #include "data/dbf.h"

@@ -1,10 +1,9 @@
-#include "data/schema.h"
-
 #include <gtest/gtest.h>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/schema.h"
 #include "tmpdir.h"
 
 namespace {
