@@ -128,7 +128,8 @@ void AppealsScreen::close_tables() {
 // 3.1 and 3.2: the file number, typed or picked, sought among the casefiles.
 AppealsScreen::Step AppealsScreen::ask_file() {
   run_.db.select(home_);
-  const int k = read_form(run_, {get(5, 33, "MFILE_NMBR", &v_.MFILE_NMBR, "999999")}, true);
+  const int k =
+      read_form(run_, {ui::field(5, 33, "MFILE_NMBR", &v_.MFILE_NMBR).picture("999999")}, true);
   if (k == keys::Esc) return Step::Leave;
   if (up_or_down(k)) {
     const std::string picked = entry::pick_client(run_);
@@ -149,7 +150,8 @@ AppealsScreen::Step AppealsScreen::ask_file() {
 // 3.3 and 3.4: the judgement date, typed or picked.  A date out of range or
 // one that names no day is refused and the pass starts again.
 AppealsScreen::Step AppealsScreen::ask_judgement() {
-  const int k = read_form(run_, {get(8, 32, "MJUDGEMENT", &v_.MJUDGEMENT, "99/99/99")}, true);
+  const int k =
+      read_form(run_, {ui::field(8, 32, "MJUDGEMENT", &v_.MJUDGEMENT).picture("99/99/99")}, true);
   if (up_or_down(k)) {
     std::string picked;
     {
@@ -173,7 +175,7 @@ AppealsScreen::Step AppealsScreen::ask_judgement() {
 
 // 3.5 The motion answer, from its last value.
 AppealsScreen::Step AppealsScreen::ask_motion() {
-  const int k = read_form(run_, {get(11, 34, "MMOTION", &v_.MMOTION, "Y")});
+  const int k = read_form(run_, {ui::field(11, 34, "MMOTION", &v_.MMOTION).picture("Y")});
   if (k == keys::Esc) return Step::Leave;
   run_.screen.say(11, 34, v_.MMOTION ? "Y" : "N");
   return Step::Next;
@@ -183,7 +185,7 @@ AppealsScreen::Step AppealsScreen::ask_motion() {
 AppealsScreen::Step AppealsScreen::ask_ticklers() {
   v_.MTICKLERS = true;
   run_.screen.say(12, 7, "Would you like to make ticklers for these dates? (YN)");
-  const int k = read_form(run_, {get(12, 61, "MTICKLERS", &v_.MTICKLERS, "Y")});
+  const int k = read_form(run_, {ui::field(12, 61, "MTICKLERS", &v_.MTICKLERS).picture("Y")});
   if (k == keys::Esc) return Step::Leave;
   if (v_.MTICKLERS) M_DPAM(run_, v_);
   return Step::Next;

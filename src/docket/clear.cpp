@@ -37,7 +37,7 @@ bool offer(run::Run& run, data::Area& remcal) {
   s.say(10, 27, remcal.str("EVENT2"));
   s.say(11, 14, "Do you want to delete this record (Y/N)?");
   bool yes = false;
-  read_form(run, {get(11, 55, "MYES", &yes, "@Y")});  // Esc leaves it at no
+  read_form(run, {ui::field(11, 55, "MYES", &yes).picture("@Y")});  // Esc leaves it at no
   if (!yes) return false;
   remcal.delete_record();
   return true;

@@ -82,18 +82,6 @@ void store_entries(run::Run& run, data::Area& remcal, const std::vector<Entry>& 
       at);
 }
 
-ui::Field get(int row, int col, std::string name, ui::FieldTarget target, std::string picture,
-              int width) {
-  ui::Field f;
-  f.row = row;
-  f.col = col;
-  f.name = std::move(name);
-  f.target = target;
-  f.picture = std::move(picture);
-  f.width = width;
-  return f;
-}
-
 int read_form(run::Run& run, std::vector<ui::Field> fields, bool up_down) {
   run::Setting<bool> read_exit(run.forms.read_exit, up_down);
   ui::Form form(run.screen, run.keys, run.forms);

@@ -62,11 +62,8 @@ struct Entry {
 void store_entries(run::Run& run, data::Area& remcal, const std::vector<Entry>& group,
                    std::source_location at = std::source_location::current());
 
-// A field of a docket form.
-ui::Field get(int row, int col, std::string name, ui::FieldTarget target, std::string picture = "",
-              int width = 0);
-
-// Reads the fields as one form and gives the key that ended the read.
+// Reads the fields (built with ui::field, as every screen builds them) as
+// one form and gives the key that ended the read.
 // With `up_down` READEXIT is on for the read: Up on the first field and
 // Down on the last end it.
 int read_form(run::Run& run, std::vector<ui::Field> fields, bool up_down = false);

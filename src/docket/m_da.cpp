@@ -136,7 +136,7 @@ void AddScreen::show_date_mark() {
 // 2.2 The date, typed or picked from the calendar.  A date out of range, or
 // one that names no real day, starts the entry again with the text shown.
 Step AddScreen::ask_date() {
-  const int k = read_form(run_, {get(4, 29, "FMDATE", &v_.FMDATE, "99/99/99")}, true);
+  const int k = read_form(run_, {ui::field(4, 29, "FMDATE", &v_.FMDATE).picture("99/99/99")}, true);
   if (k == keys::Esc) return Step::Leave;
   if (up_or_down(k)) {
     std::string picked;
@@ -161,7 +161,7 @@ Step AddScreen::ask_date() {
 Step AddScreen::ask_file() {
   int k = 0;
   for (;;) {
-    k = read_form(run_, {get(4, 58, "FMFILE_NMBR", &v_.FMFILE_NMBR, "", 6)}, true);
+    k = read_form(run_, {ui::field(4, 58, "FMFILE_NMBR", &v_.FMFILE_NMBR).width(6)}, true);
     if (!up_or_down(k) || !no_casefiles(run_)) break;
     run_.screen.say(5, 48, "No casefiles yet");
   }
@@ -180,7 +180,7 @@ Step AddScreen::ask_file() {
 // reminder.  Anything else is blanked and asked again.
 Step AddScreen::ask_time() {
   for (;;) {
-    const int k = read_form(run_, {get(6, 29, "FMTIME", &v_.FMTIME, "!!:!!")}, true);
+    const int k = read_form(run_, {ui::field(6, 29, "FMTIME", &v_.FMTIME).picture("!!:!!")}, true);
     if (k == keys::Esc) return Step::Leave;
     if (k == keys::Up) {
       ui::Image whole = run_.screen.save();
@@ -197,7 +197,7 @@ Step AddScreen::ask_time() {
 
 // 2.5 The length; Up and Down do not end this read.
 Step AddScreen::ask_length() {
-  const int k = read_form(run_, {get(6, 61, "FMLENGTH", &v_.FMLENGTH, "9.9")});
+  const int k = read_form(run_, {ui::field(6, 61, "FMLENGTH", &v_.FMLENGTH).picture("9.9")});
   if (k == keys::Esc) return Step::Leave;
   run_.screen.say_picture(6, 61, v_.FMLENGTH, "99.9");
   return Step::Next;
@@ -207,8 +207,8 @@ Step AddScreen::ask_length() {
 // of a trial instead.
 Step AddScreen::ask_events() {
   const int k = read_form(run_,
-                          {get(8, 29, "FMEVENT1", &v_.FMEVENT1, "@!", 35),
-                           get(9, 29, "FMEVENT2", &v_.FMEVENT2, "@!", 35)},
+                          {ui::field(8, 29, "FMEVENT1", &v_.FMEVENT1).picture("@!").width(35),
+                           ui::field(9, 29, "FMEVENT2", &v_.FMEVENT2).picture("@!").width(35)},
                           true);
   if (k == keys::Esc) return Step::Leave;
   if (up_or_down(k)) {
@@ -234,7 +234,7 @@ Step AddScreen::confirm() {
     s.clear(13, 22, 15, 51);
     s.box(13, 22, 15, 51, ui::kFrameDouble);
     s.say(14, 24, "Is everyting OK (Y/N)?");
-    k = read_form(run_, {get(14, 47, "FMOK", &v_.FMOK, "", 1)});
+    k = read_form(run_, {ui::field(14, 47, "FMOK", &v_.FMOK).width(1)});
   }
   if (k == keys::Esc) return Step::Leave;
   if (v_.FMOK == "N" || v_.FMOK == "n") {
@@ -257,7 +257,7 @@ Step AddScreen::ask_kind() {
   s.say(18, 27, "--->");
   auto read_kind = [&] {
     v_.FMCRITICAL = " ";
-    return read_form(run_, {get(18, 33, "FMCRITICAL", &v_.FMCRITICAL, "9")});
+    return read_form(run_, {ui::field(18, 33, "FMCRITICAL", &v_.FMCRITICAL).picture("9")});
   };
   if (read_kind() == keys::Esc) return Step::Leave;
   while (v_.FMCRITICAL != kReminder && v_.FMCRITICAL != kSelfImposed &&

@@ -101,7 +101,7 @@ DayList::Answer DayList::prompt(bool final) {
   s.say(21, 1, "  or enter 'c' to correct a deletion (undelete).");
   s.say(22, 1, "  or 't' to change the time of an entry.");
   std::string mark(width_, ' ');
-  read_form(run_, {get(21, 50, "MDEL", &mark, "@!")});
+  read_form(run_, {ui::field(21, 50, "MDEL", &mark).picture("@!")});
   const std::string answer = base::trim(mark);
   if (answer == "T") {
     change_time();
@@ -112,7 +112,7 @@ DayList::Answer DayList::prompt(bool final) {
     s.clear(22, 1, 22, 78);
     s.say(22, 1, "  Enter Rec. No. to undelete.");
     std::string back(width_, ' ');
-    read_form(run_, {get(22, 31, "MUNDEL", &back)});
+    read_form(run_, {ui::field(22, 31, "MUNDEL", &back)});
     const uint32_t n = record_number(back);
     if (n >= 1 && n <= remcal_.reccount()) {
       remcal_.go_to(n);
@@ -139,13 +139,14 @@ void DayList::change_time() {
   s.clear(22, 1, 22, 78);
   s.say(22, 1, "  Enter Rec. No. to change its time.");
   std::string number(width_, ' ');
-  if (read_form(run_, {get(22, 38, "MRECNO", &number)}) == keys::Esc) return;
+  if (read_form(run_, {ui::field(22, 38, "MRECNO", &number)}) == keys::Esc) return;
   const uint32_t n = record_number(number);
   if (n < 1 || n > remcal_.reccount()) return;
   std::string time(5, ' ');
   s.say(22, 44, "New time:");
   for (;;) {
-    if (read_form(run_, {get(22, 54, "MNEWTIME", &time, "!!:!!")}) == keys::Esc) return;
+    if (read_form(run_, {ui::field(22, 54, "MNEWTIME", &time).picture("!!:!!")}) == keys::Esc)
+      return;
     if (time_text_ok(time)) break;
     time = std::string(5, ' ');
   }
@@ -217,7 +218,7 @@ void M_DD(run::Run& run) {
     s.say(8, 22, "Enter the date, \x18 to see");
     s.say(9, 22, "calendar or ESC to exit : ");
     std::string text(8, ' ');
-    const int k = read_form(run, {get(10, 22, "M_DDMDATE", &text, "99/99/99")}, true);
+    const int k = read_form(run, {ui::field(10, 22, "M_DDMDATE", &text).picture("99/99/99")}, true);
     if (k == keys::Esc) break;
     if (k == keys::Up) {
       {
