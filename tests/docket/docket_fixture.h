@@ -1,6 +1,6 @@
 // The docket printout tests' office: today is Sunday, March 20th, 1988,
 // the firm is BAKER AND HALE, REMCAL is open as the Docket menu opens it,
-// and the printer has the tests' bold and wide codes (paper.h).
+// and the printer has the tests' bold and wide codes (support/paper.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "base/text.h"
 #include "menus/tree.h"
-#include "paper.h"
 #include "run/failure.h"
 #include "support/office.h"
+#include "support/paper.h"
 #include "support/screen_steps.h"
 
 namespace docket_test {
@@ -25,7 +25,7 @@ class DocketTest : public ::testing::Test {
  protected:
   DocketTest() : DocketTest(on(1988, 3, 20)) {}
   explicit DocketTest(support::TestOfficeOptions options) : o(options) {
-    use_test_codes(o);
+    support::use_test_codes(o);
     o.run.firm.M_NAME8 = base::pad("BAKER AND HALE", 40);
     o.open_docket();
   }
@@ -51,7 +51,7 @@ class DocketTest : public ::testing::Test {
     }
   }
 
-  Paper paper() const { return Paper(o.printed()); }
+  support::Paper paper() const { return o.paper(); }
 
   support::TestOffice o;
 };

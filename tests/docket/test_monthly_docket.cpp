@@ -15,8 +15,8 @@
 namespace {
 
 namespace k = ui::keys;
-using docket_test::Paper;
 using support::layout;
+using support::Paper;
 
 const std::string kGridRule = "|" + std::string(44, '-') + "|";
 const std::string kListRule = "|" + std::string(78, '-') + "|";

@@ -13,8 +13,8 @@
 
 namespace {
 
-using docket_test::Paper;
 using support::layout;
+using support::Paper;
 
 const std::string kClosing = "|" + std::string(78, '-') + "|";
 const std::string kBar = layout({{0, "|"}, {45, "|"}, {54, "|"}, {79, "|"}});

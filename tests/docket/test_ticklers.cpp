@@ -12,8 +12,8 @@
 namespace {
 
 namespace k = ui::keys;
-using docket_test::Paper;
 using support::layout;
+using support::Paper;
 
 class Ticklers : public docket_test::DocketTest {
  protected:

@@ -181,32 +181,7 @@ std::string TestOffice::text(int r, int c, int len) const {
 }
 
 std::vector<std::vector<std::string>> TestOffice::pages() const {
-  std::vector<std::vector<std::string>> out;
-  const std::string& bytes = port->bytes();
-  std::vector<std::string> page;
-  std::string line;
-  bool any = false;
-  for (char c : bytes) {
-    any = true;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      page.push_back(line);
-      line.clear();
-    } else if (c == '\f') {
-      page.push_back(line);
-      line.clear();
-      out.push_back(page);
-      page.clear();
-      any = false;
-    } else {
-      line += c;
-    }
-  }
-  if (any) {
-    page.push_back(line);
-    out.push_back(page);
-  }
-  return out;
+  return Paper(port->bytes()).lines();
 }
 
 void WatchPort::write(std::string_view bytes) {

@@ -27,6 +27,7 @@
 #include "base/date.h"
 #include "data/workspace.h"
 #include "office/drives.h"
+#include "paper.h"
 #include "run/run.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"
@@ -122,6 +123,8 @@ class TestOffice {
   // Everything printed so far, cut into pages at form feeds and each page
   // into lines (CR dropped).  Control codes stay in the text.
   std::vector<std::vector<std::string>> pages() const;
+  // Everything printed so far, as the paper shows it (support/paper.h).
+  Paper paper() const { return Paper(port->bytes()); }
   const std::string& printed() const { return port->bytes(); }
   // Prints from now on into a WatchPort of this screen's piece (what was
   // printed before is left behind).

@@ -1,8 +1,9 @@
 #include "paper.h"
 
 #include "base/text.h"
+#include "office.h"
 
-namespace docket_test {
+namespace support {
 
 namespace {
 
@@ -18,14 +19,24 @@ char at(const std::vector<std::string>& layer, size_t row, size_t col) {
 
 }  // namespace
 
-Paper::Paper(const std::string& bytes) {
+void use_test_codes(TestOffice& o) {
+  o.run.pr.PR_ONBOLD = kBoldOn;
+  o.run.pr.PR_OFFBOLD = kBoldOff;
+  o.run.pr.PR_ONWIDE = kWideOn;
+  o.run.pr.PR_OFFWIDE = kWideOff;
+}
+
+Paper::Paper(std::string_view bytes) {
   Sheet sheet;
+  std::string line;  // the line as printed so far
   bool any = false;
   bool bold = false, wide = false;
   size_t row = 0, col = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c == '\f') {
+      sheet.lines.push_back(std::move(line));
+      line.clear();
       sheets_.push_back(std::move(sheet));
       sheet = Sheet{};
       any = false;
@@ -36,13 +47,21 @@ Paper::Paper(const std::string& bytes) {
     if (c == '\r') {
       col = 0;
     } else if (c == '\n') {
+      sheet.lines.push_back(std::move(line));
+      line.clear();
       ++row;
     } else if (c == '\x1b' && i + 1 < bytes.size()) {
       const char code = bytes[++i];
+      line += c;
+      line += code;
       if (code == 'E') bold = true;
       if (code == 'F') bold = false;
-      if (code == 'W' && i + 1 < bytes.size()) wide = bytes[++i] == '1';
+      if (code == 'W' && i + 1 < bytes.size()) {
+        wide = bytes[++i] == '1';
+        line += bytes[i];
+      }
     } else {
+      line += c;
       if (c != ' ') {
         const char under = at(sheet.text, row, col);
         if (under == ' ') {
@@ -56,7 +75,17 @@ Paper::Paper(const std::string& bytes) {
       ++col;
     }
   }
-  if (any) sheets_.push_back(std::move(sheet));
+  if (any) {
+    sheet.lines.push_back(std::move(line));
+    sheets_.push_back(std::move(sheet));
+  }
+}
+
+std::vector<std::vector<std::string>> Paper::lines() const {
+  std::vector<std::vector<std::string>> out;
+  out.reserve(sheets_.size());
+  for (const Sheet& s : sheets_) out.push_back(s.lines);
+  return out;
 }
 
 size_t Paper::rows(size_t page) const {
@@ -79,4 +108,4 @@ std::string Paper::get(size_t page, size_t row, std::vector<std::string> Sheet::
   return row < lines.size() ? base::rtrim(lines[row]) : "";
 }
 
-}  // namespace docket_test
+}  // namespace support
