@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,12 +212,31 @@ void append_to_closed(run::Run& run, const Progress& progress) {
   write_progress(run, next);
 }
 
-void pack_tables(run::Run& run) {
+void pack_tables(run::Run& run, const Progress& progress) {
   run::Proc proc(run, "CLOSEDC");
   run.db.close_all();
   run.db.select(1);
+  // The numbers of the casefiles moved: the records the append wrote after
+  // the ones CLOSED had before (there until the move is done, whatever else
+  // was packed already).
+  std::set<std::string> moved;
+  use(run, "CLOSED");
+  {
+    data::Area& closed = run.db.current();
+    const uint32_t last = std::min(closed.reccount(), progress.closed_before + progress.moving);
+    for (uint32_t r = progress.closed_before + 1; r <= last; ++r) {
+      closed.go_to(r);
+      moved.insert(base::pad(closed.str("FILE_NMBR"), 6));
+    }
+  }
+  run.db.close();
+  auto of_moved = [&moved](const data::Area& a) {
+    return moved.count(base::pad(a.str("FILE_NMBR"), 6)) > 0;
+  };
   // Each table is packed with its indexes open, so that they match it again
-  // at once (CODEFIVE's index is its own: the reindex leaves it).
+  // at once (CODEFIVE's index is its own: the reindex leaves it).  SERVICE
+  // and CODEFIVE lose the moved casefiles' entries only: another
+  // casefile's entry marked deleted is an entry like any other, and stays.
   struct Pack {
     const char* table;
     std::vector<std::string> indexes;
@@ -229,7 +249,7 @@ void pack_tables(run::Run& run) {
     use(run, p.table, p.indexes);
     data::Area& a = run.db.current();
     if (std::string_view(p.table) != "CURRENT") {
-      a.pack();
+      a.remove_where(of_moved);
       run.db.close();
       continue;
     }
@@ -256,7 +276,7 @@ void reindex_tables(run::Run& run) {
 
 void finish_move(run::Run& run, Progress progress) {
   if (progress.stage == Progress::Stage::Append) append_to_closed(run, progress);
-  pack_tables(run);
+  pack_tables(run, progress);
   reindex_tables(run);
   reopen_tables(run);
 }

@@ -27,9 +27,11 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
 //   append_to_closed  TEMP's records into CLOSED, unmarked, at the places
 //                     after the records CLOSED had before (so a repeated
 //                     append writes the same places again); then Pack.
-//   pack_tables       CURRENT, SERVICE and CODEFIVE packed, TEMP erased;
-//                     the moved casefiles leave the client array A1 and
-//                     NAME.ARR.
+//   pack_tables       CURRENT packed, TEMP erased, the moved casefiles'
+//                     entries (marked or not) taken out of SERVICE and
+//                     CODEFIVE, every other entry kept as it is (a
+//                     deleted-marked one with its mark); the moved
+//                     casefiles leave the client array A1 and NAME.ARR.
 //   reindex_tables    every index rebuilt; then the progress file goes.
 namespace closing {
 
@@ -53,7 +55,7 @@ std::optional<Progress> read_progress(run::Run& run);
 // be selected, in its controlling order, for copy_marked.
 Progress copy_marked(run::Run& run);
 void append_to_closed(run::Run& run, const Progress& progress);
-void pack_tables(run::Run& run);
+void pack_tables(run::Run& run, const Progress& progress);
 void reindex_tables(run::Run& run);
 
 // From the stage `progress` names to the end: the stages, then the casefile

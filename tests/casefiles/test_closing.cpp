@@ -104,14 +104,33 @@ class Closing : public ::testing::Test {
     o.db.select(was);
   }
 
+  // Marks an entry and the carried entry of 1234, as the edit grid marks
+  // one the user deletes.
+  void mark_entries_of_1234() {
+    const std::string n = base::pad("1234", 6);
+    data::Area& service = o.db["SERVICE"];
+    service.set_order(0);
+    for (service.go_top(); !service.eof(); service.skip())
+      if (service.str("FILE_NMBR") == n && base::rtrim(service.str("KIND")) == "EXP")
+        service.delete_record();
+    service.set_order(1);
+    int was = o.db.selected();
+    o.db.select(o.db.next_free_area());
+    o.db.use("CODEFIVE");
+    o.db.current().delete_where([&](const data::Area& a) { return a.str("FILE_NMBR") == n; });
+    o.db.close();
+    o.db.select(was);
+  }
+
   bool exists(const std::string& name) { return o.db.file_exists(name); }
 
-  // 123 and 200 are closed; everything else is as it was.
-  void expect_closed_123_and_200() {
+  // 123 and 200 are closed; everything else is as it was (1234's entries
+  // marked by mark_entries_of_1234 still marked).
+  void expect_closed_123_and_200(bool marked_1234 = false) {
     o.db.close_all();
     EXPECT_EQ(numbers_in(o.dir, "CURRENT"), (Numbers{"1234"}));
-    EXPECT_EQ(numbers_in(o.dir, "SERVICE"), (Numbers{"1234", "1234"}));
-    EXPECT_EQ(numbers_in(o.dir, "CODEFIVE"), (Numbers{"1234"}));
+    EXPECT_EQ(numbers_in(o.dir, "SERVICE"), (Numbers{"1234", marked_1234 ? "1234*" : "1234"}));
+    EXPECT_EQ(numbers_in(o.dir, "CODEFIVE"), (Numbers{marked_1234 ? "1234*" : "1234"}));
     EXPECT_EQ(numbers_in(o.dir, "REMCAL"), (Numbers{"123"}));
     Numbers closed = numbers_in(o.dir, "CLOSED");
     ASSERT_EQ(closed.size(), 3u);
@@ -295,6 +314,20 @@ TEST_F(Closing, AnAnswerOtherThanYClosesNothing) {
   EXPECT_EQ(o.db["SERVICE"].count([](const data::Area& a) { return a.deleted(); }), 0);
 }
 
+// The move takes out the closed casefiles' entries only: another
+// casefile's entries marked deleted stay, marked, in SERVICE and CODEFIVE.
+TEST_F(Closing, OtherCasefilesMarkedEntriesStayAsTheyAre) {
+  mark_entries_of_1234();
+  for (const char* number : {"123", "200"}) {
+    answer(o, {number});
+    o.type("Y");
+    o.key(' ');  // ends the pause of "n case(s) closed"
+  }
+  o.key(keys::Esc);
+  EXPECT_TRUE(visit("currnmbr", "currname"));
+  expect_closed_123_and_200(true);
+}
+
 // A casefile left marked by a visit that was cut short before the move
 // stays marked through a visit that confirms nothing, and moves with the
 // next visit that confirms one.
@@ -345,12 +378,30 @@ TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
          o.db.current().pack();
          o.db.close();
        }},
-      {"before the reindex",
+      {"after SERVICE lost the moved entries",
        [&] {
          closing::append_to_closed(o.run, start_move());
-         closing::pack_tables(o.run);
+         o.db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
+         o.db.current().pack();
+         o.db.close();
+         o.db.erase("TEMP.DBF");
+         o.db.use("SERVICE", {"SFILE_NMBR"});
+         o.db.current().remove_where([](const data::Area& a) {
+           const std::string n = a.str("FILE_NMBR");
+           return n == base::pad("123", 6) || n == base::pad("200", 6);
+         });
+         o.db.close();
+       }},
+      {"before the reindex",
+       [&] {
+         closing::Progress p = start_move();
+         closing::append_to_closed(o.run, p);
+         p.stage = closing::Progress::Stage::Pack;
+         closing::pack_tables(o.run, p);
        }},
   };
+  // Another casefile's marked entries live through every interruption.
+  mark_entries_of_1234();
   const fs::path fresh = o.dir.parent_path() / (o.dir.filename().string() + "-fresh");
   o.db.close_all();
   fs::copy(o.dir, fresh);
@@ -375,7 +426,7 @@ TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
     EXPECT_TRUE(visit());
     ASSERT_EQ(shots.size(), 1u);
     for (int r : {1, 2, 10, 22}) EXPECT_EQ(base::rtrim(shots[0][static_cast<size_t>(r)]), "") << r;
-    expect_closed_123_and_200();
+    expect_closed_123_and_200(true);
   }
   fs::remove_all(fresh);
 }

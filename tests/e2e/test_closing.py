@@ -8,15 +8,19 @@ pick list; then prints the closed list by number.  After Quit the files are
 read with dbfread (which hides deleted records) and the NTX walker: the
 casefile is in CLOSED and its index, and no longer in CURRENT, SERVICE,
 CODEFIVE or the client lookup array; its docket event stays; a dated backup
-holds the tables as they were.
+holds the tables as they were.  Another casefile's entry and carried entry,
+marked deleted before the run, are still there with their marks (read from
+the file's bytes).
 
 usage: test_closing.py /path/to/lawdesk   (lawdesk-newoffice beside it)
 """
 import os
+import struct
 import sys
 
 import ntxwalk
-from office import answer_first_run, choose_first_printer, dbf, find, new_office, read_mem_texts
+from office import (answer_first_run, choose_first_printer, dbf, find, new_office, raw_records,
+                    read_mem_texts)
 from tmux import Tmux
 
 NUMBER, NAME = "140103", "CITY OF RIVERTON"
@@ -24,6 +28,34 @@ NUMBER, NAME = "140103", "CITY OF RIVERTON"
 
 def numbers(office, table):
     return [r["FILE_NMBR"] for r in dbf(office, table, ignore_missing_memofile=True)]
+
+
+def marked_and_numbers(office, table):
+    return [(marked, v["FILE_NMBR"].decode()) for marked, v in
+            raw_records(find(office, table + ".DBF"))]
+
+
+def mark_other_entries(office):
+    """Marks deleted the first SERVICE entry of 100106, and adds to CODEFIVE a
+    marked carried entry of 180002 (a copy of its first record), as the
+    edit grid and the close leave such entries."""
+    path = find(office, "SERVICE.DBF")
+    data = bytearray(open(path, "rb").read())
+    hlen, reclen = struct.unpack_from("<HH", data, 8)
+    at = [i for i, (_, v) in enumerate(raw_records(path)) if v["FILE_NMBR"] == b"100106"][0]
+    data[hlen + at * reclen] = ord("*")
+    open(path, "wb").write(data)
+
+    path = find(office, "CODEFIVE.DBF")
+    data = bytearray(open(path, "rb").read())
+    count, hlen, reclen = struct.unpack_from("<IHH", data, 4)
+    first = bytearray(data[hlen:hlen + reclen])
+    first[0] = ord("*")
+    first[1:7] = b"180002"  # FILE_NMBR is the first field
+    end = hlen + count * reclen
+    data[end:] = bytes(first) + b"\x1a"
+    struct.pack_into("<I", data, 4, count + 1)
+    open(path, "wb").write(data)
 
 
 def close_casefile(t):
@@ -68,9 +100,12 @@ def print_closed_by_number(t):
 def main():
     binary = os.path.abspath(sys.argv[1])
     with new_office(binary, "--sample") as office:
+        mark_other_entries(office)
         before = {t: numbers(office, t) for t in ("CURRENT", "SERVICE", "CODEFIVE", "REMCAL")}
         assert NUMBER in before["CURRENT"] and NUMBER in before["SERVICE"], before
         assert NUMBER in before["CODEFIVE"] and NUMBER in before["REMCAL"], before
+        marked_before = {t: marked_and_numbers(office, t) for t in ("SERVICE", "CODEFIVE")}
+        assert (True, "180002") in marked_before["CODEFIVE"], marked_before
 
         with Tmux([binary], cwd=office, timeout=20) as t:
             answer_first_run(t, "Baker and Hale", "5125550100")
@@ -92,6 +127,11 @@ def main():
             assert NUMBER not in after[table], (table, after[table])
             assert after[table] == [n for n in before[table] if n != NUMBER], table
         assert after["REMCAL"] == before["REMCAL"], after["REMCAL"]
+        # Every other casefile's entries as they were, the marked ones marked.
+        for table in ("SERVICE", "CODEFIVE"):
+            left = marked_and_numbers(office, table)
+            assert left == [e for e in marked_before[table] if e[1] != NUMBER], (table, left)
+            assert any(marked for marked, _ in left), (table, left)
         lines = read_mem_texts(find(office, "NAME.ARR"))
         assert not [v for v in lines.values() if v.endswith(NUMBER.encode())], lines
         # The dated backup holds the tables as they stood before.
