@@ -1,12 +1,12 @@
 #include "base/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "base/error.h"
@@ -93,12 +93,28 @@ void sync_dir(const fs::path& dir) {
   ::close(dfd);
 }
 
+// The file read in one piece of its size (a lookup array file is read at
+// every start: 12 MB at 200,000 casefiles), then to its end should it have
+// grown meanwhile.
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(path.string(), errno, "cannot open " + path.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw FileError(path.string(), errno, "cannot open " + path.string());
+  struct stat st {};
+  std::string out;
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size));
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(std::max<size_t>(4096, out.size() * 2));
+    const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    // A folder reads as nothing, as a stream over it did.
+    if (n < 0 && errno == EISDIR) break;
+    if (n < 0) throw FileError(path.string(), errno, "cannot read " + path.string());
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  out.resize(have);
+  return out;
 }
 
 }  // namespace base

@@ -330,6 +330,45 @@ TEST(ArrayFile, TwelveElementsByteForByte) {
   EXPECT_EQ(fewer, (std::vector<std::string>{"LINE1", "LINE2", "LINE3"}));
 }
 
+// Array files written otherwise than this program writes them read as
+// named values do: names in any letters, a later entry of a name taking its
+// place, "AAAB01" another name than "AAAB1", an element that is no text.
+TEST(ArrayFile, EntriesWrittenOtherwiseReadAsNamedValues) {
+  auto entry = [](std::string name, std::string text, uint8_t type = 0xC3) {
+    std::string h(32, '\0');
+    h.replace(0, name.size(), name);
+    h[11] = static_cast<char>(type);
+    data::bytes::put16(h, 16, static_cast<uint32_t>(text.size() + 1));
+    return h + text + '\0';
+  };
+  const std::string count = entry("AAAA2", "");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> want;  // empty: a DataError
+  } cases[] = {
+      {"as written", count + entry("AAAB1", "one") + entry("AAAB2", "two"), {"one", "two"}},
+      {"small letters", count + entry("aaab1", "one") + entry("AaAb2", "two"), {"one", "two"}},
+      {"a later entry wins",
+       count + entry("AAAB1", "one") + entry("AAAB2", "two") + entry("aaab1", "uno"),
+       {"uno", "two"}},
+      {"AAAB01 is another name", count + entry("AAAB01", "zero-one") + entry("AAAB2", "two"), {}},
+      {"an element no text", count + entry("AAAB1", "one") + entry("AAAB2", "1234567", 0xCE), {}},
+      {"a number beside",
+       count + entry("AAAB1", "one") + entry("N", "1234567", 0xCE) + entry("AAAB2", "two"),
+       {"one", "two"}},
+      {"no end mark", count + entry("AAAB1", "one") + entry("AAAB2", "two"), {}},
+  };
+  for (auto& c : cases) {
+    if (std::string(c.what) != "no end mark") c.bytes += '\x1A';
+    if (c.want.empty()) {
+      EXPECT_THROW(data::parse_array(c.bytes, 2, "NAME.ARR"), base::DataError) << c.what;
+    } else {
+      EXPECT_EQ(data::parse_array(c.bytes, 2, "NAME.ARR"), c.want) << c.what;
+    }
+  }
+}
+
 TEST(ArrayFile, MissingAndShortFiles) {
   datatest::TempDir dir;
   EXPECT_EQ(data::DEC_ARRAY(dir.path, "CODE1"), 0);
