@@ -94,10 +94,16 @@ const fs::path& office(int casefiles, int entries, int months) {
   return made.emplace(key, dir).first->second;
 }
 
+// A copy with every file's time kept, so that the copy's tables are the
+// program's own as the office's were (a table whose time moved is taken
+// for another program's, and its indexes are built again at its opening).
 fs::path copy_of(const fs::path& from) {
   static int n = 0;
   fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
   fs::copy(from, to, fs::copy_options::recursive);
+  for (const auto& e : fs::recursive_directory_iterator(from))
+    if (e.is_regular_file())
+      fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
   ::sync();
   return to;
 }

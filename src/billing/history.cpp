@@ -68,13 +68,16 @@ std::vector<std::string> index_files(std::string_view table) {
 
 // A casefile as its bill of the month stands.
 struct MonthBill {
+  std::string number;  // six characters
   bool in_current = false;
   uint32_t recno = 0;  // its record of CURRENT
   bool has_entries = false;
+  bool carried = false;
   bool billed = false;
   bool hold = false;
   std::string code;
   base::Decimal prev_bal, tprev_bal, amount_due;
+  std::string amount_due_text;  // as HISTORY's AMOUNT_DUE holds it
   EntrySums sums;
   base::Decimal charges, credits;  // of the entries new to HISTORY
 };
@@ -100,6 +103,11 @@ std::string entry_identity(const data::Area& a) {
 
 using Counts = std::unordered_map<std::string, int>;
 
+std::string_view trimmed(std::string_view v) {
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
 // A casefile number (six characters) as one integer.
 uint64_t key_of(std::string_view number) {
   uint64_t k = 0;
@@ -108,7 +116,87 @@ uint64_t key_of(std::string_view number) {
   return k;
 }
 
+// The month's casefiles by number, each a place in a list: the million
+// entries of a month look their casefile up once each, in a table of
+// open addressing small enough to stay in the processor's cache.
+class Casefiles {
+ public:
+  explicit Casefiles(size_t expected) { grow(expected * 2); }
+
+  std::vector<MonthBill> list;
+
+  // The place of the casefile of this number, made where it has none.
+  uint32_t place(std::string_view number) {
+    const uint64_t k = key_of(number);
+    for (size_t i = home(k);; i = (i + 1) & mask_) {
+      if (keys_[i] == k) return places_[i];
+      if (keys_[i] != kEmpty) continue;
+      keys_[i] = k;
+      places_[i] = static_cast<uint32_t>(list.size());
+      list.emplace_back();
+      list.back().number = base::pad(number, 6);
+      if (list.size() * 2 > keys_.size()) grow(keys_.size() * 2);
+      return static_cast<uint32_t>(list.size() - 1);
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // no number is eight bytes
+  size_t home(uint64_t k) const {
+    return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow(size_t want) {
+    size_t n = 1024;
+    int bits = 10;
+    while (n < want) {
+      n <<= 1;
+      ++bits;
+    }
+    keys_.assign(n, kEmpty);
+    places_.assign(n, 0);
+    mask_ = n - 1;
+    shift_ = 64 - bits;
+    for (size_t p = 0; p < list.size(); ++p) {
+      const uint64_t k = key_of(list[p].number);
+      size_t i = home(k);
+      while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+      keys_[i] = k;
+      places_[i] = static_cast<uint32_t>(p);
+    }
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> places_;
+  size_t mask_ = 0;
+  int shift_ = 0;
+};
+
+// A number as the field holds it, in its own bytes; DataError naming the
+// table and the field when it does not fit.
+void put_number(const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
+                base::Decimal v) {
+  const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
+  if (v.to_field(d.width, d.decimals, rec.data() + r.offset(f), rec.size() - r.offset(f)) == 0)
+    throw base::DataError(a.alias() + ": " + v.to_string() + " does not fit field " + d.name);
+}
+
+std::string number_text(const data::Area& a, int f, base::Decimal v) {
+  const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
+  const auto text = v.to_field(d.width, d.decimals);
+  if (!text)
+    throw base::DataError(a.alias() + ": " + v.to_string() + " does not fit field " + d.name);
+  return *text;
+}
+
+// A text into its field's bytes, padded or cut to the field's width.
+void put_text(const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
+              std::string_view text) {
+  const size_t w = static_cast<size_t>(a.fields()[static_cast<size_t>(f)].width);
+  std::string v = base::pad(text, w);
+  rec.replace(r.offset(f), w, v.substr(0, w));
+}
+
 int paused = 0;
+constexpr uint32_t kNone = ~uint32_t{0};
 
 }  // namespace
 
@@ -180,25 +268,52 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   history->drop_appended(mark.history);
   bills->drop_appended(mark.bills);
 
-  // The month's entries by casefile, in one read of SERVICE.
-  // By the number's six bytes as one integer: a million entries look
-  // their casefile up several times each.
-  std::unordered_map<uint64_t, MonthBill> casefiles;
-  casefiles.reserve(run.db.file_exists("CURRENT.DBF") ? 1u << 16 : 1024);
+  // Every casefile as CURRENT holds it, in record order (the first record
+  // of a number twice in CURRENT is the casefile, as a seek finds it).
+  Held current(run, "CURRENT");
+  Casefiles casefiles(current->reccount() + 1024);
+  std::vector<uint32_t> of_current(current->reccount() + 1, kNone);
+  {
+    run::OrderGuard record_order(*current, 0);
+    const data::RecordReader rec(*current);
+    const int file_nmbr = rec.field("FILE_NMBR"), tprev = rec.field("TPREV_BAL"),
+              prev = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
+    std::string number;
+    current->scan([&](uint32_t recno, std::string_view bytes) {
+      rec.str(bytes, file_nmbr, number);
+      const uint32_t at = casefiles.place(number);
+      MonthBill& c = casefiles.list[at];
+      if (c.in_current) return;
+      c.in_current = true;
+      c.recno = recno;
+      if (recno < of_current.size()) of_current[recno] = at;
+      c.carried = is_carried(number);
+      rec.str(bytes, code, c.code);
+      c.hold = rec.logical(bytes, hold);
+      c.prev_bal = rec.num(bytes, prev);
+      c.tprev_bal = rec.num(bytes, tprev);
+    });
+  }
+
+  // The month's entries by casefile, in one read of SERVICE; the casefile
+  // of each record kept for the copy into HISTORY.
+  std::vector<uint32_t> of_entry;
   base::Date latest;
   {
     Held service(run, "SERVICE");
     run::OrderGuard record_order(*service, 0);
+    of_entry.assign(service->reccount() + 1, kNone);
     const data::RecordReader rec(*service);
     const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
               amount = rec.field("AMOUNT"), date = rec.field("DATE");
-    std::string number, kind;
-    service->scan([&](uint32_t, std::string_view bytes) {
+    std::string number;
+    service->scan([&](uint32_t recno, std::string_view bytes) {
       rec.str(bytes, file_nmbr, number);
-      number.resize(6, ' ');
-      MonthBill& c = casefiles[key_of(number)];
+      const uint32_t at = casefiles.place(number);
+      if (recno < of_entry.size()) of_entry[recno] = at;
+      MonthBill& c = casefiles.list[at];
       c.has_entries = true;
-      rec.str(bytes, kind_field, kind);
+      const std::string_view kind = trimmed(rec.raw(bytes, kind_field));
       if (kind == "SER")
         c.sums.ser += rec.num(bytes, amount);
       else if (kind == "EXP")
@@ -211,37 +326,13 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   }
   const std::string month = month_closed(latest, mark.bill_date);
 
-  // Each casefile's bill, in CURRENT's record order (the first record of a
-  // number twice in CURRENT is the casefile, as a seek finds it).
-  std::vector<std::string> order;
+  // Each casefile's bill.
   std::vector<std::string> carried_billed;
-  {
-    Held current(run, "CURRENT");
-    run::OrderGuard record_order(*current, 0);
-    const data::RecordReader rec(*current);
-    const int file_nmbr = rec.field("FILE_NMBR"), tprev = rec.field("TPREV_BAL"),
-              prev = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
-    std::string number;
-    current->scan([&](uint32_t recno, std::string_view bytes) {
-      rec.str(bytes, file_nmbr, number);
-      number.resize(6, ' ');
-      MonthBill& c = casefiles[key_of(number)];
-      if (c.in_current) return;
-      c.in_current = true;
-      c.recno = recno;
-      rec.str(bytes, code, c.code);
-      c.hold = rec.logical(bytes, hold);
-      c.prev_bal = rec.num(bytes, prev);
-      c.tprev_bal = rec.num(bytes, tprev);
-      c.amount_due = amount_due(c.prev_bal, c.code, c.hold, c.sums);
-      if (is_carried(number)) {
-        c.billed = c.has_entries && c.tprev_bal == c.amount_due;
-        if (c.billed) carried_billed.push_back(number);
-      } else {
-        c.billed = c.has_entries;
-      }
-      if (c.billed) order.push_back(number);
-    });
+  for (MonthBill& c : casefiles.list) {
+    if (!c.in_current) continue;
+    c.amount_due = amount_due(c.prev_bal, c.code, c.hold, c.sums);
+    c.billed = c.has_entries && (!c.carried || c.tprev_bal == c.amount_due);
+    if (c.billed && c.carried) carried_billed.push_back(c.number);
   }
 
   // The entries of the carried casefiles billed now that HISTORY has
@@ -264,48 +355,29 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     }
   }
 
-  // Fields written straight into the bytes of the records appended.
-  auto put = [](const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
-                std::string_view text) {
-    const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
-    const size_t w = static_cast<size_t>(d.width);
-    std::string v =
-        d.type == data::FieldType::Numeric ? base::pad_left(text, w) : base::pad(text, w);
-    rec.replace(r.offset(f), w, v.substr(0, w));
-  };
-  auto put_number = [&](const data::Area& a, const data::RecordReader& r, std::string& rec, int f,
-                        base::Decimal v) {
-    const data::FieldDef& d = a.fields()[static_cast<size_t>(f)];
-    const auto text = v.to_field(d.width, d.decimals);
-    if (!text)
-      throw base::DataError(a.alias() + ": " + v.to_string() + " does not fit field " + d.name);
-    put(a, r, rec, f, *text);
-  };
-
   // The entries, as SERVICE holds them, with what the month adds to each.
   {
     const data::RecordReader h(*history);
-    const int f_nmbr = h.field("FILE_NMBR"), f_kind = h.field("KIND"), f_amount = h.field("AMOUNT"),
-              f_month = h.field("MONTH"), f_bill = h.field("BILL_DATE"),
-              f_charged = h.field("CHARGED"), f_due = h.field("AMOUNT_DUE");
-    std::optional<data::RecordReader> from;
-    int from_nmbr = 0;
-    std::string number, kind;
+    const int f_kind = h.field("KIND"), f_amount = h.field("AMOUNT"), f_month = h.field("MONTH"),
+              f_bill = h.field("BILL_DATE"), f_charged = h.field("CHARGED"),
+              f_due = h.field("AMOUNT_DUE");
+    std::string month_bytes(
+        static_cast<size_t>(history->fields()[static_cast<size_t>(f_month)].width), ' ');
+    month_bytes.replace(0, std::min(month.size(), month_bytes.size()),
+                        month.substr(0, month_bytes.size()));
     const std::string bill_date = mark.bill_date.dtos();
+    auto casefile_of = [&](const data::Area& a) -> MonthBill* {
+      const uint32_t r = a.recno();
+      if (r >= of_entry.size() || of_entry[r] == kNone) return nullptr;
+      return &casefiles.list[of_entry[r]];
+    };
     history->append_from(
         "SERVICE",
         [&](const data::Area& a) {
-          if (!from) {
-            from.emplace(a);
-            from_nmbr = from->field("FILE_NMBR");
-          }
-          from->str(a.record_bytes(), from_nmbr, number);
-          if (!is_carried(number)) return true;
-          number.resize(6, ' ');
-          auto it = casefiles.find(key_of(number));
-          if (it == casefiles.end() || !it->second.in_current) return true;
-          if (!it->second.billed) return false;  // still in CODEFIVE, kept when billed
-          auto k = kept.find(number);
+          const MonthBill* c = casefile_of(a);
+          if (!c || !c->carried || !c->in_current) return true;
+          if (!c->billed) return false;  // still in CODEFIVE, kept when billed
+          auto k = kept.find(c->number);
           if (k != kept.end()) {
             auto seen = k->second.find(entry_identity(a));
             if (seen != k->second.end() && seen->second > 0) {
@@ -315,47 +387,48 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
           }
           return true;
         },
-        [&](const data::Area&, std::string& rec) {
-          put(*history, h, rec, f_month, month);
-          h.str(rec, f_nmbr, number);
-          number.resize(6, ' ');
-          auto it = casefiles.find(key_of(number));
-          if (it == casefiles.end() || !it->second.in_current) return;  // a number of no casefile
-          MonthBill& c = it->second;
-          h.str(rec, f_kind, kind);
-          const base::Decimal added = charged(c, base::rtrim(kind), h.num(rec, f_amount));
+        [&](const data::Area& a, std::string& rec) {
+          rec.replace(h.offset(f_month), month_bytes.size(), month_bytes);
+          MonthBill* found = casefile_of(a);
+          if (!found || !found->in_current) return;  // a number of no casefile
+          MonthBill& c = *found;
+          const base::Decimal added = charged(c, trimmed(h.raw(rec, f_kind)), h.num(rec, f_amount));
           (added < base::Decimal() ? c.credits : c.charges) +=
               added < base::Decimal() ? -added : added;
-          put(*history, h, rec, f_bill, bill_date);
+          put_text(*history, h, rec, f_bill, bill_date);
           put_number(*history, h, rec, f_charged, added);
-          put_number(*history, h, rec, f_due, c.amount_due);
+          if (c.amount_due_text.empty())
+            c.amount_due_text = number_text(*history, f_due, c.amount_due);
+          rec.replace(h.offset(f_due), c.amount_due_text.size(), c.amount_due_text);
         });
   }
   history->flush();
 
   // Each bill, from the casefile's record of CURRENT.
   {
-    std::unordered_map<uint32_t, MonthBill*> billed;
-    for (const std::string& number : order) {
-      MonthBill& c = casefiles[key_of(number)];
-      billed.emplace(c.recno, &c);
-    }
     const data::RecordReader b(*bills);
     const int f_bill = b.field("BILL_DATE"), f_month = b.field("MONTH"), f_ser = b.field("SER_BAL"),
-              f_exp = b.field("EXP_BAL"), f_pay = b.field("PAY_BAL"), f_due = b.field("AMOUNT_DUE"),
-              f_charges = b.field("CHARGES"), f_credits = b.field("CREDITS");
+              f_exp = b.field("EXP_BAL"), f_pay = b.field("PAY_BAL"),
+              f_bdue = b.field("AMOUNT_DUE"), f_charges = b.field("CHARGES"),
+              f_credits = b.field("CREDITS");
     const std::string bill_date = mark.bill_date.dtos();
+    auto bill_of = [&](const data::Area& a) -> const MonthBill* {
+      const uint32_t r = a.recno();
+      if (r >= of_current.size() || of_current[r] == kNone) return nullptr;
+      const MonthBill& c = casefiles.list[of_current[r]];
+      return c.billed ? &c : nullptr;
+    };
     bills->append_from(
-        "CURRENT", [&](const data::Area& a) { return billed.count(a.recno()) > 0; },
+        "CURRENT", [&](const data::Area& a) { return bill_of(a) != nullptr; },
         [&](const data::Area& a, std::string& rec) {
-          const MonthBill& c = *billed.at(a.recno());
+          const MonthBill& c = *bill_of(a);
           rec[0] = ' ';  // a bill, whatever became of the casefile's record
-          put(*bills, b, rec, f_bill, bill_date);
-          put(*bills, b, rec, f_month, month);
+          put_text(*bills, b, rec, f_bill, bill_date);
+          put_text(*bills, b, rec, f_month, month);
           put_number(*bills, b, rec, f_ser, c.code == "5" ? base::Decimal() : c.sums.ser);
           put_number(*bills, b, rec, f_exp, c.sums.exp);
           put_number(*bills, b, rec, f_pay, c.sums.pay);
-          put_number(*bills, b, rec, f_due, c.amount_due);
+          put_number(*bills, b, rec, f_bdue, c.amount_due);
           put_number(*bills, b, rec, f_charges, c.charges);
           put_number(*bills, b, rec, f_credits, c.credits);
         });

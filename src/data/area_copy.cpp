@@ -142,12 +142,14 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
   src.alias = base::upper(fs::path(std::string(table)).stem().string());
   RecordCopier copier(*src.table, a.t());
   // Records are written a batch at a time, then their index entries.  Once
-  // more records have come than the table had, the indexes are no longer
-  // kept record by record: they are built again over the whole table at
-  // the end, which is many times faster than as many inserts.
-  const uint32_t had = a.t().count();
-  const uint32_t rebuild_after = std::max<uint32_t>(had, 4096);
+  // many records have come, the indexes are no longer kept record by
+  // record: the keys of the records from then on are sorted at the end and
+  // merged with the entries each index holds into a new file, which is
+  // many times faster than as many inserts (and the file comes out as a
+  // build over the whole table makes it).
+  constexpr uint32_t kInsertedEach = 4096;
   bool rebuild = false;
+  uint32_t merge_from = 0;
   std::vector<std::string> batch;
   size_t bytes_in_batch = 0;
   uint32_t appended = 0, last = 0;
@@ -160,7 +162,10 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
     uint32_t first = a.t().append_records(recs);
     appended += static_cast<uint32_t>(batch.size());
     last = first + static_cast<uint32_t>(batch.size()) - 1;
-    if (!rebuild && appended > rebuild_after && !a.indexes.empty()) rebuild = true;
+    if (!rebuild && appended > kInsertedEach && !a.indexes.empty()) {
+      rebuild = true;
+      merge_from = first;
+    }
     if (!rebuild) {
       for (auto& ix : a.indexes) ix.file.begin_batch();
       try {
@@ -182,7 +187,7 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
     bytes_in_batch = 0;
   };
   auto rebuild_indexes = [&] {
-    for (const auto& [tmp, target] : build_beside(*this, a, a.t()))
+    for (const auto& [tmp, target] : merge_beside(*this, a, merge_from))
       bytes::rename_synced(tmp, target);
     for (auto& ix : a.indexes) open_index_file(a, ix, fs::path(ix.file.path()));
     a.rec_of = 0;

@@ -56,32 +56,61 @@ struct KeyRun {
   std::vector<SortItem> items;
   std::string tails;
 
+  uint32_t first = 1;  // the record of items[0]
+  // The index's own entries that the new file keeps, merged with the keys
+  // taken (every record before `first`, in key order), or none.
+  ntx::Tree* old = nullptr;
+  size_t old_count = 0;
+
+  const char* tail(uint32_t r) const {
+    return tails.data() + static_cast<size_t>(r - first) * rest;
+  }
   void take(uint32_t r, const char* k) {
-    items[r - 1] = {word_of(k, len, 0), word_of(k, len, 8), r};
-    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - 1) * rest, k + 16, rest);
+    items[r - first] = {word_of(k, len, 0), word_of(k, len, 8), r};
+    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - first) * rest, k + 16, rest);
+  }
+  void key_of_item(const SortItem& it, char* k) const {
+    for (size_t b = 0; b < std::min<size_t>(16, len); ++b) {
+      uint64_t w = b < 8 ? it.head : it.head2;
+      k[b] = static_cast<char>((w >> (8 * (7 - b % 8))) & 0xFF);
+    }
+    if (rest) std::memcpy(k + 16, tail(it.recno), rest);
   }
   void sort_and_write() {
     std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
       if (x.head != y.head) return x.head < y.head;
       if (x.head2 != y.head2) return x.head2 < y.head2;
       if (rest) {
-        int c = std::memcmp(tails.data() + static_cast<size_t>(x.recno - 1) * rest,
-                            tails.data() + static_cast<size_t>(y.recno - 1) * rest, rest);
+        int c = std::memcmp(tail(x.recno), tail(y.recno), rest);
         if (c != 0) return c < 0;
       }
       return x.recno < y.recno;
     });
     size_t i = 0;
+    ntx::Path at;
+    bool more_old = old && old->first(at);
+    std::string mine(len, '\0');
+    bool mine_ready = false;
     NtxFile::write_new(
-        to, ix->def.text, static_cast<int>(len), items.size(), [&](char* k, uint32_t& recno) {
-          const SortItem& it = items[i++];
-          for (size_t b = 0; b < std::min<size_t>(16, len); ++b) {
-            uint64_t w = b < 8 ? it.head : it.head2;
-            k[b] = static_cast<char>((w >> (8 * (7 - b % 8))) & 0xFF);
+        to, ix->def.text, static_cast<int>(len), old_count + items.size(),
+        [&](char* k, uint32_t& recno) {
+          if (i < items.size() && !mine_ready) {
+            key_of_item(items[i], mine.data());
+            mine_ready = true;
           }
-          if (rest)
-            std::memcpy(k + 16, tails.data() + static_cast<size_t>(it.recno - 1) * rest, rest);
-          recno = it.recno;
+          // An old entry first where the keys are equal: its
+          // record comes before every record taken.
+          if (more_old && (i == items.size() || old->key_at(at).substr(0, len) <= mine)) {
+            std::string_view key = old->key_at(at);
+            std::memset(k, ' ', len);
+            std::memcpy(k, key.data(), std::min(len, key.size()));
+            recno = old->recno_at(at);
+            more_old = old->next(at);
+            return;
+          }
+          std::memcpy(k, mine.data(), len);
+          recno = items[i++].recno;
+          mine_ready = false;
         });
     items = {};
     tails = {};
@@ -93,21 +122,48 @@ constexpr uint32_t kProgressEvery = 4096;
 
 // New index files over every record of the table (deleted ones too), each
 // at its path, the table read once for all of them; never read back.
+// With `from` past the first record: the records from `from` on, their
+// keys merged into the entries each index holds (those of every record
+// before `from`).
 void build_index_files(Area& area, Impl& a, const DbfTable& t,
-                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs) {
-  const uint32_t n = t.count();
+                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs,
+                       uint32_t from = 1) {
+  const uint32_t count = t.count();
+  const uint32_t n = count >= from ? count - from + 1 : 0;
   std::vector<KeyRun> runs;
   for (const auto& [ix, to] : jobs) {
     size_t rest = ix->key_len > 16 ? ix->key_len - 16 : 0;
     runs.push_back({ix, to, ix->key_len, rest, std::vector<SortItem>(n),
                     std::string(static_cast<size_t>(n) * rest, '\0')});
+    KeyRun& run = runs.back();
+    run.first = from;
+    if (from > 1) {
+      run.old = &ix->file.tree();
+      run.old_count = from - 1;
+    }
   }
+  // The records read: every one, or those from `from` on, a piece at a time.
+  auto each_record = [&](const std::function<void(uint32_t, const char*)>& fn) {
+    if (from <= 1) {
+      t.scan(fn);
+      return;
+    }
+    constexpr uint32_t kPiece = 4096;
+    std::string piece;
+    for (uint32_t r = from; r <= count; r += kPiece) {
+      const uint32_t k = std::min(kPiece, count - r + 1);
+      piece.resize(static_cast<size_t>(k) * t.record_length());
+      t.read_records(r, k, piece.data());
+      for (uint32_t j = 0; j < k; ++j)
+        fn(r + j, piece.data() + static_cast<size_t>(j) * t.record_length());
+    }
+  };
   std::string key;
   const Workspace::Progress& progress = a.ws->progress;
   bool any_native =
       std::any_of(runs.begin(), runs.end(), [](const KeyRun& k) { return k.ix->native; });
   if (any_native) {
-    t.scan([&](uint32_t r, const char* rec) {
+    each_record([&](uint32_t r, const char* rec) {
       for (auto& run : runs) {
         if (!run.ix->native) continue;
         key.assign(run.len, ' ');
@@ -121,7 +177,7 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
         }
         run.take(r, key.data());
       }
-      if (progress && r % kProgressEvery == 0) progress(a.alias, r, n);
+      if (progress && r % kProgressEvery == 0) progress(a.alias, r, count);
     });
   }
   for (auto& run : runs) {
@@ -129,7 +185,7 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
     // A key registered with a builder is built through the area, record by
     // record.
     a.rec.resize(t.record_length());
-    for (uint32_t r = 1; r <= n; ++r) {
+    for (uint32_t r = std::max<uint32_t>(from, 1); r <= count; ++r) {
       t.read_record(r, a.rec.data());
       a.rec_of = r;
       a.recno = r;
@@ -137,13 +193,13 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
       std::string k = run.ix->def.build(area);
       k.resize(run.len, ' ');
       run.take(r, k.data());
-      if (progress && !any_native && r % kProgressEvery == 0) progress(a.alias, r, n);
+      if (progress && !any_native && r % kProgressEvery == 0) progress(a.alias, r, count);
     }
     a.rec_of = 0;
   }
   // Each index's build ends: the table's records all read for it.
   for (auto& run : runs) {
-    if (progress) progress(a.alias, n, n);
+    if (progress) progress(a.alias, count, count);
     run.sort_and_write();
   }
 }
@@ -170,6 +226,33 @@ std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, con
     out.emplace_back(tmp, target);
   }
   build_index_files(area, a, t, jobs);
+  return out;
+}
+
+std::vector<std::pair<fs::path, fs::path>> merge_beside(Area& area, Impl& a, uint32_t from) {
+  const DbfTable& t = a.t();
+  if (from <= 1) return build_beside(area, a, t);
+  // Each index must hold exactly the records before `from`; one that does
+  // not is built again over every record.
+  for (auto& ix : a.indexes) {
+    ntx::Tree& tree = ix.file.tree();
+    ntx::Path at;
+    uint32_t held = 0;
+    for (bool more = tree.first(at); more; more = tree.next(at)) {
+      if (tree.recno_at(at) >= from) return build_beside(area, a, t);
+      ++held;
+    }
+    if (held != from - 1) return build_beside(area, a, t);
+  }
+  std::vector<std::pair<fs::path, fs::path>> out;
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
+  for (auto& ix : a.indexes) {
+    fs::path target = ix.file.path();
+    fs::path tmp = bytes::temp_beside(target);
+    jobs.emplace_back(&ix, tmp);
+    out.emplace_back(tmp, target);
+  }
+  build_index_files(area, a, t, jobs, from);
   return out;
 }
 

@@ -284,6 +284,11 @@ void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path);
 // Every open index of the area rebuilt from `t` beside its file; gives the
 // (new file, old file) pairs (area_files.cpp).
 std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t);
+// The same for records appended: the keys of the area's table from
+// record `from` on merged with the entries each index holds, those of
+// every record before it (built over every record where an index holds
+// others).  The files come out as a build over every record makes them.
+std::vector<std::pair<fs::path, fs::path>> merge_beside(Area& area, Impl& a, uint32_t from);
 // The records a scope command reaches, in the area's order
 // (area_conditions.cpp).
 std::vector<uint32_t> in_scope(Area& area, const Predicate& p, bool rest);

@@ -524,6 +524,29 @@ TEST_F(Office, ALargeAppendFromKeepsTheIndexWholeAlsoWhenAWriteStopsIt) {
   }
 }
 
+// An append of many records to a table whose index holds many already:
+// the new records' keys merged into the index give the very file a build
+// over the whole table gives (equal keys in record order), for keys that
+// fall between, before and after the old ones.
+TEST_F(Office, ALargeAppendMergesTheNewKeysIntoTheIndexAsABuildWouldMakeIt) {
+  db.use("SERVICE");
+  for (int i = 0; i < 6000; ++i)
+    add({{"FILE_NMBR", std::to_string(100000 + (i * 7919) % 7000)}, {"KIND", "SER"}});
+  db.close();
+  db.use("CODEFIVE", {"CODEFIVE"});
+  auto& c = db.current();
+  for (int i = 0; i < 8000; ++i) add({{"FILE_NMBR", std::to_string(103000 + (i * 31) % 6000)}});
+  c.commit();
+  c.append_from("SERVICE");
+  ASSERT_EQ(c.reccount(), 14000u);
+  db.close();
+  const std::string merged = base::read_file(dir.path / "CODEFIVE.NTX");
+  db.use("CODEFIVE", {"CODEFIVE"});
+  db.current().reindex();
+  db.close();
+  EXPECT_EQ(merged, base::read_file(dir.path / "CODEFIVE.NTX"));
+}
+
 // Many records changed in one go: each as replace changes it (index entries
 // follow a key that moves), the others untouched, the area back where it
 // was; a change that fails leaves the records before it changed and the
