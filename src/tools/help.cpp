@@ -122,11 +122,19 @@ bool place_box(run::Run& run, ToolGuard& guard, Box& b) {
   }
 }
 
+// Before the editor opens INHELP: an office without it (made by an older
+// installation, or copied from one) gets it made with the texts the program
+// carries, so that the help F1 showed there stays, and the edit is of it.
+void make_help_table(run::Run& run) {
+  if (!run.db.file_exists("INHELP.DBF")) write_help_texts(run.db);
+}
+
 // The editor: the box, then the text; Ctrl-W stores both with the screen
 // under the box, Esc leaves everything as it was.
 void edit_help(run::Run& run, ToolGuard& guard, const std::string& key) {
   std::optional<HelpEntry> old;
   run::with_retry(run, [&] {
+    make_help_table(run);
     HelpTable table(run.db, true);
     old = find_help(table.area(), key);
   });
@@ -151,6 +159,7 @@ void edit_help(run::Run& run, ToolGuard& guard, const std::string& key) {
   entry.box = box;
   entry.text = r.text;
   run::with_retry(run, [&] {
+    make_help_table(run);
     HelpTable table(run.db, true);
     data::Area& inhelp = table.area();
     entry.prgscr = "";

@@ -1,8 +1,10 @@
 // Context help and its editor: the help key of a place, INHELP made on
-// first use, the box placed and the text written, shown again by F1; and
+// first use (with the texts the program carries), the box placed and the
+// text written, shown again by F1; and
 // every tool leaving its caller's screen, work areas and form as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,14 +54,15 @@ class Help : public ::testing::Test {
     // Something under the boxes, so that what they cover shows.
     for (int r = 2; r <= 22; ++r) office.screen.say(r, 0, std::string(80, char('a' + r % 26)));
   }
-  bool edit(const char* var = "MFILE_NMBR") {
+  // The fields of PB1 the tests write help for have no carried text; MFILE_NMBR has one.
+  bool edit(const char* var = "MOURS") {
     return office.play([&] { tools::HELP_EDIT(office.run, "PB1", 0, var); });
   }
-  bool help(const char* var = "MFILE_NMBR") {
+  bool help(const char* var = "MOURS") {
     return office.play([&] { tools::HELP(office.run, "PB1", 0, var); });
   }
   // Writes a help text through the editor, the box left where it is offered.
-  void write_help(const char* text, const char* var = "MFILE_NMBR") {
+  void write_help(const char* text, const char* var = "MOURS") {
     office.key(keys::Enter);
     office.type(text);
     office.key(keys::CtrlW);
@@ -68,26 +71,37 @@ class Help : public ::testing::Test {
   struct Stored {
     std::string lookit, text, prgscr;
     tools::Box box;
+    uint32_t recno = 0;
   };
-  std::vector<Stored> stored() {
+  // INHELP's entries in record order; `carried` false: only those of places
+  // the program carries no text for (the ones the tests wrote).
+  std::vector<Stored> stored(bool carried = false) {
     std::vector<Stored> out;
     tools::HelpTable table(office.db, false);
     if (!table.is_open()) return out;
     data::Area& a = table.area();
     a.set_order(0);
-    for (a.go_top(); !a.eof(); a.skip())
-      out.push_back({base::rtrim(a.str("LOOKIT")),
+    for (a.go_top(); !a.eof(); a.skip()) {
+      const std::string lookit = base::rtrim(a.str("LOOKIT"));
+      if (!carried && tools::shipped_help_for(lookit)) continue;
+      out.push_back({lookit,
                      a.str("HELPSCR"),
                      base::rtrim(a.str("PRGSCR")),
                      {int(a.num("TOP").whole()), int(a.num("LEFT").whole()),
-                      int(a.num("BOTTOM").whole()), int(a.num("RIGHT").whole())}});
+                      int(a.num("BOTTOM").whole()), int(a.num("RIGHT").whole())},
+                     a.recno()});
+    }
     return out;
   }
+  // The number of texts the program carries, the records INHELP is made with.
+  static uint32_t carried_count() { return static_cast<uint32_t>(tools::shipped_help().size()); }
 
   support::TestOffice office;
   std::vector<State> seen;
 };
 
+// The first edit makes INHELP with every text the program carries (the
+// help F1 showed without it), then stores the new entry after them.
 TEST_F(Help, FirstEditMakesTheHelpTableThroughTheFieldListAndStoresTheEntry) {
   ASSERT_FALSE(office.db.file_exists("INHELP.DBF"));
   const ui::Image under = office.screen.save(6, 15, 17, 64);
@@ -112,15 +126,57 @@ TEST_F(Help, FirstEditMakesTheHelpTableThroughTheFieldListAndStoresTheEntry) {
     }
     EXPECT_EQ(table.area().index_keys(), (std::vector<std::string>{"lookit"}));
   }
+  const std::vector<tools::ShippedHelp> carried = tools::shipped_help();
+  const auto all = stored(true);
+  ASSERT_EQ(all.size(), carried.size() + 1);
+  for (size_t i = 0; i < carried.size(); ++i) {
+    EXPECT_EQ(all[i].lookit, carried[i].lookit);
+    EXPECT_EQ(all[i].text, carried[i].text) << carried[i].where;
+    EXPECT_EQ(all[i].box, carried[i].box) << carried[i].where;
+    EXPECT_EQ(all[i].prgscr, "") << carried[i].where;
+  }
   const auto s = stored();
   ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].lookit, "PB1MFILE_NMBR   0");
+  EXPECT_EQ(s[0].lookit, "PB1MOURS   0");
   EXPECT_EQ(s[0].text, "Type the casefile number.");
   EXPECT_EQ(s[0].box, (tools::Box{6, 15, 17, 64}));
-  EXPECT_EQ(s[0].prgscr, "HLP1.SCR");
+  EXPECT_EQ(s[0].recno, carried_count() + 1);
+  const std::string file = tools::screen_file_name(s[0].recno);
+  EXPECT_EQ(s[0].prgscr, file.substr(0, 8));
   // The screen under the box as it was before the editor drew anything.
-  EXPECT_EQ(base::read_file(office.dir / "HLP1.SCR"), tools::screen_file_bytes(under));
+  EXPECT_EQ(base::read_file(office.dir / file), tools::screen_file_bytes(under));
   EXPECT_EQ(under.cells.size(), 12u * 50u);
+}
+
+// Alt-F1 at a place the program carries a text for, in an office without
+// INHELP: the editor starts from that text and its box, and saving it
+// untouched keeps one entry of the place, the carried one.
+TEST_F(Help, TheFirstEditOfACarriedPlaceStartsFromItsText) {
+  const auto carried = tools::shipped_help_for("PB1MFILE_NMBR   0");
+  ASSERT_TRUE(carried);
+  office.key(keys::F10);  // the box offered
+  office.key(keys::Enter);
+  office.key(keys::F10);  // the text in the editor
+  office.key(keys::CtrlW);
+  ASSERT_TRUE(edit("MFILE_NMBR"));
+  ASSERT_EQ(seen.size(), 2u);
+  // The box offered is the carried text's box.
+  EXPECT_NE(text_of(seen[0], carried->box.top, 0, 80).find(" Place the help box "),
+            std::string::npos);
+  EXPECT_EQ(text_of(seen[0], carried->box.top, carried->box.left, 1), "\xC9");
+  const std::string first_line = carried->text.substr(0, carried->text.find("\r\n"));
+  std::string shown;
+  for (int r = carried->box.top + 1; r < carried->box.bottom; ++r)
+    shown += text_of(seen[1], r, 0, 80);
+  EXPECT_NE(shown.find(first_line.substr(0, 30)), std::string::npos) << first_line;
+  const auto all = stored(true);
+  EXPECT_EQ(all.size(), carried_count());
+  const auto mine = std::find_if(all.begin(), all.end(),
+                                 [](const Stored& e) { return e.lookit == "PB1MFILE_NMBR   0"; });
+  ASSERT_NE(mine, all.end());
+  EXPECT_EQ(mine->text, carried->text);
+  EXPECT_EQ(mine->box, carried->box);
+  EXPECT_EQ(mine->prgscr, tools::screen_file_name(mine->recno).substr(0, 8));
 }
 
 TEST_F(Help, F1ShowsTheTextWrittenForThePlaceInItsBox) {
@@ -152,7 +208,7 @@ TEST_F(Help, WithoutInhelpTheCarriedTextIsShown) {
   ASSERT_TRUE(carried);
   office.key(keys::F10);
   office.key(keys::Esc);
-  EXPECT_TRUE(help());
+  EXPECT_TRUE(help("MFILE_NMBR"));
   ASSERT_EQ(seen.size(), 1u);
   std::string shown;
   for (int r = 0; r < 25; ++r) shown += text_of(seen[0], r, 0, 80);
@@ -248,7 +304,7 @@ TEST_F(Help, EditingAgainStartsFromTheTextAndBoxAndKeepsOneEntry) {
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].text, "First. Second.");
   EXPECT_EQ(s[0].box, (tools::Box{7, 16, 18, 65}));
-  EXPECT_EQ(s[0].prgscr, "HLP1.SCR");
+  EXPECT_EQ(s[0].prgscr, tools::screen_file_name(carried_count() + 1).substr(0, 8));
 
   // Esc while placing, or while writing, leaves the entry as it was.
   office.key(keys::Down);
@@ -269,7 +325,7 @@ TEST_F(Help, ALongTextScrollsInItsBox) {
   for (int i = 1; i <= 30; ++i) text += (i > 1 ? "\r\n" : "") + ("Line " + std::to_string(i));
   {
     tools::HelpTable table(office.db, true);
-    tools::store_help(table.area(), "PB1MFILE_NMBR   0", {{5, 10, 10, 40}, text, "", 0});
+    tools::store_help(table.area(), "PB1MOURS   0", {{5, 10, 10, 40}, text, "", 0});
   }
   for (int k : {keys::F10, keys::PgDn, keys::F10, keys::End, keys::F10, keys::Esc}) office.key(k);
   EXPECT_TRUE(help());
