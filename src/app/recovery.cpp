@@ -46,14 +46,15 @@ std::string finish_closing(run::Run& run, const run::Journal& journal) {
 struct Finisher {
   const char* step;
   std::string (*finish)(run::Run&, const run::Journal&);
+  const char* what;  // the step in words
 };
 constexpr Finisher kFinishers[] = {
-    {"CLOSE", billing::finish_close},
-    {"RESTORE", billing::finish_restore},
-    {casefiles::closing::kMoveStep, finish_closing},
-    {docket::kRemovalStep, docket::finish_removal},
-    {billing::kWidenStep, billing::finish_widen},
-    {billing::kBillStep, billing::finish_bills},
+    {"CLOSE", billing::finish_close, "the month-end close"},
+    {"RESTORE", billing::finish_restore, "the restore of carried entries"},
+    {casefiles::closing::kMoveStep, finish_closing, "the closing of casefiles"},
+    {docket::kRemovalStep, docket::finish_removal, "the removal of docket entries"},
+    {billing::kWidenStep, billing::finish_widen, "the widening of the balance fields"},
+    {billing::kBillStep, billing::finish_bills, "the storing of the bills' balances"},
 };
 
 // LAWDESK.JNL renamed LAWDESK-YYYYMMDD.JNL (-2, -3 ... when taken) and the
@@ -90,11 +91,15 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
   // A print job cut short first: a bill's balances are stored only when
   // the port holds the bill whole.
   proc.line(43);
-  if (std::optional<std::string> cut = printer::recover_print_job(dir / printer::kJobRecordFile))
-    said.push_back(*cut);
+  std::optional<std::string> cut;
+  run::with_retry(run, [&] { cut = printer::recover_print_job(dir / printer::kJobRecordFile); });
+  if (cut) said.push_back(*cut);
 
   // A journal that cannot be read, or of a step this program cannot
   // finish, is set aside under a dated name so that the start goes on.
+  // A write the finishing needs that fails asks the retry question; N
+  // ends the start with the step left in the journal, to be finished by
+  // the next start, and says so.
   std::optional<run::Journal> journal;
   try {
     journal = run::Journal::read(dir);
@@ -105,10 +110,23 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
     const Finisher* f = nullptr;
     for (const Finisher& k : kFinishers)
       if (journal->step() == k.step) f = &k;
-    if (f == nullptr)
+    if (f == nullptr) {
       said.push_back(set_aside_journal(run, dir, "step " + journal->step()));
-    else
-      said.push_back(f->finish(run, *journal));
+    } else {
+      std::string line;
+      try {
+        run::with_retry(run, [&] {
+          // Each try from the journal as the last one left it.
+          const std::optional<run::Journal> now = run::Journal::read(dir);
+          line = now ? f->finish(run, *now) : "";
+        });
+      } catch (run::WriteAbandoned& e) {
+        e.message += std::string(" - ") + f->what +
+                     " the last run left is not finished: the next start finishes it";
+        throw;
+      }
+      if (!line.empty()) said.push_back(line);
+    }
   }
 
   // Closing casefiles keeps its own record of a move under way.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -233,8 +234,11 @@ bool of_casefile(const data::Area& a, const std::string& number) {
 }
 
 // The restore of a casefile's carried entries as a journaled step: the
-// entries appended to SERVICE, then taken out of CODEFIVE, then, for a bill
-// of the whole history, PREV_BAL set to BEGIN_BAL.
+// entries appended to SERVICE, then, for a bill of the whole history,
+// PREV_BAL set to BEGIN_BAL, then the entries taken out of CODEFIVE.  The
+// stage that would need room to be put back (CODEFIVE written again) comes
+// last: the stages before it are put back in place (SERVICE's count cut
+// back, one field written again), which a full disk still lets through.
 //
 // Entries marked deleted are entries like the others, as everywhere in the
 // office: a bill counts them, the restore brings the casefile's own back
@@ -246,6 +250,32 @@ constexpr const char* kRestoreStep = "RESTORE";
 // The close: balances brought forward, carried entries into CODEFIVE,
 // SERVICE emptied.
 constexpr const char* kCloseStep = "CLOSE";
+// The stage a restore given up marks before it puts the casefile back: the
+// next start then puts it back too, should the putting back be cut short.
+constexpr const char* kRestoreUndone = "undone";
+
+// A restore given up, put back: CURRENT's PREV_BAL as it was (`prev_bal`
+// at record `recno`, when the bill was of the whole history), then the
+// records SERVICE gained taken back (it had `before`).  PREV_BAL first: a
+// failure between the two leaves the entries in SERVICE with the balance
+// they start from, never counted twice.
+void put_back_restore(data::Area& current, uint32_t recno, const std::string& prev_bal,
+                      data::Area& service, uint32_t before) {
+  current.drop_changes();
+  if (recno != 0 && !prev_bal.empty()) {
+    current.go_to(recno);
+    const base::Decimal was = *base::Decimal::parse(prev_bal);
+    try {
+      if (current.num("PREV_BAL") != was) current.replace("PREV_BAL", was);
+      current.flush();
+    } catch (const base::FileError&) {
+      current.drop_changes();  // nothing left for the tables' closing to write
+      throw;
+    }
+  }
+  if (service.reccount() > before) service.drop_appended(before);
+  service.flush();
+}
 
 void restore_carried(run::Run& run, bool whole_history) {
   run::Proc proc(run, "ADDCODEF");
@@ -256,33 +286,118 @@ void restore_carried(run::Run& run, bool whole_history) {
   auto of_this = [&](const data::Area& a) { return of_casefile(a, number); };
 
   data::Area& service = run.db["SERVICE"];
-  run::Step step(run::journal_dir(run), kRestoreStep,
-                 {{"casefile", number},
-                  {"service", std::to_string(service.reccount())},
-                  {"balance", whole_history ? "BEGIN_BAL" : "kept"}});
+  data::Area& current = run.db["CURRENT"];
+  const uint32_t before = service.reccount();
+  uint32_t recno = 0;
+  std::string prev_bal;
+  if (whole_history) {
+    run::OrderGuard by_number(current, 1);
+    if (current.seek(number)) {
+      recno = current.recno();
+      prev_bal = current.num("PREV_BAL").to_string();
+    }
+  }
+  run::JournalLines intent{{"casefile", number},
+                           {"service", std::to_string(before)},
+                           {"balance", whole_history ? "BEGIN_BAL" : "kept"}};
+  if (recno != 0) intent.emplace_back("prev_bal", prev_bal);
+
+  // A write that fails asks the retry question: Y does the stage again
+  // (each leaves the same files however often it is done), N puts the
+  // casefile back as it was before the bill and leaves the bill.
+  const std::filesystem::path dir = run::journal_dir(run);
+  std::optional<run::Step> step;
+  int codefive_area = 0;
+  bool removing = false;
+  auto give_up = [&] {
+    if (!step) return;
+    try {
+      if (codefive_area != 0) {
+        run.db.select(codefive_area);
+        run.db.close();
+        codefive_area = 0;
+      }
+      // CODEFIVE replaced although the write after it failed: the restore
+      // is whole, and stays.
+      if (removing && service.reccount() > before) {
+        data::Area& codefive = open_alone(run, "CODEFIVE");
+        const bool left = codefive.count(of_this) == 0;
+        run.db.close();
+        if (left) {
+          step->finish();
+          return;
+        }
+      }
+      step->done(kRestoreUndone);
+      put_back_restore(current, recno, prev_bal, service, before);
+      step->finish();
+    } catch (const base::FileError& e) {
+      // Not even that could be written: the journal keeps the step, and
+      // the program ends here so that nothing bills the casefile before
+      // the next start has put it right.
+      throw run::ProgramExit{run::kExitFailure, run::where_failed(run) + ", " +
+                                                    run::write_error(run, e.file(), e.sys_errno()) +
+                                                    ": casefile " + base::rtrim(number) +
+                                                    " is put right at the next start"};
+    }
+  };
+
+  run::with_retry(run, [&] { step.emplace(dir, kRestoreStep, intent); });
 
   proc.line(1);
-  run.db.select("SERVICE");
-  service.append_from("CODEFIVE", of_this);
-  service.flush();
-  step.done("appended");
-
-  proc.line(2);
-  data::Area& codefive = open_codefive(run);
-  codefive.remove_where(of_this);
-  run.db.close();
-  step.done("packed");
+  run::with_retry(
+      run,
+      [&] {
+        run.db.select("SERVICE");
+        if (service.reccount() > before) service.drop_appended(before);
+        service.append_from("CODEFIVE", of_this);
+        service.flush();
+        step->done("appended");
+      },
+      give_up);
 
   if (whole_history) {
-    data::Area& current = run.db["CURRENT"];
-    run::OrderGuard by_number(current, 1);
-    if (current.seek(number)) current.replace("PREV_BAL", current.num("BEGIN_BAL"));
-    current.flush();
-    step.done("balance");
+    proc.line(3);
+    run::with_retry(
+        run,
+        [&] {
+          // A change that could not be written is not left to the key
+          // wait of the question, which would write it again.
+          try {
+            if (recno != 0) {
+              current.go_to(recno);
+              current.replace("PREV_BAL", current.num("BEGIN_BAL"));
+            }
+            current.flush();
+          } catch (const base::FileError&) {
+            current.drop_changes();
+            throw;
+          }
+          step->done("balance");
+        },
+        give_up);
   }
-  step.finish();
-}
 
+  // The last stage needs no mark: the journal goes once CODEFIVE is
+  // written, and a start that finds it does this stage again (it takes
+  // nothing the second time).
+  proc.line(2);
+  removing = true;
+  run::with_retry(
+      run,
+      [&] {
+        if (codefive_area == 0) {
+          open_codefive(run);
+          codefive_area = run.db.selected();
+        }
+        run.db.select(codefive_area);
+        run.db.current().remove_where(of_this);
+        run.db.close();
+        codefive_area = 0;
+      },
+      give_up);
+  run::with_retry(run, [&] { step->finish(); });
+}
 }  // namespace
 
 bool is_carried(std::string_view file_nmbr) {
@@ -430,17 +545,41 @@ std::string finish_restore(run::Run& run, const run::Journal& journal) {
   run::Proc proc(run, "ADDCODEF");
   const std::filesystem::path dir = run::journal_dir(run);
   const std::string number = journal.value("casefile");
+  const uint32_t before = static_cast<uint32_t>(std::stoul(journal.value("service")));
   auto of_this = [&](const data::Area& a) { return of_casefile(a, number); };
+  // The casefile's record: the first of its number, the one the bill found.
+  auto casefile_record = [&](data::Area& current) -> uint32_t {
+    for (current.go_top(); !current.eof(); current.skip())
+      if (of_this(current)) return current.recno();
+    return 0;
+  };
   run.db.close_all();
+  if (journal.done(kRestoreUndone)) {
+    // Given up (N to a write that failed): put back as before the bill.
+    data::Area& current = open_alone(run, "CURRENT");
+    data::Area& service = open_alone(run, "SERVICE");
+    put_back_restore(current, casefile_record(current), journal.value("prev_bal"), service, before);
+    run.db.close_all();
+    run::Step::remove(dir);
+    return "The carried entries of casefile " + base::rtrim(number) +
+           " that were being restored for a bill not printed are carried as before";
+  }
   if (!journal.done("appended")) {
     proc.line(1);
     data::Area& service = open_alone(run, "SERVICE");
     data::Area& codefive = open_alone(run, "CODEFIVE");
-    finish_append(service, static_cast<uint32_t>(std::stoul(journal.value("service"))), codefive,
-                  of_this);
+    finish_append(service, before, codefive, of_this);
     service.flush();
     run.db.close_all();
     run::Step::mark(dir, "appended");
+  }
+  if (journal.value("balance") == "BEGIN_BAL" && !journal.done("balance")) {
+    proc.line(3);
+    data::Area& current = open_alone(run, "CURRENT");
+    if (casefile_record(current) != 0) current.replace("PREV_BAL", current.num("BEGIN_BAL"));
+    current.flush();
+    run.db.close_all();
+    run::Step::mark(dir, "balance");
   }
   if (!journal.done("packed")) {
     proc.line(2);
@@ -448,17 +587,6 @@ std::string finish_restore(run::Run& run, const run::Journal& journal) {
     codefive.remove_where(of_this);
     run.db.close_all();
     run::Step::mark(dir, "packed");
-  }
-  if (journal.value("balance") == "BEGIN_BAL" && !journal.done("balance")) {
-    data::Area& current = open_alone(run, "CURRENT");
-    for (current.go_top(); !current.eof(); current.skip()) {
-      if (!of_this(current)) continue;
-      current.replace("PREV_BAL", current.num("BEGIN_BAL"));
-      break;  // the casefile the bill run found: the first of its number
-    }
-    current.flush();
-    run.db.close_all();
-    run::Step::mark(dir, "balance");
   }
   run::Step::remove(dir);
   return "The carried entries of casefile " + base::rtrim(number) +

@@ -298,6 +298,16 @@ void Area::keep_only(const std::vector<uint32_t>& keep) {
   DbfTable& t = a.t();
   fs::path dbf = t.path();
   fs::path tmp = bytes::temp_beside(dbf);
+  // The copy written whole goes again when its indexes cannot be built
+  // beside it (a full disk): it would keep the room the user must free.
+  struct RemovedUnlessKept {
+    const fs::path& file;
+    bool kept = false;
+    ~RemovedUnlessKept() {
+      std::error_code ec;
+      if (!kept) fs::remove(file, ec);
+    }
+  } copy{tmp};
   t.write_copy(tmp, keep);
   std::vector<std::pair<fs::path, fs::path>> renames{{tmp, dbf}};
   {
@@ -305,6 +315,7 @@ void Area::keep_only(const std::vector<uint32_t>& keep) {
     auto more = build_beside(*this, a, packed);
     renames.insert(renames.end(), more.begin(), more.end());
   }
+  copy.kept = true;
   replace_together(dbf.parent_path(), renames);
   reopen(a, dbf);
   go_top();

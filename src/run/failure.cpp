@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "run/run.h"
 #include "ui/keys.h"
 
@@ -82,6 +83,9 @@ std::string reason(int sys_errno) {
 std::string write_error(const Run& run, const std::string& file, int sys_errno) {
   std::string name = std::filesystem::path(file).filename().string();
   if (name.empty()) name = file;
+  // A new copy written beside a file is named as the file the user knows.
+  if (name.size() > 4 && base::iequals(name.substr(name.size() - 4), ".tmp"))
+    name.resize(name.size() - 4);
   if (run.read_only) return name + " not written (read-only office)";
   return "write error " + name + " (" + std::to_string(sys_errno) + ") " + reason(sys_errno);
 }

@@ -10,6 +10,8 @@
 #include "app/recovery.h"
 #include "base/files.h"
 #include "office/journal.h"
+#include "run/failure.h"
+#include "support/disk_limits.h"
 #include "support/office.h"
 
 namespace {
@@ -49,5 +51,52 @@ INSTANTIATE_TEST_SUITE_P(
             "AStepOfNoKnownName", "STEP NOSUCH\nkey value\n",
             "LAWDESK.JNL (step NOSUCH) kept as LAWDESK-20261222-2.JNL; check the last step"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A step the start finishes that meets a write that fails (a size limit,
+// as a full disk refuses it) asks the retry question: N ends the start
+// saying that the step is left for the next start, which finishes it.
+TEST(Start, AFinishingThatCannotBeWrittenAsksAndNLeavesItForTheNextStart) {
+  support::TestOffice office;
+  office.open_clients();
+  office.add_current("140001", "BAKER AL");
+  office.add_service("140001", "10/20/26", "SER", "99.00");  // appended by the restore
+  office.db.close_all();
+  office.db.use("CODEFIVE");
+  for (int i = 0; i < 60; ++i) {
+    office.db.current().append_blank();
+    office.db.current().replace("FILE_NMBR", i == 0 ? "140001" : "180002");
+  }
+  office.db.close_all();
+  std::ofstream(office.dir / run::kJournalFile)
+      << "STEP RESTORE\ncasefile 140001\nservice 0\nbalance kept\nDONE appended\n";
+  std::string question;
+  auto ask = [&](const ui::Screen&) {
+    if (question.empty() && office.row(0).find("Retry?") != std::string::npos)
+      question = office.row(0);
+  };
+  {
+    support::FileSizeLimit limit(fs::file_size(office.dir / "CODEFIVE.DBF") / 2);
+    office.terminal.on_present = ask;
+    office.type("N");
+    try {
+      app::finish_interrupted(office.run);
+      FAIL() << "the start went on";
+    } catch (const run::WriteAbandoned& e) {
+      EXPECT_NE(e.message.find("write error CODEFIVE.DBF (27) file too large - the restore of "
+                               "carried entries the last run left is not finished: the next "
+                               "start finishes it"),
+                std::string::npos)
+          << e.message;
+    }
+  }
+  EXPECT_EQ(question.substr(0, 33), "Proc ADDCODEF line 2, write error");
+  EXPECT_TRUE(base::file_exists(office.dir, run::kJournalFile));
+  office.db.close_all();
+  EXPECT_EQ(
+      app::finish_interrupted(office.run),
+      std::vector<std::string>{
+          "The carried entries of casefile 140001 that were being restored have been restored"});
+  EXPECT_FALSE(base::file_exists(office.dir, run::kJournalFile));
+}
 
 }  // namespace

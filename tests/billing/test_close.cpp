@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/recovery.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/close.h"
 #include "office/backup.h"
+#include "run/failure.h"
+#include "support/disk_limits.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
@@ -335,6 +340,171 @@ TEST(ADDCODEF, LeavesOtherCasefilesMarkedEntriesSoEveryOrderBillsTheSame) {
     std::sort(due.begin(), due.end());
     EXPECT_EQ(due, (std::vector<std::string>{"140001 99.00", "180002 47.00"}));
   }
+}
+
+// A whole-history bill of carried casefile 140001 whose restore meets a
+// write that fails (a file-size limit, as a full disk refuses a write):
+// SERVICE, CODEFIVE or CURRENT is made larger than the limit, so that the
+// write of that table is the one refused.
+struct FullRestore {
+  const char* name;
+  const char* table;  // the table made large
+  const char* file;   // the file the question names
+  const char* line;   // the restore's line
+  char answer;
+};
+
+void fill_large(support::TestOffice& o, std::string_view large) {
+  auto is_large = [&](std::string_view t) { return large.find(t) != std::string_view::npos; };
+  o.open_clients();
+  support::set_firm(o);
+  for (int i = 0; i < (is_large("CURRENT") ? 60 : 1); ++i)
+    o.add_current(std::to_string(100001 + i), "FILLER " + std::to_string(i));
+  o.add_current("140001", "BAKER AL",
+                {{"BEGIN_BAL", "75.00"}, {"PREV_BAL", "0.00"}, {"TPREV_BAL", "50.00"}});
+  o.add_service("140001", "12/01/26", "SER", "312.50");
+  for (int i = 0; is_large("SERVICE") && i < 60; ++i)
+    o.add_service("100001", "12/02/26", "EXP", "1.00");
+  add_carried(o, "140001", "10/20/26", "SER", "99.00");
+  add_carried(o, "140001", "11/20/26", "PAY", "40.00");
+  for (int i = 0; is_large("CODEFIVE") && i < (is_large("CURRENT") ? 600 : 60); ++i)
+    add_carried(o, "180002", "10/21/26", "EXP", "7.00");
+}
+
+// The whole-history bill; false when the user gave it up (`given_up`
+// takes the failure line).
+bool bill_history(support::TestOffice& o, std::string* given_up = nullptr) {
+  o.run.MFILE_NMBR = "140001";
+  try {
+    billing::restore_whole_history(o.run);
+  } catch (const run::WriteAbandoned& e) {
+    if (given_up) *given_up = e.message;
+    return false;
+  }
+  o.db.select("CURRENT");
+  billing::BILL(o.run);
+  return true;
+}
+
+// Every entry and balance, and whether a journal or a file written
+// beside a table is left.
+Lines state(support::TestOffice& o) {
+  Lines out = entries(o, "SERVICE");
+  for (std::string& line : entries(o, "CODEFIVE")) out.push_back("CODEFIVE " + line);
+  for (std::string& line : balances(o)) out.push_back(line);
+  for (const auto& f : std::filesystem::directory_iterator(o.dir)) {
+    const std::string name = f.path().filename().string();
+    if (name == run::kJournalFile || name.ends_with(".tmp")) out.push_back("left: " + name);
+  }
+  return out;
+}
+
+// The limit that lets every write through but the large table's.
+uintmax_t limit_for(support::TestOffice& o, std::string_view large) {
+  const std::string head = base::read_file(o.dir / (std::string(large) + ".DBF")).substr(0, 12);
+  auto le = [&](size_t at, size_t n) {
+    uintmax_t v = 0;
+    for (size_t i = n; i-- > 0;) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  const uintmax_t count = le(4, 4), header = le(8, 2), record = le(10, 2);
+  const uintmax_t end = header + count * record;
+  if (std::string_view(large) == "CODEFIVE") return end / 2;      // its copy without 140001's
+  if (std::string_view(large) == "CURRENT") return end - record;  // 140001's record, the last
+  return end + 1;                                                 // no entry more
+}
+
+class RestoreOnAFullDisk : public ::testing::TestWithParam<FullRestore> {};
+
+TEST_P(RestoreOnAFullDisk, AsksNamingTheFileNPutsTheCasefileBackYGivesTheUninterruptedBill) {
+  const FullRestore& c = GetParam();
+  // (the line is cut at the question's column 65: the reason is read from
+  // the failure line the screen was left with)
+  support::TestOffice plain;
+  fill_large(plain, c.table);
+  ASSERT_TRUE(bill_history(plain));
+  const Lines billed = state(plain);
+
+  support::TestOffice o;
+  fill_large(o, c.table);
+  const Lines before = state(o);
+  std::string question, given_up;
+  {
+    support::FileSizeLimit limit(limit_for(o, c.table));
+    o.terminal.on_present = [&](const ui::Screen&) {
+      if (!question.empty() || o.row(0).find("Retry?") == std::string::npos) return;
+      question = o.row(0);
+      if (c.answer == 'Y') limit.lift();
+    };
+    o.type(std::string(1, c.answer));
+    EXPECT_EQ(bill_history(o, &given_up), c.answer == 'Y');
+  }
+  EXPECT_EQ(question.substr(0, 65), (std::string("Proc ADDCODEF line ") + c.line +
+                                     ", write error " + c.file + " (27) file too large")
+                                        .substr(0, 65));
+  EXPECT_EQ(question.substr(65, 12), "Retry? (Y/N)");
+  if (c.answer == 'N') {
+    EXPECT_NE(given_up.find(std::string(c.file) + " (27) file too large"), std::string::npos)
+        << given_up;
+  }
+  if (c.answer == 'Y') {
+    EXPECT_EQ(state(o), billed);
+    return;
+  }
+  EXPECT_EQ(state(o), before);
+  // Billed again in the same run, once there is room: the amount due of
+  // the uninterrupted bill, never the carried entries counted twice.
+  o.terminal.on_present = nullptr;
+  ASSERT_TRUE(bill_history(o));
+  EXPECT_EQ(state(o), billed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ADDCODEF, RestoreOnAFullDisk,
+    ::testing::Values(FullRestore{"ServiceNPutsBack", "SERVICE", "SERVICE.DBF", "1", 'N'},
+                      FullRestore{"ServiceYGoesOn", "SERVICE", "SERVICE.DBF", "1", 'Y'},
+                      FullRestore{"BalanceNPutsBack", "CURRENT", "CURRENT.DBF", "3", 'N'},
+                      FullRestore{"BalanceYGoesOn", "CURRENT", "CURRENT.DBF", "3", 'Y'},
+                      FullRestore{"CodefiveNPutsBack", "CODEFIVE", "CODEFIVE.DBF", "2", 'N'},
+                      FullRestore{"CodefiveYGoesOn", "CODEFIVE", "CODEFIVE.DBF", "2", 'Y'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// N to the failing write of CODEFIVE, when the balance the restore set
+// cannot be written back either: the program ends saying so, and the next
+// start puts the casefile back as it was before the bill.
+TEST(ADDCODEF, APutBackThatCannotBeWrittenIsFinishedByTheNextStart) {
+  support::TestOffice o;
+  fill_large(o, "CURRENT CODEFIVE");
+  const Lines before = state(o);
+  const uintmax_t codefive_limit = limit_for(o, "CODEFIVE");
+  ASSERT_LT(std::filesystem::file_size(o.dir / "CURRENT.DBF"), codefive_limit);
+  std::string ended;
+  {
+    support::FileSizeLimit limit(codefive_limit);
+    std::optional<support::FileSizeLimit> tighter;
+    o.terminal.on_present = [&](const ui::Screen&) {
+      if (!tighter && o.row(0).find("Retry?") != std::string::npos)
+        tighter.emplace(limit_for(o, "CURRENT"));
+    };
+    o.type("N");
+    o.run.MFILE_NMBR = "140001";
+    try {
+      billing::restore_whole_history(o.run);
+    } catch (const run::ProgramExit& e) {
+      ended = e.message;
+    }
+  }
+  EXPECT_NE(ended.find("write error CURRENT.DBF (27) file too large: casefile 140001 is put right "
+                       "at the next start"),
+            std::string::npos)
+      << ended;
+  o.db.close_all();
+  EXPECT_EQ(app::finish_interrupted(o.run),
+            (Lines{"The carried entries of casefile 140001 that were being restored for a bill "
+                   "not printed are carried as before"}));
+  app::rebuild_every_index(o.run);  // as the start does after finishing a step
+  o.open_clients();
+  EXPECT_EQ(state(o), before);
 }
 
 TEST(IsCarried, TheSecondCharacterDecides) {
