@@ -297,6 +297,7 @@ void Area::drop_appended(uint32_t keep) {
     a.wrote = true;
     t.drop_last();
   }
+  t.end_at_count();
   a.rec_of = 0;
   a.bof = a.found = false;
   set_eof(a);

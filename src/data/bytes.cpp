@@ -90,6 +90,14 @@ void OpenFile::write_at(uint64_t offset, std::string_view data) {
   }
 }
 
+void OpenFile::truncate(uint64_t size) {
+  if (read_only_errno_ != 0)
+    throw base::FileError(name(), read_only_errno_, "cannot write " + path_.string());
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) throw base::FileError(name(), errno, "cannot write " + path_.string());
+  }
+}
+
 void OpenFile::sync() {
   if (fd_ >= 0 && read_only_errno_ == 0 && ::fsync(fd_) != 0)
     throw base::FileError(name(), errno, "cannot write " + path_.string());

@@ -72,6 +72,8 @@ class OpenFile {
   std::string read_all() const;
   // base::FileError with the errno when the bytes cannot all be written.
   void write_at(uint64_t offset, std::string_view data);
+  // The file cut back to `size` bytes; base::FileError with the errno.
+  void truncate(uint64_t size);
   void sync();
   const std::filesystem::path& path() const { return path_; }
   std::string name() const { return path_.filename().string(); }

@@ -373,6 +373,14 @@ void DbfTable::drop_last() {
   }
 }
 
+void DbfTable::end_at_count() {
+  const uint64_t end = header_len_ + static_cast<uint64_t>(count_) * record_len_;
+  if (file_.size() <= end + 1) return;
+  file_.write_at(end, "\x1A");
+  patch_cache(end, "\x1A");
+  file_.truncate(end + 1);
+}
+
 std::string DbfTable::memo(std::string_view ref_field) const {
   std::string ref = base::trim(ref_field);
   if (ref.empty() || !memo_file_) return "";

@@ -90,6 +90,10 @@ class DbfTable {
   // The last record taken back (its count written down by one): for a new
   // record whose index entries could not all be written.
   void drop_last();
+  // After records were taken back: the end mark written behind the last
+  // counted record and the file cut there, so that a reader that reads to
+  // the end mark (as other programs do) reads no record taken back.
+  void end_at_count();
   // A text written into new blocks of the memo file (then its header);
   // gives the reference a record holds for it.
   std::string write_memo(std::string_view text);

@@ -471,6 +471,12 @@ TEST_F(Engine, AppendedRecordsAreTakenBackWithTheirIndexEntries) {
     a.drop_appended(2);
     EXPECT_TRUE(a.eof());
     EXPECT_EQ(a.reccount(), 2u);
+    // Out of the file too, the end mark behind the last record: a reader
+    // that reads to the end mark reads no record taken back.
+    const std::string bytes = read("CURRENT.DBF");
+    const size_t end = data::bytes::get16(bytes, 8) + 2u * data::bytes::get16(bytes, 10);
+    EXPECT_EQ(bytes.size(), end + 1) << cut_short;
+    EXPECT_EQ(bytes.back(), '\x1A') << cut_short;
     db.close();
     db.use("CURRENT", {"CURRNMBR", "CURRNAME"});
     EXPECT_EQ(walk(1), by_number) << cut_short;

@@ -196,9 +196,10 @@ TEST(DocketGroupWrite, YStoresTheWholeGroupOnceNStoresNoneOfIt) {
       EXPECT_EQ(asked[0].substr(0, c.first_of_line.size()), c.first_of_line);
       EXPECT_NE(asked[0].find(", write error REMCAL.DBF (27) file too large"), std::string::npos)
           << asked[0];
-      // Two records of the group had been written, and were taken back
-      // before the question.
-      EXPECT_GT(size_asked, size_before);
+      // The records of the group written before the failure were taken
+      // back before the question, out of the file too: a reader that reads
+      // to the end mark reads none of them.
+      EXPECT_EQ(size_asked, size_before);
       EXPECT_EQ(count_asked, d.before.size());
       // The screen was left; its menu is back.
       EXPECT_EQ(base::rtrim(o.text(0, 0, 40)), c.menu);

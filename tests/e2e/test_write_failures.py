@@ -8,6 +8,13 @@ the space is freed, Y stores it.  Read back with dbfread and the NTX
 walker: SERVICE holds the second payment once and the first not at all,
 and every table and index of the office is whole.
 
+A carried casefile billed with its whole history on a disk with room for
+the journal and the entries but not for CODEFIVE written again: the
+question names CODEFIVE.DBF and "disk full"; N leaves every table as it
+was before the bill and prints nothing; the space freed, the same bill
+prints and stores exactly what the same bill on a copy of the office with
+room to spare does (no entry counted twice).
+
 A read-only office (a read-only bind mount): lawdesk says so on one line
 before the screen opens and offers to run read-only; a payment then says
 why it is not stored, the menus go on, and no file of the office changes.
@@ -21,13 +28,14 @@ import contextlib
 import errno
 import hashlib
 import os
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
 import ntxwalk
-from office import dbf, make_big_office
+from office import Office, dbf, find, make_big_office
 from test_data_files import INDEXES, raw_records
 from tmux import Tmux
 
@@ -166,6 +174,91 @@ def full_disk(binary, root):
         check_whole(office)
 
 
+def carried_office(d):
+    subprocess.run([make_big_office(), d, "--casefiles", "20", "--entries", "20", "--docket", "5",
+                    "--carried", "50", "--carried-entries", "300", "--settings", "--arrays"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def to_print_menu(t):
+    t.wait_for("Menu is -> Main", row=24)
+    t.menu("c", "Return Billing Casefiles")
+    t.menu("b", "Return Add Print Edit Clear")
+    t.menu("p", "Return Bills Preview Entries Summary")
+
+
+def whole_history_bill(t, number):
+    Office(t).bill_run("b", ["S", number, "N"])
+
+
+def records(d):
+    """Every record of the tables a bill changes, and what a step leaves."""
+    out = {table: [tuple(sorted((k, str(v)) for k, v in r.items()))
+                   for r in dbf(d, table).records]
+           for table in ("CURRENT", "SERVICE", "CODEFIVE")}
+    out["left"] = sorted(n for n in os.listdir(d) if n.endswith(".tmp") or n == "LAWDESK.JNL")
+    return out
+
+
+def bill_of(d, number):
+    if "LPT1.PRN" not in [n.upper() for n in os.listdir(d)]:
+        return ""
+    text = open(find(d, "LPT1.PRN"), "rb").read().decode("cp437")
+    at = text.find("File number - " + number)
+    if at < 0:
+        return ""
+    due = text.find("AMOUNT DUE", at)
+    return text[at:text.find("\n", due)] if due >= 0 else text[at:]
+
+
+def carried_bill_full_disk(binary, root):
+    with tempfile.TemporaryDirectory() as plain:
+        plain = os.path.join(plain, "office")
+        carried_office(plain)
+        codefive = dbf(plain, "CODEFIVE").records
+        number = max({r["FILE_NMBR"] for r in codefive},
+                     key=lambda n: sum(r["FILE_NMBR"] == n for r in codefive))
+        with mounted("-t", "tmpfs", "-o", "size=2m", "tmpfs", root):
+            office = os.path.join(root, "office")
+            shutil.copytree(plain, office)
+            with Tmux([binary], cwd=plain, timeout=20) as t:
+                to_print_menu(t)
+                whole_history_bill(t, number)
+                t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                            "Quit Clients Docket Utilities")
+                t.quit_yes()
+            want_bill, want = bill_of(plain, number), records(plain)
+            assert "AMOUNT DUE" in want_bill, "no bill of %s" % number
+
+            with Tmux([binary], cwd=office, timeout=20) as t:
+                to_print_menu(t)
+                before = records(office)
+                # Room for the journal and the entries, none for CODEFIVE's copy.
+                room, filler = os.path.join(root, "ROOM"), os.path.join(root, "FILLER")
+                with open(room, "wb") as f:
+                    f.write(b"x" * 3 * BLOCK)
+                fill(filler)
+                os.remove(room)
+                t.send("b")
+                t.wait_for('Enter "S", "R" or "ESC"')
+                t.send("S" + number + "N")
+                rows = t.wait_for("Retry? (Y/N)", row=0)
+                assert "write error CODEFIVE.DBF (28) disk full" in rows[0], rows[0]
+                t.send("n")
+                t.wait_for("Return Bills Preview Entries Summary", row=0)
+                assert records(office) == before, "N left the tables changed"
+                assert bill_of(office, number) == "", "N printed a bill"
+
+                os.remove(filler)
+                whole_history_bill(t, number)
+                t.escape_to("Return Add Print Edit Clear", "Return Billing Casefiles",
+                            "Quit Clients Docket Utilities")
+                t.quit_yes()
+            assert bill_of(office, number) == want_bill, bill_of(office, number)
+            assert records(office) == want, "the bill stored other than the uninterrupted one"
+            check_whole(office)
+
+
 def digest(d):
     out = {}
     for name in sorted(os.listdir(d)):
@@ -229,6 +322,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as root:
         os.mkdir(os.path.join(root, "disk"))
         full_disk(binary, os.path.join(root, "disk"))
+        os.mkdir(os.path.join(root, "carried"))
+        carried_bill_full_disk(binary, os.path.join(root, "carried"))
         os.mkdir(os.path.join(root, "ro"))
         read_only(binary, os.path.join(root, "ro"))
     print("write failures: ok")
