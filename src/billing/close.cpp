@@ -561,8 +561,8 @@ std::string finish_restore(run::Run& run, const run::Journal& journal) {
     put_back_restore(current, casefile_record(current), journal.value("prev_bal"), service, before);
     run.db.close_all();
     run::Step::remove(dir);
-    return "The carried entries of casefile " + base::rtrim(number) +
-           " that were being restored for a bill not printed are carried as before";
+    return "Casefile " + base::rtrim(number) +
+           "'s carried entries are carried as before (its bill not printed)";
   }
   if (!journal.done("appended")) {
     proc.line(1);
@@ -589,8 +589,8 @@ std::string finish_restore(run::Run& run, const run::Journal& journal) {
     run::Step::mark(dir, "packed");
   }
   run::Step::remove(dir);
-  return "The carried entries of casefile " + base::rtrim(number) +
-         " that were being restored have been restored";
+  // (one line of the start's, within its 78 columns)
+  return "The restore of casefile " + base::rtrim(number) + "'s carried entries has been finished";
 }
 
 }  // namespace billing

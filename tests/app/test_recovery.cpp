@@ -92,10 +92,9 @@ TEST(Start, AFinishingThatCannotBeWrittenAsksAndNLeavesItForTheNextStart) {
   EXPECT_EQ(question.substr(0, 33), "Proc ADDCODEF line 2, write error");
   EXPECT_TRUE(base::file_exists(office.dir, run::kJournalFile));
   office.db.close_all();
-  EXPECT_EQ(
-      app::finish_interrupted(office.run),
-      std::vector<std::string>{
-          "The carried entries of casefile 140001 that were being restored have been restored"});
+  EXPECT_EQ(app::finish_interrupted(office.run),
+            std::vector<std::string>{
+                "The restore of casefile 140001's carried entries has been finished"});
   EXPECT_FALSE(base::file_exists(office.dir, run::kJournalFile));
 }
 

@@ -499,9 +499,9 @@ TEST(ADDCODEF, APutBackThatCannotBeWrittenIsFinishedByTheNextStart) {
             std::string::npos)
       << ended;
   o.db.close_all();
-  EXPECT_EQ(app::finish_interrupted(o.run),
-            (Lines{"The carried entries of casefile 140001 that were being restored for a bill "
-                   "not printed are carried as before"}));
+  EXPECT_EQ(
+      app::finish_interrupted(o.run),
+      (Lines{"Casefile 140001's carried entries are carried as before (its bill not printed)"}));
   app::rebuild_every_index(o.run);  // as the start does after finishing a step
   o.open_clients();
   EXPECT_EQ(state(o), before);

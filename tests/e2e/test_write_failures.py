@@ -15,6 +15,11 @@ was before the bill and prints nothing; the space freed, the same bill
 prints and stores exactly what the same bill on a copy of the office with
 room to spare does (no entry counted twice).
 
+A start that finds that restore cut short (its journal) and cannot write
+CODEFIVE again on the same disk asks the same question; N ends the
+program with exit code 1 and the line that the step is finished at the
+next start, which finishes it once there is room.
+
 A read-only office (a read-only bind mount): lawdesk says so on one line
 before the screen opens and offers to run read-only; a payment then says
 why it is not stored, the menus go on, and no file of the office changes.
@@ -234,11 +239,7 @@ def carried_bill_full_disk(binary, root):
                 to_print_menu(t)
                 before = records(office)
                 # Room for the journal and the entries, none for CODEFIVE's copy.
-                room, filler = os.path.join(root, "ROOM"), os.path.join(root, "FILLER")
-                with open(room, "wb") as f:
-                    f.write(b"x" * 3 * BLOCK)
-                fill(filler)
-                os.remove(room)
+                filler = leave_room(root, 3)
                 t.send("b")
                 t.wait_for('Enter "S", "R" or "ESC"')
                 t.send("S" + number + "N")
@@ -257,6 +258,50 @@ def carried_bill_full_disk(binary, root):
             assert bill_of(office, number) == want_bill, bill_of(office, number)
             assert records(office) == want, "the bill stored other than the uninterrupted one"
             check_whole(office)
+
+
+def leave_room(root, pages):
+    """Fills the disk but for `pages` blocks; gives the filler's path."""
+    room, filler = os.path.join(root, "ROOM"), os.path.join(root, "FILLER")
+    with open(room, "wb") as f:
+        f.write(b"x" * pages * BLOCK)
+    fill(filler)
+    os.remove(room)
+    return filler
+
+
+def start_finishing_full_disk(binary, root):
+    with mounted("-t", "tmpfs", "-o", "size=2m", "tmpfs", root):
+        office = os.path.join(root, "office")
+        carried_office(office)
+        codefive = dbf(office, "CODEFIVE").records
+        number = codefive[0]["FILE_NMBR"]
+        services = len(dbf(office, "SERVICE").records)
+        with open(os.path.join(office, "LAWDESK.JNL"), "w") as f:
+            f.write("STEP RESTORE\ncasefile %s\nservice %d\nbalance kept\n" % (number, services))
+        filler = leave_room(root, 3)
+        with Tmux([binary], cwd=office, timeout=20) as t:
+            rows = t.wait_for("Retry? (Y/N)", row=0)
+            assert "write error CODEFIVE.DBF (28) disk full" in rows[0], rows[0]
+            t.send("n")
+            assert t.wait_exit() == 1
+            # The line on standard error once the terminal is back, wrapped
+            # (its start in the pane's history).
+            said = t._tmux("capture-pane", "-p", "-J", "-S", "-100", "-t", "t")
+            said = " ".join(said.split())
+            assert ("write error CODEFIVE.DBF (28) disk full - the restore of carried entries the "
+                    "last run left is not finished: the next start finishes it") in said, said
+        assert os.path.exists(os.path.join(office, "LAWDESK.JNL"))
+        os.remove(filler)
+        with Tmux([binary], cwd=office, timeout=20) as t:
+            t.wait_for("The restore of casefile %s's carried entries has been finished" % number)
+            t.wait_for("Menu is -> Main", row=24)
+            t.quit_yes()
+        assert not os.path.exists(os.path.join(office, "LAWDESK.JNL"))
+        kept = [r for r in dbf(office, "CODEFIVE").records if r["FILE_NMBR"] == number]
+        back = [r for r in dbf(office, "SERVICE").records if r["FILE_NMBR"] == number]
+        assert not kept and len(back) >= sum(r["FILE_NMBR"] == number for r in codefive)
+        check_whole(office)
 
 
 def digest(d):
@@ -324,6 +369,8 @@ def main(argv):
         full_disk(binary, os.path.join(root, "disk"))
         os.mkdir(os.path.join(root, "carried"))
         carried_bill_full_disk(binary, os.path.join(root, "carried"))
+        os.mkdir(os.path.join(root, "start"))
+        start_finishing_full_disk(binary, os.path.join(root, "start"))
         os.mkdir(os.path.join(root, "ro"))
         read_only(binary, os.path.join(root, "ro"))
     print("write failures: ok")
