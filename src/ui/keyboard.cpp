@@ -73,6 +73,14 @@ bool Keyboard::escape_typed() {
   return false;
 }
 
+void Keyboard::take_marks() {
+  while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mark) {
+    const int n = pending_.front().key;
+    pending_.pop_front();
+    if (on_mark_) on_mark_(n);
+  }
+}
+
 bool Keyboard::key_pending() const {
   return std::any_of(pending_.begin(), pending_.end(),
                      [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
@@ -82,9 +90,11 @@ std::optional<int> Keyboard::take_key(int64_t timeout_ms, bool click_ends) {
   terminal_.present(screen_);
   const int64_t deadline = clock_.now_ms() + std::max<int64_t>(timeout_ms, 0);
   for (;;) {
+    take_marks();
     while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Mouse) {
       pending_.pop_front();
       if (click_ends) return 0;
+      take_marks();
     }
     if (!pending_.empty()) {
       last_ = pending_.front().key;
@@ -154,7 +164,7 @@ void Keyboard::push(int key) {
 }
 
 void Keyboard::clear_typeahead() {
-  pending_.clear();
+  std::erase_if(pending_, [](const InputEvent& e) { return e.kind != InputEvent::Kind::Mark; });
 }
 
 void Keyboard::bind(int key, KeyHandler handler) {
@@ -197,6 +207,7 @@ bool Keyboard::mouse_available() {
 std::optional<MouseClick> Keyboard::wait_click_or_key() {
   terminal_.present(screen_);
   for (;;) {
+    take_marks();
     if (!pending_.empty()) {
       const InputEvent e = pending_.front();
       if (e.kind == InputEvent::Kind::Key) return std::nullopt;
@@ -211,10 +222,11 @@ void Keyboard::pause_steps(int steps) {
   terminal_.present(screen_);
   const int64_t deadline = clock_.now_ms() + static_cast<int64_t>(std::max(steps, 0)) * kStepMs;
   for (;;) {
+    take_marks();
     if (key_pending()) return;
     // A click ends the pause as a key would; it is taken, a key stays.
     if (!pending_.empty()) {
-      pending_.clear();
+      std::erase_if(pending_, [](const InputEvent& e) { return e.kind != InputEvent::Kind::Mark; });
       return;
     }
     const int64_t left = deadline - clock_.now_ms();

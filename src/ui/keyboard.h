@@ -123,6 +123,12 @@ class Keyboard {
   // (code page 437 lacks it), with the message that says so; a form shows it
   // on the message row.  Unset, the change goes unsaid.
   void set_note(std::function<void(const std::string&)> f) { note_ = std::move(f); }
+  // Called with a mark's number when the program next takes a key (waits or
+  // looks for one) and the mark is the first thing waiting: a test's script
+  // sees the screen there (InputEvent::Kind::Mark).  A mark is no key: it
+  // is never given to the program, never ends a wait or a pause, and a
+  // clear of the type-ahead leaves it.
+  void set_on_mark(std::function<void(int)> f) { on_mark_ = std::move(f); }
   const std::function<void(const std::string&)>& note() const { return note_; }
 
  private:
@@ -132,10 +138,13 @@ class Keyboard {
   // nullopt when none came in time.
   std::optional<int> take_key(int64_t timeout_ms, bool click_ends = false);
   bool key_pending() const;
+  // Hands the marks at the front of the pending queue to on_mark_.
+  void take_marks();
   Terminal& terminal_;
   Screen& screen_;
   base::Clock& clock_;
   std::deque<InputEvent> pending_;  // pushed keys and events read ahead, in order
+  std::function<void(int)> on_mark_;
   std::map<int, KeyHandler> bindings_;
   WaitPlace place_;
   int last_ = 0;

@@ -16,6 +16,13 @@ void ScriptedTerminal::key(int code) {
   script_.push_back(e);
 }
 
+void ScriptedTerminal::mark(int n) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Mark;
+  e.key = n;
+  script_.push_back(e);
+}
+
 void ScriptedTerminal::typed(char32_t ch) {
   script_.push_back(typed_event(ch));
 }

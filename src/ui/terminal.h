@@ -23,7 +23,10 @@ struct MouseClick {
 };
 
 struct InputEvent {
-  enum class Kind { Key, Mouse } kind = Kind::Key;
+  // A mark is no input: a test's script puts it between keys, and the
+  // keyboard hands its number (`key`) to Keyboard::set_on_mark's procedure
+  // when the program next takes a key after the keys before it were taken.
+  enum class Kind { Key, Mouse, Mark } kind = Kind::Key;
   int key = 0;       // a key code of ui/keys.h
   MouseClick click;  // for Kind::Mouse
   // A character typed that code page 437 lacks: `key` is the nearest letter
@@ -81,6 +84,9 @@ class ScriptedTerminal : public Terminal {
   void type(std::string_view text);
   void key(int code);
   void click(int row, int col);
+  // A mark numbered `n` (InputEvent::Kind::Mark): a test's snapshot at the
+  // next key wait after the keys typed before it.
+  void mark(int n);
   // A character typed as a UTF-8 terminal hands it over (Í, ø, an emoji).
   void typed(char32_t ch);
   size_t pending() const { return script_.size(); }

@@ -1,5 +1,7 @@
 #include "office.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -92,12 +94,40 @@ TestOffice::TestOffice(TestOfficeOptions options)
   }
   run.use_data_dir();
   if (options.main_screen) app::build_main_screen(run);
+  keys.set_on_mark([this](int n) { at_waits_.at(static_cast<size_t>(n))(); });
 }
 
 TestOffice::~TestOffice() {
   db.close_all();
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+size_t TestOffice::snapshot() {
+  const size_t n = shots_.size();
+  shots_.emplace_back();
+  at_next_wait([this, n] { shots_[n] = shot_of(screen); });
+  return n;
+}
+
+void TestOffice::at_next_wait(std::function<void()> then) {
+  at_waits_.push_back(std::move(then));
+  terminal.mark(static_cast<int>(at_waits_.size() - 1));
+}
+
+const Shot& TestOffice::shot(size_t n) const {
+  if (n >= shots_.size() || !shots_[n]) {
+    ADD_FAILURE() << "snapshot " << n << " was never taken (" << shots_taken() << " of "
+                  << shots_.size() << " were)";
+    throw std::out_of_range("no snapshot " + std::to_string(n));
+  }
+  return *shots_[n];
+}
+
+size_t TestOffice::shots_taken() const {
+  size_t n = 0;
+  for (const auto& s : shots_) n += s.has_value();
+  return n;
 }
 
 bool TestOffice::play(const std::function<void()>& body) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "office/drives.h"
 #include "paper.h"
 #include "run/run.h"
+#include "screen.h"
 #include "ui/keyboard.h"
 #include "ui/print_device.h"
 #include "ui/screen.h"
@@ -114,6 +116,19 @@ class TestOffice {
   void add_service(std::string_view file_nmbr, std::string_view date, std::string_view kind,
                    std::string_view amount, Values more = {});
 
+  // A snapshot of the screen when the program next takes a key after the
+  // keys typed so far (no key is typed for it); its number for shot().
+  size_t snapshot();
+  // Runs `then` at that moment instead (to look at the tables while the
+  // screen waits, say).
+  void at_next_wait(std::function<void()> then);
+  // Snapshot `n`; fails the test (and throws) when it was never taken.
+  const Shot& shot(size_t n) const;
+  // How many of the snapshots asked for were taken.
+  size_t shots_taken() const;
+  // The screen now.
+  Shot shot_now() const { return shot_of(screen); }
+
   // A screen row as UTF-8 text (CP437 drawn as Unicode), or its CP437 bytes.
   std::string row(int r) const;
   std::string row_cp437(int r) const { return screen.row_text(r); }
@@ -134,6 +149,8 @@ class TestOffice {
   void write_printer_sys(Values values = {});
 
  private:
+  std::vector<std::function<void()>> at_waits_;
+  std::vector<std::optional<Shot>> shots_;
   using FieldList = std::vector<std::pair<std::string_view, std::string_view>>;
   void append(std::string_view table, const FieldList& values);
 };

@@ -144,6 +144,43 @@ TEST(KeyboardTest, AtMost32BindingsAndBindingToNothingRemoves) {
   EXPECT_FALSE(r.keys.run_binding(1005));
 }
 
+// A test's mark sees the screen at the wait that follows the keys before
+// it, whatever was read ahead, and is no key: it never reaches the
+// program, ends no wait or pause, and outlives a clear of the type-ahead.
+TEST(KeyboardTest, AMarkRunsAtTheWaitAfterTheKeysBeforeItAndIsNoKey) {
+  Rig r;
+  std::vector<std::string> seen;
+  r.keys.set_on_mark(
+      [&](int n) { seen.push_back(std::to_string(n) + ":" + r.screen.text(0, 0, 1)); });
+  r.terminal.type("a");
+  r.terminal.mark(0);
+  r.terminal.type("b");
+  r.terminal.mark(1);
+  EXPECT_EQ(r.keys.next_key(), 'a');  // a look ahead runs no mark
+  EXPECT_EQ(r.keys.wait_key(), 'a');
+  EXPECT_TRUE(seen.empty());
+  r.screen.say(0, 0, "A");
+  EXPECT_EQ(r.keys.wait_key(), 'b');  // the mark before b ran at this wait
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:A"}));
+  r.screen.say(0, 0, "B");
+  EXPECT_THROW(r.keys.wait_key(), ui::ScriptEnded);  // the mark gave no key
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:A", "1:B"}));
+
+  Rig p;
+  int marks = 0;
+  p.keys.set_on_mark([&](int) { ++marks; });
+  p.terminal.mark(0);
+  p.keys.pause_steps(50);  // the whole pause: a mark does not end it
+  EXPECT_EQ(p.clock.now_ms(), 500);
+  EXPECT_EQ(marks, 1);
+  p.terminal.type("x");
+  p.terminal.mark(1);
+  EXPECT_FALSE(p.keys.escape_typed());  // reads both ahead
+  p.keys.clear_typeahead();
+  EXPECT_EQ(p.keys.inkey(1), 0);
+  EXPECT_EQ(marks, 2);
+}
+
 TEST(KeyboardTest, PauseStepsPassTheTimeOrEndAtAKeyThatStaysWaiting) {
   Rig r;
   r.keys.pause_steps(100);
