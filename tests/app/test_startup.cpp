@@ -328,23 +328,69 @@ TEST(Nameinfo, TypedValuesAreStoredInUpperCase) {
 
 TEST(Nameinfo, TheBoxHoldsTheFourInstructionsAndFields) {
   support::TestOffice office;
-  std::vector<std::string> rows;
-  int cursor_row = -1, cursor_col = -1;
-  office.run.keys.bind(F10, [&](const ui::WaitPlace&) {
-    for (int r = 0; r < 25; ++r) rows.push_back(office.row_cp437(r));
-    cursor_row = office.screen.cursor_row();
-    cursor_col = office.screen.cursor_col();
-  });
-  office.key(F10);
+  const size_t n = office.snapshot();
   office.play([&] { session::NAMEINFO(office.run); });
-  ASSERT_EQ(rows.size(), 25u);
-  auto cell = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-  EXPECT_EQ(cell(2, 3), '\xC9');
-  EXPECT_EQ(cell(17, 72), '\xBC');
-  for (int r = 3; r <= 16; ++r) EXPECT_EQ(cell(r, 72), '\xBA') << "row " << r;
-  for (int r : {4, 7, 10, 13}) EXPECT_EQ(rows[static_cast<size_t>(r)].substr(7, 6), "Enter ") << r;
-  EXPECT_EQ(cursor_row, 5);
-  EXPECT_EQ(cursor_col, 7);
+  const support::Shot& shot = office.shot(n);
+  // The four fields in the enhanced colour (blue on white) in the box's
+  // normal one (white on blue), over the main screen.
+  const ui::Attr field = 0x71, box = 0x17;
+  EXPECT_TRUE(support::screen_is(shot, R"(
+
+════════════════════════════════════════════════════════════════════════════════
+▒▒▒╔════════════════════════════════════════════════════════════════════╗▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒║   Enter the name to appear on bills  (e.g. SMITH & JONES, P.C.)    ║▒▒▒▒▒▒▒
+▒▒▒║   YOUR NAME                                                        ║▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒║   Enter the street address           (e.g. 100 MAIN STREET)        ║▒▒▒▒▒▒▒
+▒▒▒║   YOUR STREET                                                      ║▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒║   Enter the city, state and zip      (e.g. SPRINGFIELD, IL 62701)  ║▒▒▒▒▒▒▒
+▒▒▒║   YOUR CITY/ST/ZIP                                                 ║▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒║   Enter the phone number             (e.g. 217-555-0100)           ║▒▒▒▒▒▒▒
+▒▒▒║   123-456-7890                                                     ║▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒║                                                                    ║▒▒▒▒▒▒▒
+▒▒▒╚════════════════════════════════════════════════════════════════════╝▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒╚═══════════════════════════════════════════════════════════╝▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+════════════════════════════════════════════════════════════════════════════════
+                                                           December 22nd, 2026
+)",
+                                 R"(
+
+
+
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEENNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEENNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEENNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNEEEEEEEEEEEENNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+
+
+
+
+
+
+
+
+)",
+                                 {{'E', field}, {'N', box}}));
+  EXPECT_EQ(shot.cursor_row, 5);
+  EXPECT_EQ(shot.cursor_col, 7);
 }
 
 TEST(Nameinfo, AFullFieldIsLeftOnlyWithEnter) {

@@ -331,27 +331,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Up on the number of choice S opens the multiple choice.
 TEST_F(BillRunTest, MultipleChoiceShowsItsListAndTicks) {
-  // F10 takes a picture of the screen while the list waits.
-  std::vector<std::string> shot;
-  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
-    shot.clear();
-    for (int r = 0; r < 25; ++r) shot.push_back(office.row_cp437(r));
-  });
   office.type("S");
   office.key(keys::Up);
   office.key(' ');
-  office.key(keys::F10);
+  const size_t n = office.snapshot();  // while the list waits
   EXPECT_FALSE(bill_run());
+  // ADAMS ticked, under the bar (the enhanced colour); the help box below.
+  EXPECT_TRUE(support::screen_is(
+      office.shot(n), R"(
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌──────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌───│ADAMS      √ REF        157287│─────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│   │BROWN      - REF        140000│             │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│   │CLARK      - REF        15728 │             │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│   │DAVIS      - REF        107256│it           │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│   │EVANS      - REF        120000│             │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└───│FROST      - REF        107255│─────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│GREEN      - REF        157288│▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└──────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌──────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│Press Space to check off each │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│client to print.  F5 tags all,│▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│F6 untags all. Return to print│▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ESC to exit without printing  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└──────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+                                                           December 22nd, 2026
+)",
+      R"(
 
-  ASSERT_EQ(shot.size(), 25u);
-  std::string ticked = client_line("ADAMS", "157287");
-  ticked[11] = '\xFB';
-  EXPECT_EQ(shot[3].substr(20, 30), ticked);
-  EXPECT_EQ(shot[4].substr(20, 30), client_line("BROWN", "140000"));
-  EXPECT_EQ(shot[17].substr(20, 30), "Press Space to check off each ");
-  EXPECT_EQ(shot[18].substr(20, 30), "client to print.  F5 tags all,");
-  EXPECT_EQ(shot[19].substr(20, 30), "F6 untags all. Return to print");
-  EXPECT_EQ(shot[20].substr(20, 30), "ESC to exit without printing  ");
+
+
+                    EEEEEEEEEEEEEEEEEEEEEEEEEEEEEE
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+                    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)",
+      {{'E', office.run.screen.colors().enhanced}, {'N', office.run.screen.colors().normal}}));
 }
 
 TEST_F(BillRunTest, MultipleChoicePutsTheScreenBack) {

@@ -31,13 +31,9 @@ class CasefileScreens : public ::testing::Test {
     return office.play([&] { casefiles::EDITC(office.run, table, first, second); });
   }
 
-  void capture_on_f10() {
-    office.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
-      std::vector<std::string> rows;
-      for (int r = 0; r < 25; ++r) rows.push_back(office.row_cp437(r));
-      shots.push_back(rows);
-    });
-  }
+  // The rows (CP437) of snapshot n (TestOffice::snapshot).
+  const std::vector<std::string>& shot(size_t n) const { return office.shot(n).cp437; }
+  size_t shots() const { return office.shots_taken(); }
 
   // The client form of the add screen: eight fields, each ended with Enter.
   void type_client(std::string_view name, std::string_view reference = "") {
@@ -77,7 +73,6 @@ class CasefileScreens : public ::testing::Test {
   }
 
   TestOffice office;
-  std::vector<std::vector<std::string>> shots;
 };
 
 // --- the add screen ------------------------------------------------------------
@@ -90,8 +85,7 @@ TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
   answer(office, {"mary smith", "claim 42", "d-123"});
   office.type("n");  // no notes
   type_billing("Y", "5", "1250.50", "Y");
-  capture_on_f10();
-  office.key(keys::F10);  // on the next file number
+  office.snapshot();  // on the next file number
   EXPECT_FALSE(add());
 
   data::Area& a = office.db["CURRENT"];
@@ -128,8 +122,8 @@ TEST_F(CasefileScreens, AddStoresTheListedFieldsAndTheBalanceOwed) {
   EXPECT_TRUE(a.seek("SMITH"));
   a.set_order(1);
   // The next prompt is blank again.
-  ASSERT_EQ(shots.size(), 1u);
-  EXPECT_EQ(shots[0][3].substr(54, 6), "      ");
+  ASSERT_EQ(shots(), 1u);
+  EXPECT_EQ(shot(0)[3].substr(54, 6), "      ");
 }
 
 TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
@@ -170,20 +164,15 @@ TEST_F(CasefileScreens, AddDiscardsOnEscOrAnyAnswerButY) {
   };
   ui::Screen background;
   background.restore(office.run.SCR_BACK_G);
-  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
-    // Back on a blank file-number prompt, the client form gone.
-    EXPECT_EQ(office.text(3, 15, 38), "New case File number or (ESC) to exit:");
-    EXPECT_EQ(office.text(3, 54, 6), "      ");
-    EXPECT_EQ(office.row_cp437(5), background.row_text(5));
-    shots.push_back({});
-  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shots.clear();
     c.script();
-    office.key(keys::F10);
+    const size_t n = office.snapshot();
     EXPECT_FALSE(add());
-    EXPECT_EQ(shots.size(), 1u);
+    // Back on a blank file-number prompt, the client form gone.
+    EXPECT_EQ(office.shot(n).text(3, 15, 38), "New case File number or (ESC) to exit:");
+    EXPECT_EQ(office.shot(n).text(3, 54, 6), "      ");
+    EXPECT_EQ(shot(n)[5], background.row_text(5));
     EXPECT_EQ(office.db["CURRENT"].reccount(), 0u);
   }
 }
@@ -235,14 +224,13 @@ class EditScreen : public CasefileScreens {
                      "SMITHERS B - PATENT     300003"};
   }
   // The name field of form E1 in the last snapshot.
-  std::string shown_name() const { return shots.back()[4].substr(19, 30); }
+  std::string shown_name() const { return shot(shots() - 1)[4].substr(19, 30); }
 
   // Searches CURRENT by `first` for what is typed and snapshots the screen
   // that follows; true when the screen left by itself.
   bool search(std::string_view typed, std::string_view first, std::string_view second) {
-    capture_on_f10();
     answer(office, {typed});
-    office.key(keys::F10);
+    office.snapshot();
     return edit("current", first, second);
   }
 
@@ -256,12 +244,12 @@ class EditScreen : public CasefileScreens {
 
 TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
   EXPECT_FALSE(search("smi", "currname", "currnmbr"));
-  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots(), 1u);
   EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
-  EXPECT_EQ(shots[0][1].substr(30, 28), "*** Casefile Information ***");
-  EXPECT_EQ(shots[0][3].substr(1, 24), "     File number: 100001");
-  EXPECT_EQ(shots[0][20].substr(1, 25), "previous bal. :     0.00 ");
-  EXPECT_EQ(shots[0][20].substr(26, 25), "service bal.  :     0.00 ");
+  EXPECT_EQ(shot(0)[1].substr(30, 28), "*** Casefile Information ***");
+  EXPECT_EQ(shot(0)[3].substr(1, 24), "     File number: 100001");
+  EXPECT_EQ(shot(0)[20].substr(1, 25), "previous bal. :     0.00 ");
+  EXPECT_EQ(shot(0)[20].substr(26, 25), "service bal.  :     0.00 ");
 }
 
 // A balance wider than the eight columns the form leaves it shows whole; the
@@ -271,27 +259,26 @@ TEST_F(EditScreen, ALargeBalanceShowsWholeAndMovesWhatFollowsIt) {
   office.add_current("400004", "SMOOT ANN",
                      {{"PREV_BAL", "123456789.01"}, {"EXP_BAL", "987654321.00"}});
   EXPECT_FALSE(search("smoot", "currname", "currnmbr"));
-  ASSERT_EQ(shots.size(), 1u);
-  EXPECT_EQ(base::rtrim(shots[0][20].substr(1)),
+  ASSERT_EQ(shots(), 1u);
+  EXPECT_EQ(base::rtrim(shot(0)[20].substr(1)),
             "previous bal. : 123456789.01 service bal.  :     0.00");
-  EXPECT_EQ(shots[0][21].substr(53, 27), "expense bal. : 987654321.00");
+  EXPECT_EQ(shot(0)[21].substr(53, 27), "expense bal. : 987654321.00");
 }
 
 TEST_F(EditScreen, FileNumberSearchFindsByTheBeginningOfTheNumber) {
   EXPECT_FALSE(search("2", "currnmbr", "currname"));
-  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots(), 1u);
   EXPECT_EQ(base::rtrim(shown_name()), "SMALL ANN");
 }
 
 TEST_F(EditScreen, NotFoundAsksAgain) {
-  capture_on_f10();
   answer(office, {"ZZZ"});
   office.key(' ');  // ends the message's pause
-  office.key(keys::F10);
+  office.snapshot();
   EXPECT_FALSE(edit("current", "currname", "currnmbr"));
-  ASSERT_EQ(shots.size(), 1u);
-  EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
-  EXPECT_EQ(shots[0][6].substr(39, 20), std::string(20, ' '));
+  ASSERT_EQ(shots(), 1u);
+  EXPECT_EQ(shot(0)[6].substr(3, 22), "table or (ESC) to exit");
+  EXPECT_EQ(shot(0)[6].substr(39, 20), std::string(20, ' '));
 }
 
 // The key that ends the not-found message answers the message, and a search
@@ -312,21 +299,19 @@ TEST_F(EditScreen, NoCasefileOpensForAnUnknownNumberOrAnEmptySearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> before = current_numbers();
-    shots.clear();
-    capture_on_f10();
     for (const std::string& t : c.typed) {
       office.type(t);
       office.key(keys::Enter);
     }
-    office.key(keys::F10);
+    const size_t n = office.snapshot();
     office.type("JONES");  // what an opened casefile would have stored
     office.key(keys::CtrlW);
     office.key(keys::Enter);  // ends the not-found message of that search
     office.key(keys::Esc);
     EXPECT_TRUE(edit("current", c.first, c.second));
-    ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(shots[0][1].substr(35, 10), "EDIT FILES");
-    EXPECT_EQ(shots[0][6].substr(3, 22), "table or (ESC) to exit");
+    ASSERT_EQ(shots(), n + 1);
+    EXPECT_EQ(shot(n)[1].substr(35, 10), "EDIT FILES");
+    EXPECT_EQ(shot(n)[6].substr(3, 22), "table or (ESC) to exit");
     EXPECT_EQ(current_numbers(), before);
   }
 }
@@ -339,13 +324,12 @@ TEST_F(EditScreen, EscInThePickListLeavesTheScreen) {
 }
 
 TEST_F(EditScreen, PickListChoiceOpensThatCasefile) {
-  capture_on_f10();
   office.key(keys::Up);
   office.key(keys::Down);
   office.key(keys::Enter);  // the second line: SMITH JOHN
-  office.key(keys::F10);
+  office.snapshot();
   EXPECT_FALSE(edit("current", "currname", "currnmbr"));
-  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots(), 1u);
   EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
 }
 
@@ -408,20 +392,19 @@ TEST_F(EditScreen, UpOnALaterFieldMovesBackWithoutNotes) {
 }
 
 TEST_F(EditScreen, ClosedCasefilesHaveNoPickListAndEditOnE2) {
-  capture_on_f10();
   office.key(keys::Up);
-  office.key(keys::F10);  // during "CAN'T USE LOOKUP ..."
+  office.snapshot();  // during "CAN'T USE LOOKUP ..."
   answer(office, {"", "JONES"});
-  office.key(keys::F10);  // on form E2
+  office.snapshot();  // on form E2
   answer(office, {"", "", "NEW REFERENCE"});
   office.key(keys::Esc);
   EXPECT_TRUE(edit("closed", "closname", "closnmbr"));
-  ASSERT_EQ(shots.size(), 2u);
+  ASSERT_EQ(shots(), 2u);
   const std::string text = "CAN'T USE LOOKUP TABLE ON CLOSED CASES - HIT ANY KEY";
-  EXPECT_EQ(shots[0][17].substr(static_cast<size_t>(base::CENTER(text)), text.size()), text);
-  EXPECT_EQ(shots[1][3].substr(8, 11), "client name");
-  EXPECT_EQ(base::rtrim(shots[1][3].substr(22, 30)), "JONES MARY");
-  EXPECT_EQ(shots[1][14].substr(19, 31), "|  TO EXIT:  HIT CONTROL-END  |");
+  EXPECT_EQ(shot(0)[17].substr(static_cast<size_t>(base::CENTER(text)), text.size()), text);
+  EXPECT_EQ(shot(1)[3].substr(8, 11), "client name");
+  EXPECT_EQ(base::rtrim(shot(1)[3].substr(22, 30)), "JONES MARY");
+  EXPECT_EQ(shot(1)[14].substr(19, 31), "|  TO EXIT:  HIT CONTROL-END  |");
   data::Area& c = office.db["CLOSED"];
   c.go_top();
   EXPECT_EQ(base::rtrim(c.str("REFERENCE")), "NEW REFERENCE");
@@ -432,12 +415,11 @@ TEST_F(EditScreen, ClosedCasefilesHaveNoPickListAndEditOnE2) {
 // the retry question on row 0 (here the key script ends there) instead of
 // ending the program from inside the put-back.
 TEST_F(EditScreen, AnIndexMissingOnTheWayOutAsksToRetry) {
-  office.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+  office.at_next_wait([this] {
     for (const auto& e : std::filesystem::directory_iterator(office.dir))
       if (base::upper(e.path().filename().string()) == "CURRNMBR.NTX")
         std::filesystem::remove(e.path());
   });
-  office.key(keys::F10);
   office.key(keys::Esc);
   EXPECT_FALSE(edit("current", "currname", "currnmbr"));
   EXPECT_NE(office.row(0).find("CURRNMBR"), std::string::npos) << office.row(0);

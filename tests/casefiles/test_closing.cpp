@@ -76,14 +76,9 @@ class Closing : public ::testing::Test {
     return o.play([&] { casefiles::CLOSEDC(o.run, first, second); });
   }
 
-  // The screen rows (CP437) whenever F10 is pressed.
-  void capture_on_f10() {
-    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
-      std::vector<std::string> rows;
-      for (int r = 0; r < 25; ++r) rows.push_back(o.row_cp437(r));
-      shots.push_back(rows);
-    });
-  }
+  // The rows (CP437) of snapshot n (TestOffice::snapshot).
+  const std::vector<std::string>& shot(size_t n) const { return o.shot(n).cp437; }
+  size_t shots() const { return o.shots_taken(); }
 
   // Marks a casefile and its entries as a visit that was cut short leaves them.
   void mark(const std::string& number) {
@@ -149,7 +144,6 @@ class Closing : public ::testing::Test {
   }
 
   TestOffice o;
-  std::vector<std::vector<std::string>> shots;
 };
 
 // Two casefiles confirmed in one visit (one typed, one picked) stay only
@@ -157,7 +151,6 @@ class Closing : public ::testing::Test {
 // ends the visit.
 TEST_F(Closing, ConfirmedCasefilesMoveTogetherWhenTheVisitEnds) {
   Numbers while_open;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { while_open = numbers_of(o.db["CURRENT"]); });
   answer(o, {"SMITH JOHN"});
   o.type("Y");
   o.key(' ');  // ends the pause of "1 case(s) closed"
@@ -165,7 +158,7 @@ TEST_F(Closing, ConfirmedCasefilesMoveTogetherWhenTheVisitEnds) {
   o.key(keys::Enter);  // ADAMS ANN, the first line
   o.type("y");
   o.key(' ');
-  o.key(keys::F10);
+  o.at_next_wait([&] { while_open = numbers_of(o.db["CURRENT"]); });
   o.key(keys::Up);
   o.key(keys::Esc);
   EXPECT_TRUE(visit());
@@ -220,13 +213,11 @@ TEST_F(Closing, TheSearchComparesTheWholeEntry) {
       {"currnmbr", "123", "SMITH JOHN"},
       {"currnmbr", "1234", "SMITH JOHNNY"},
   };
-  capture_on_f10();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    shots.clear();
     answer(o, {c.typed});
     if (*c.shown == '\0') o.key(' ');  // ends the message's pause
-    o.key(keys::F10);                  // on the question, or on the next search after the message
+    const size_t n = o.snapshot();     // on the question, or on the next search after the message
     o.key(keys::Esc);
     if (*c.shown != '\0') {
       o.key(' ');  // after "case NOT closed ..."
@@ -234,8 +225,8 @@ TEST_F(Closing, TheSearchComparesTheWholeEntry) {
     }
     o.key(' ');  // "no cases closed - hit any key"
     EXPECT_TRUE(visit(c.first, std::string(c.first) == "currname" ? "currnmbr" : "currname"));
-    ASSERT_EQ(shots.size(), 1u);
-    const auto& rows = shots[0];
+    ASSERT_EQ(shots(), n + 1);
+    const auto& rows = shot(n);
     if (*c.shown == '\0') {
       EXPECT_EQ(rows[15].substr(26, 36), "no client with that name - try again");
       EXPECT_EQ(base::rtrim(rows[10]), "");
@@ -250,64 +241,161 @@ TEST_F(Closing, TheSearchComparesTheWholeEntry) {
 // the prompt comes again, with no question and no message.
 TEST_F(Closing, AnEmptySearchAsksAgain) {
   o.add_current("", "NO NUMBER");
-  capture_on_f10();
   o.key(keys::Enter);
-  o.key(keys::F10);
+  o.snapshot();
   o.key(keys::Esc);
   o.key(' ');  // "no cases closed - hit any key"
   EXPECT_TRUE(visit("currnmbr", "currname"));
-  ASSERT_EQ(shots.size(), 1u);
-  EXPECT_EQ(base::rtrim(shots[0][10]), "");
-  EXPECT_EQ(base::rtrim(shots[0][15]), "");
+  ASSERT_EQ(shots(), 1u);
+  EXPECT_EQ(base::rtrim(shot(0)[10]), "");
+  EXPECT_EQ(base::rtrim(shot(0)[15]), "");
   EXPECT_EQ(o.db["CURRENT"].count([](const data::Area& a) { return a.deleted(); }), 0);
 }
 
 // The bell of "no client with that name" and of "case NOT closed" is a beep
 // of the terminal, never a character on the screen.
 TEST_F(Closing, TheBellRingsAndTakesNoGlyph) {
-  capture_on_f10();
   answer(o, {"ZZZ"});
   o.key(' ');  // ends the message's pause
-  o.key(keys::F10);
+  o.snapshot();
   answer(o, {"ADAMS ANN"});
   o.type("n");
-  o.key(keys::F10);
+  o.snapshot();
   o.key(' ');
   o.key(keys::Esc);
   o.key(' ');
   EXPECT_TRUE(visit());
-  ASSERT_EQ(shots.size(), 2u);
-  EXPECT_EQ(shots[0][15].substr(25, 37), " no client with that name - try again");
-  EXPECT_EQ(shots[1][21].substr(15, 32), " case NOT closed because you did");
+  ASSERT_EQ(shots(), 2u);
+  EXPECT_EQ(shot(0)[15].substr(25, 37), " no client with that name - try again");
+  EXPECT_EQ(shot(1)[21].substr(15, 32), " case NOT closed because you did");
   EXPECT_EQ(o.terminal.bells(), 2);
 }
 
 // The screen's texts, and an answer other than Y, which marks nothing.
 TEST_F(Closing, AnAnswerOtherThanYClosesNothing) {
-  capture_on_f10();
   answer(o, {"ADAMS ANN"});
-  o.key(keys::F10);
+  o.snapshot();
   o.type("n");
-  o.key(keys::F10);
+  o.snapshot();
   o.key(' ');
-  o.key(keys::F10);
+  o.snapshot();
   o.key(keys::Esc);
-  o.key(keys::F10);
+  o.snapshot();
   o.key(' ');
   EXPECT_TRUE(visit());
-  ASSERT_EQ(shots.size(), 4u);
-  EXPECT_EQ(shots[0][5].substr(5, 38), "Enter client, \x18 to use lookup table or");
-  EXPECT_EQ(shots[0][6].substr(5, 13), "(ESC) to exit");
-  EXPECT_EQ(base::rtrim(shots[0][6].substr(54)), "ADAMS ANN");
-  EXPECT_EQ(base::rtrim(shots[0][10]), "         client  - ADAMS ANN");
-  EXPECT_EQ(base::rtrim(shots[0][11]), "       reference - ESTATE");
-  EXPECT_EQ(base::rtrim(shots[0][12]), "     file number - 200");
-  EXPECT_EQ(base::rtrim(shots[0][15]), "  is this the case to close? (Y) or (N)");
-  EXPECT_EQ(shots[1][21].substr(16, 31), "case NOT closed because you did");
-  EXPECT_EQ(base::rtrim(shots[1][22]), "               not select (Y) - hit any key");
-  // Rows 7 to 23 cleared for the next search.
-  for (int r = 7; r <= 23; ++r) EXPECT_EQ(base::rtrim(shots[2][r]), "") << r;
-  EXPECT_EQ(base::rtrim(shots[3][1]), " no cases closed - hit any key");
+  ASSERT_EQ(shots(), 4u);
+  // The question on the casefile found.
+  EXPECT_TRUE(support::screen_is(o.shot(0), R"(
+
+
+
+
+
+     Enter client, ↑ to use lookup table or
+     (ESC) to exit                                    ADAMS ANN
+
+
+
+         client  - ADAMS ANN
+       reference - ESTATE
+     file number - 200
+
+
+  is this the case to close? (Y) or (N)
+
+
+
+
+
+
+
+
+                                                           December 22nd, 2026
+)"));
+  // N, and the message.
+  EXPECT_TRUE(support::screen_is(o.shot(1), R"(
+
+
+
+
+
+     Enter client, ↑ to use lookup table or
+     (ESC) to exit                                    ADAMS ANN
+
+
+
+         client  - ADAMS ANN
+       reference - ESTATE
+     file number - 200
+
+
+  is this the case to close? (Y) or (N) N
+
+
+
+
+
+                case NOT closed because you did
+               not select (Y) - hit any key
+
+                                                           December 22nd, 2026
+)"));
+  // Cleared for the next search.
+  EXPECT_TRUE(support::screen_is(o.shot(2), R"(
+
+
+
+
+
+     Enter client, ↑ to use lookup table or
+     (ESC) to exit
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+                                                           December 22nd, 2026
+)"));
+  // Esc: nothing closed.
+  EXPECT_TRUE(support::screen_is(o.shot(3), R"(
+
+ no cases closed - hit any key
+
+
+
+     Enter client, ↑ to use lookup table or
+     (ESC) to exit
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+                                                           December 22nd, 2026
+)"));
 
   EXPECT_EQ(numbers_of(o.db["CURRENT"]), (Numbers{"1234", "123", "200"}));
   EXPECT_TRUE(run::list_backups(o.dir).empty());
@@ -418,14 +506,12 @@ TEST_F(Closing, AnInterruptedMoveIsFinishedOnceByTheNextVisit) {
     // The Clients menu opens its tables; the visit confirms nothing.  Its
     // prompt stands on a cleared screen again after the move.
     o.open_clients();
-    shots.clear();
-    capture_on_f10();
-    o.key(keys::F10);
+    const size_t n = o.snapshot();
     o.key(keys::Esc);
     o.key(' ');
     EXPECT_TRUE(visit());
-    ASSERT_EQ(shots.size(), 1u);
-    for (int r : {1, 2, 10, 22}) EXPECT_EQ(base::rtrim(shots[0][static_cast<size_t>(r)]), "") << r;
+    ASSERT_EQ(shots(), n + 1);
+    for (int r : {1, 2, 10, 22}) EXPECT_EQ(base::rtrim(shot(n)[static_cast<size_t>(r)]), "") << r;
     expect_closed_123_and_200(true);
   }
   fs::remove_all(fresh);
