@@ -1,6 +1,10 @@
 // Clear Some (M_DCS) and Clear All (M_DCA).
 #include "docket/clear.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "base/error.h"
 #include "base/text.h"
 #include "docket/court_days.h"
 #include "docket/docket_common.h"
@@ -82,7 +86,15 @@ void M_DCS(run::Run& run) {
   if (marked) {
     s.clear(8, 13, 11, 59);
     if (confirm_removal(run, 14)) {
-      remove_marked(run, "standby -- deleting");
+      try {
+        remove_marked(run, "standby -- deleting");
+      } catch (const run::WriteAbandoned&) {
+        // Given up (N to a write that failed): as without deleting.
+        run::PRINTF(run, "", false);
+        run.db.select(docket_area(run));
+        unmark_all(run.db.current());
+        throw;
+      }
     } else {
       unmark_all(remcal);
     }
@@ -96,12 +108,55 @@ void M_DCA(run::Run& run) {
   run::PRINTF(run, "standby -- deleting");
   const base::Date today = run.clock.today();
   run.db.select(area);
-  proc.line(2);
-  run.db.current().delete_where([today](const data::Area& a) {
-    return a.date("DAY") < today && a.str("CRITICAL") != kSelfImposed;
+  data::Area& remcal = run.db.current();
+  // The entries this marks, chosen first: a write that fails asks the
+  // retry question, Y marks them again, N (here or in the removal) takes
+  // the marks back, so that the docket is as it was before.
+  std::vector<uint32_t> marked;
+  remcal.count([&](const data::Area& a) {
+    if (!a.deleted() && a.date("DAY") < today && a.str("CRITICAL") != kSelfImposed)
+      marked.push_back(a.recno());
+    return false;
   });
+  std::sort(marked.begin(), marked.end());
+  auto of_marked = [&](const data::Area& a) {
+    return std::binary_search(marked.begin(), marked.end(), a.recno());
+  };
+  auto unmark = [&] {
+    try {
+      run.db.select(area);
+      data::Area& docket = run.db.current();
+      docket.drop_changes();
+      docket.replace_where([&](const data::Area& a) { return of_marked(a) && a.deleted(); },
+                           [](data::Area& a) { a.recall(); });
+      docket.go_top();
+    } catch (const base::FileError& e) {
+      throw run::ProgramExit{run::kExitFailure,
+                             run::where_failed(run) + ", " +
+                                 run::write_error(run, e.file(), e.sys_errno()) +
+                                 " - past docket entries are left marked for removal"};
+    }
+  };
+  proc.line(2);
+  run::with_retry(
+      run,
+      [&] {
+        try {
+          remcal.delete_where([&](const data::Area& a) { return of_marked(a) && !a.deleted(); });
+        } catch (const base::FileError&) {
+          remcal.drop_changes();  // not for the question's key wait to write again
+          throw;
+        }
+      },
+      unmark);
   proc.line(3);
-  removal_steps(run, area);
+  try {
+    removal_steps(run, area);
+  } catch (const run::WriteAbandoned&) {
+    run::PRINTF(run, "", false);
+    unmark();
+    throw;
+  }
   run::PRINTF(run, "", false);
 }
 

@@ -1,5 +1,7 @@
 #include "docket/removal.h"
 
+#include <optional>
+
 #include "base/text.h"
 #include "docket/docket_common.h"
 #include "office/journal.h"
@@ -72,13 +74,40 @@ void removal_steps(run::Run& run, int area) {
   run.db.commit_all();
   run::take_backup(run, "DOCKET", {"REMCAL"});
   // The pack and the index files are a journaled step: a start after an
-  // interruption finishes them (office/journal.h).
-  run::Step step(run::journal_dir(run), kRemovalStep, {});
-  pack_docket(run);
-  step.done("packed");
-  rebuild_docket_indexes(run);
-  step.done("indexed");
-  step.finish();
+  // interruption finishes them (office/journal.h).  A write that fails
+  // asks the retry question.  N before the packed table is in place leaves
+  // the docket as it was, its marks with it (the caller takes back its
+  // own); N after it, when only the index files are left to write, ends
+  // the program: the next start builds them.
+  std::optional<run::Step> step;
+  run::with_retry(run,
+                  [&] { step.emplace(run::journal_dir(run), kRemovalStep, run::JournalLines{}); });
+  run::with_retry(
+      run,
+      [&] {
+        pack_docket(run);
+        step->done("packed");
+      },
+      [&] {
+        try {
+          run.db.close_all();
+          step->finish();
+          reopen_docket(run, area);
+        } catch (const std::exception&) {  // the failure the user answered is the one reported
+        }
+      });
+  try {
+    run::with_retry(run, [&] {
+      rebuild_docket_indexes(run);
+      step->done("indexed");
+    });
+  } catch (const run::WriteAbandoned& e) {
+    throw run::ProgramExit{run::kExitFailure,
+                           e.message +
+                               " - the marked docket entries are removed; the next start "
+                               "builds the docket's index files"};
+  }
+  step->finish();
   reopen_docket(run, area);
 }
 

@@ -2,12 +2,17 @@
 // deadline, "All" removes the other past entries without asking.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "docket/clear.h"
 #include "docket_steps.h"
 #include "office/backup.h"
+#include "office/journal.h"
+#include "run/failure.h"
+#include "support/disk_limits.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 #include "ui/keys.h"
@@ -187,6 +192,66 @@ TEST_F(Clear, AllRemovesEveryPastEntryButTheSelfImposedDeadlines) {
   }
   EXPECT_EQ(marked, (std::vector<uint32_t>{3, 4, 7}));
 }
+
+// Clear All meeting a write that fails (a size limit, as a full disk
+// refuses a write): marking the last past entry, or the backup of the
+// docket.  N takes back every mark it made and leaves the docket as it
+// was; Y, the limit lifted, removes what the uninterrupted Clear All does.
+struct FailingClear {
+  const char* name;
+  bool at_backup;  // else at the mark of the last record
+  char answer;
+};
+
+class ClearAllOnAFullDisk : public Clear, public ::testing::WithParamInterface<FailingClear> {};
+
+TEST_P(ClearAllOnAFullDisk, NLeavesTheDocketAsItWasYRemovesThePastEntries) {
+  const FailingClear& c = GetParam();
+  const Lines before = events(o);
+  const std::string head = base::read_file(o.dir / "REMCAL.DBF").substr(0, 12);
+  const uintmax_t count = static_cast<unsigned char>(head[4]),
+                  header = static_cast<unsigned char>(head[8]) | static_cast<unsigned char>(head[9])
+                                                                     << 8,
+                  record = static_cast<unsigned char>(head[10]) |
+                           static_cast<unsigned char>(head[11]) << 8;
+  // Record 7 ("OLDER REMINDER") is the last one Clear All marks.
+  const uintmax_t limit = c.at_backup ? header + count * record : header + 6 * record;
+  std::string question;
+  bool given_up = false;
+  {
+    support::FileSizeLimit small(limit);
+    o.terminal.on_present = [&](const ui::Screen&) {
+      if (!question.empty() || o.row(0).find("Retry?") == std::string::npos) return;
+      question = o.row(0);
+      if (c.answer == 'Y') small.lift();
+    };
+    o.type(std::string(1, c.answer));
+    try {
+      docket::M_DCA(o.run);
+    } catch (const run::WriteAbandoned&) {
+      given_up = true;
+    }
+  }
+  EXPECT_NE(question.find(" (27) file too large"), std::string::npos) << question;
+  const std::string place = c.at_backup ? "Proc REMOVAL line 1, " : "Proc M_DCA line 2, ";
+  EXPECT_EQ(question.substr(0, place.size()), place);
+  EXPECT_EQ(given_up, c.answer == 'N');
+  EXPECT_FALSE(base::file_exists(o.dir, run::kJournalFile));
+  if (c.answer == 'N') {
+    EXPECT_EQ(events(o), before);  // no mark left
+  } else {
+    EXPECT_EQ(events(o), (Lines{"OLD DEADLINE A", "OLD DEADLINE B", "TODAY DEADLINE", "FUTURE"}));
+  }
+  const size_t n = events(o).size();
+  for (int order = 1; order <= 3; ++order) EXPECT_EQ(docket_test::in_order(o, order).size(), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clear, ClearAllOnAFullDisk,
+                         ::testing::Values(FailingClear{"MarkingN", false, 'N'},
+                                           FailingClear{"MarkingY", false, 'Y'},
+                                           FailingClear{"BackupN", true, 'N'},
+                                           FailingClear{"BackupY", true, 'Y'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClearAll, OnlyPastSelfImposedDeadlinesRemovesNothingButRebuildsTheIndexes) {
   support::TestOffice o;
