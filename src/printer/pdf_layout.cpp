@@ -175,8 +175,8 @@ class Head {
 
   void glyph(unsigned char c) {
     const int adv = style_.advance();
-    // What would fall past the right edge of the sheet is not printed (the
-    // print position still moves).
+    // What would pass the longest line is not printed (the print position
+    // still moves).
     if (x_ + adv > kLineWidth) {
       x_ += adv;
       return;

@@ -21,12 +21,14 @@
 // its pica) both take effect.  Carriage return goes back to the left edge,
 // line feed down one line, backspace back one character; other control bytes
 // not part of a code are dropped.  Every other byte is a code page 437
-// glyph.  A line holds 8.2 inches (82 characters at 10 an inch, 140
-// compressed); what would fall past the right edge of the sheet is not
-// printed, as a laser printer clips it.  Line 67 is the first of the next
-// page, as on continuous paper.  Pages before the first printed character
-// and after the last are not kept: a job that begins with a form feed or
-// ends with one makes no blank sheet.
+// glyph.  A line holds what the reports print, wider than the sheet
+// included (a title printed wide from column 25 runs to column 85): the PDF
+// page fits it inside its margins (pdf_render.h).  Only what would pass
+// 13.6 inches (136 characters at 10 an inch, the line of a wide-carriage
+// printer) is not printed, as such a printer would cut it.  Line 67 is the
+// first of the next page, as on continuous paper.  Pages before the first
+// printed character and after the last are not kept: a job that begins
+// with a form feed or ends with one makes no blank sheet.
 #pragma once
 #include <functional>
 #include <string>
@@ -45,10 +47,10 @@ struct PrintCodes {
 
 // Horizontal positions are in 1/120 inch, the printers' own step.
 constexpr int kUnitsPerInch = 120;
-constexpr int kPica = 12;        // 10 characters an inch
-constexpr int kElite = 10;       // 12 characters an inch
-constexpr int kCompressed = 7;   // 17.1 characters an inch: 132 columns in 7.7 inches
-constexpr int kLineWidth = 984;  // 8.2 inches: the sheet right of a 0.3 inch margin
+constexpr int kPica = 12;         // 10 characters an inch
+constexpr int kElite = 10;        // 12 characters an inch
+constexpr int kCompressed = 7;    // 17.1 characters an inch: 132 columns in 7.7 inches
+constexpr int kLineWidth = 1632;  // 13.6 inches: the line of a wide-carriage printer
 constexpr int kLinesPerPage = 66;
 
 struct PrintStyle {

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,9 +19,8 @@ namespace printer {
 namespace {
 
 constexpr const char* kFamily = "DejaVu Sans Mono";
-constexpr double kFontSize = 12;   // the height of a character, in points, at every pitch
-constexpr double kBaseline = 9.2;  // from the top of its line
-constexpr double kSlant = -0.2;    // italics: the top of a character leans right
+constexpr double kFontSize = 12;  // the height of a character, in points, at every pitch
+constexpr double kSlant = -0.2;   // italics: the top of a character leans right
 constexpr double kUnderlineDrop = 1.6;
 constexpr double kUnderlineWeight = 0.6;
 constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;
@@ -82,6 +82,13 @@ FontFace find_face(bool bold) {
 struct Fonts {
   FontFace regular, bold;
   double advance = 0.6;  // a character's width, in ems
+  // How far the code page's glyphs reach above and below their baseline,
+  // in ems (the box-drawing and block characters furthest, so that rows of
+  // them join).
+  double above = 0.8, below = 0.2;
+  // How far a glyph reaches past either side of its cell, as a part of the
+  // cell's width (the box-drawing lines a little, so that they join).
+  double overhang = 0;
 };
 
 cairo_font_options_t* unhinted() {
@@ -106,6 +113,30 @@ double advance_of(cairo_font_face_t* face) {
   return e.x_advance;
 }
 
+// Widens `f`'s reach to that of every code page 437 glyph of a face.
+void reach_of(cairo_font_face_t* face, Fonts& f) {
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_identity(&size);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* options = unhinted();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &ctm, options);
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b == 0x7F) continue;
+    const std::string g = base::utf8_encode(base::cp437_to_unicode(static_cast<uint8_t>(b)));
+    cairo_text_extents_t e{};
+    cairo_scaled_font_text_extents(font, g.c_str(), &e);
+    if (e.width <= 0 || e.height <= 0) continue;  // a blank
+    f.above = std::max(f.above, -e.y_bearing);
+    f.below = std::max(f.below, e.y_bearing + e.height);
+    f.overhang = std::max(
+        {f.overhang, -e.x_bearing / f.advance, (e.x_bearing + e.width - e.x_advance) / f.advance});
+  }
+  const bool ok = cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS;
+  cairo_scaled_font_destroy(font);
+  cairo_font_options_destroy(options);
+  if (!ok) throw base::PrinterError(std::string("PDF: the font ") + kFamily + " cannot be read");
+}
+
 // The fonts are looked up once and kept; a lookup that fails is tried
 // again next time (the font may have been installed meanwhile).
 const Fonts& fonts() {
@@ -117,6 +148,11 @@ const Fonts& fonts() {
     f->regular = find_face(false);
     f->bold = find_face(true);
     f->advance = advance_of(f->regular.get());
+    f->above = f->below = f->overhang = 0;
+    reach_of(f->regular.get(), *f);
+    reach_of(f->bold.get(), *f);
+    // An underline is drawn within the reach too.
+    f->below = std::max(f->below, (kUnderlineDrop + kUnderlineWeight) / kFontSize);
     loaded = std::move(f);
   }
   return *loaded;
@@ -137,7 +173,44 @@ cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The scale of every page down: its 66 lines, the tallest glyphs of the
+// first and of the last included, from the top margin to the bottom one.
+double scale_down(const Fonts& f) {
+  const double reach = (kLinesPerPage - 1) * kLineHeight + (f.above + f.below) * kFontSize;
+  return (kPageHeight - kTopMargin - kBottomMargin) / reach;
+}
+
+// Where a page's ink lies across, in points on the printer from its left
+// edge: each character's cell, the overhang of its glyph, and the lean of
+// italics at the top and the bottom of a line.
+struct Across {
+  double left = 0, right = 0;
+};
+
+Across ink_across(const Fonts& f, const PrintPage& page) {
+  Across a;
+  for (const PrintRun& run : page.runs) {
+    const double over = f.overhang * run.style.advance() * kPointsPerUnit;
+    const double lean = run.style.italic ? -kSlant * kFontSize : 0;
+    a.left = std::min(a.left, run.x * kPointsPerUnit - over - lean * f.below);
+    a.right = std::max(a.right, run.end() * kPointsPerUnit + over + lean * f.above);
+  }
+  for (const PrintRule& rule : page.rules) a.right = std::max(a.right, rule.x1 * kPointsPerUnit);
+  return a;
+}
+
 void draw_page(cairo_t* cr, const Fonts& f, const PrintPage& page) {
+  // The printer's page (lines of 12 points, the first one's baseline at 0;
+  // 120 units an inch from its left edge) drawn into the margins: scaled
+  // alike across and down, or less across where its widest line would pass
+  // the right margin.
+  const double down = scale_down(f);
+  const Across ink = ink_across(f, page);
+  const double room = kPageWidth - kLeftMargin - kRightMargin;
+  const double across = std::min(down, room / (ink.right - ink.left));
+  cairo_save(cr);
+  cairo_translate(cr, kLeftMargin - ink.left * across, kTopMargin + f.above * kFontSize * down);
+  cairo_scale(cr, across, down);
   for (const PrintRun& run : page.runs) {
     cairo_set_font_face(cr, run.style.bold ? f.bold.get() : f.regular.get());
     const double width = run.style.advance() * kPointsPerUnit;
@@ -145,15 +218,15 @@ void draw_page(cairo_t* cr, const Fonts& f, const PrintPage& page) {
     cairo_matrix_init(&m, width / f.advance, 0, run.style.italic ? kSlant * kFontSize : 0,
                       kFontSize, 0, 0);
     cairo_set_font_matrix(cr, &m);
-    cairo_move_to(cr, kLeftMargin + run.x * kPointsPerUnit, run.line * kLineHeight + kBaseline);
+    cairo_move_to(cr, run.x * kPointsPerUnit, run.line * kLineHeight);
     cairo_show_text(cr, run.text.c_str());
   }
   for (const PrintRule& rule : page.rules) {
-    cairo_rectangle(cr, kLeftMargin + rule.x0 * kPointsPerUnit,
-                    rule.line * kLineHeight + kBaseline + kUnderlineDrop,
+    cairo_rectangle(cr, rule.x0 * kPointsPerUnit, rule.line * kLineHeight + kUnderlineDrop,
                     (rule.x1 - rule.x0) * kPointsPerUnit, kUnderlineWeight);
   }
   cairo_fill(cr);
+  cairo_restore(cr);
   cairo_show_page(cr);
 }
 

@@ -1,9 +1,19 @@
 // A print job as a PDF document: the pages of the print head (pdf_layout.h)
-// on US Letter paper (8.5 by 11 inches: 66 lines at six an inch), 0.3 inch
-// from the left edge, in DejaVu Sans Mono (regular and bold; italics
-// slanted), each character stretched or squeezed to its pitch and every
-// code page 437 glyph drawn as itself, box drawing included.  The text is
-// real text: it can be searched, copied and extracted.
+// on US Letter paper (8.5 by 11 inches), in DejaVu Sans Mono (regular and
+// bold; italics slanted), each character stretched or squeezed to its pitch
+// and every code page 437 glyph drawn as itself, box drawing included.  The
+// text is real text: it can be searched, copied and extracted.
+//
+// Every row and column lies inside the sheet's margins, as on a printer that
+// cannot print to the edge of the paper: the 66 lines of a page (six an inch
+// on the printer) are drawn from the top margin to the bottom one, the
+// tallest glyphs of the first line and of the last inside them, the page
+// scaled alike across and down to fit them (by about 0.95: a line is about
+// 11.4 points, a column at 10 an inch 6.9), so a page keeps the look it has
+// on paper.  A page whose widest line would pass the right margin at that
+// scale (a title printed wide from column 25) is squeezed further across
+// until it fits, its lines staying where they are.
+#pragma once
 #pragma once
 #include <functional>
 #include <memory>
@@ -53,7 +63,11 @@ bool write_pdf(std::string_view job, const PrintCodes& codes, const PdfInfo& inf
 // The page geometry, in points (1/72 inch).
 constexpr double kPageWidth = 612;
 constexpr double kPageHeight = 792;
-constexpr double kLeftMargin = 21.6;  // 0.3 inch: three columns at 10 an inch
+constexpr double kLeftMargin = 21.6;  // 0.3 inch
+constexpr double kRightMargin = 21.6;
+constexpr double kTopMargin = 18;  // a quarter inch
+constexpr double kBottomMargin = 18;
+// A line on the printer (six an inch), before the page is scaled.
 constexpr double kLineHeight = 12;
 
 }  // namespace printer

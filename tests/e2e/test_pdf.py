@@ -9,7 +9,10 @@ pdftotext reads from the PDF files must be the text of the file, line for
 line.
 
 The attorney's docket of December 2026 is printed to the PDF port as well
-and must be one file of three pages.  With LAWDESK_PDF_PICTURES=DIR the
+and must be one file of three pages, every page's ink inside the sheet's
+margins (pdftoppm draws it) and nothing cut: the three-month calendar's
+title, printed wide from column 25 to column 85, whole, and the month
+grid's first line, "Calendar for December, 2026", whole at the top.  With LAWDESK_PDF_PICTURES=DIR the
 first page of the first bill and the month page of the docket are also
 written to DIR/bill.png and DIR/docket.png (pdftoppm), the pictures the
 README shows.
@@ -52,6 +55,40 @@ def assert_same_pages(pdfs, printed):
         assert pdf_page == file_page, "page %d:\n%s\n----\n%s" % (
             n + 1, "\n".join(pdf_page), "\n".join(file_page))
     assert any("AMOUNT DUE" in line for line in in_pdf[0]), in_pdf[0]
+
+
+# The sheet's margins, in points: a quarter inch at the top and the bottom,
+# 0.3 inch at the sides.
+LEFT, TOP, RIGHT, BOTTOM = 21.6, 18, 612 - 21.6, 792 - 18
+
+
+def ink_box(pdf, page):
+    """(left, top, right, bottom) in points of the dots that are not white
+    on a page, drawn by pdftoppm at 144 dots an inch in grey."""
+    pgm = subprocess.run(["pdftoppm", "-gray", "-r", "144", "-f", str(page), "-l", str(page),
+                          "-singlefile", pdf], capture_output=True, check=True).stdout
+    magic, width, height, _, pixels = pgm.split(maxsplit=4)
+    assert magic == b"P5", magic
+    width, height = int(width), int(height)
+    rows = [y for y in range(height) if pixels[y * width:(y + 1) * width].count(255) != width]
+    cols = [x for x in range(width) if any(pixels[y * width + x] != 255 for y in rows)]
+    return cols[0] / 2, rows[0] / 2, (cols[-1] + 1) / 2, (rows[-1] + 1) / 2
+
+
+def assert_docket_fits(pdf):
+    """Each page of the docket inside the margins (half a dot of a drawn
+    edge let pass), and its first lines whole."""
+    for page in (1, 2, 3):
+        left, top, right, bottom = ink_box(pdf, page)
+        assert (left >= LEFT - 0.5 and top >= TOP - 0.5 and right <= RIGHT + 0.5
+                and bottom <= BOTTOM + 0.5), (page, left, top, right, bottom)
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                          check=True).stdout
+    pages = [lines_of(p) for p in text.split("\f")]
+    assert pages[0][0] == "CALENDAR FOR NEXT THREE MONTHS", pages[0][:2]
+    assert pages[1][0] == "Calendar for December, 2026", pages[1][:2]
+    # The title ends at the right margin: its page was squeezed to fit.
+    assert ink_box(pdf, 1)[2] > RIGHT - 7, ink_box(pdf, 1)
 
 
 def give_address(office, number, **fields):
@@ -173,6 +210,7 @@ def main():
         info = subprocess.run(["pdfinfo", os.path.join(folder, dockets[0])], capture_output=True,
                               text=True, check=True).stdout
         assert re.search(r"^Pages:\s+3$", info, re.M), info  # three months, grid, the lists
+        assert_docket_fits(os.path.join(folder, dockets[0]))
 
         assert_same_pages([os.path.join(folder, name) for name in names],
                           find(office, "BILLS.PRN"))

@@ -188,17 +188,27 @@ TEST(PdfLayout, PagesEndAtFormFeedsAndAfterSixtySixLines) {
   }
 }
 
-TEST(PdfLayout, ALineEndsAtTheEdgeOfTheSheetAndCompressedTakes132Columns) {
-  auto pages = printer::pages_of(std::string(85, 'x') + "\r\nB", epson());
-  ASSERT_EQ(pages[0].runs.size(), 2u);
-  EXPECT_EQ(pages[0].runs[0].chars, 82);  // 8.2 inches at 10 an inch
-  EXPECT_EQ(pages[0].runs[1].text, "B");
-  EXPECT_EQ(pages[0].runs[1].line, 1);
-
-  pages = printer::pages_of("\x0f" + std::string(132, 'y'), epson());
-  ASSERT_EQ(pages[0].runs.size(), 1u);
-  EXPECT_EQ(pages[0].runs[0].chars, 132);
-  EXPECT_LE(pages[0].runs[0].end(), printer::kLineWidth);
+// A line wider than the sheet is kept whole (the PDF page fits it into its
+// margins); only what passes 13.6 inches, a wide-carriage printer's line,
+// is not printed.
+TEST(PdfLayout, ALineWiderThanTheSheetIsKeptUpTo136Columns) {
+  struct Case {
+    std::string job;
+    int chars;  // of the first run
+  } const cases[] = {
+      {std::string(85, 'x') + "\r\nB", 85},
+      {std::string(140, 'x') + "\r\nB", 136},
+      {"\x1bW1" + std::string(43, 'x') + "\r\nB", 43},  // wide: 86 columns
+      {"\x0f" + std::string(232, 'y') + "\r\nB", 232},  // compressed: 13.5 inches
+  };
+  for (const Case& c : cases) {
+    const auto pages = printer::pages_of(c.job, epson());
+    ASSERT_EQ(pages[0].runs.size(), 2u) << c.chars;
+    EXPECT_EQ(pages[0].runs[0].chars, c.chars);
+    EXPECT_LE(pages[0].runs[0].end(), printer::kLineWidth);
+    EXPECT_EQ(pages[0].runs[1].text, "B");
+    EXPECT_EQ(pages[0].runs[1].line, 1);
+  }
 }
 
 TEST(PdfLayout, EveryGlyphOfTheCodePageIsItself) {

@@ -78,12 +78,20 @@ Pages cut(const std::string& text) {
   return pages;
 }
 
+// The page's margins: a quarter inch at the top and the bottom, 0.3 inch
+// at the left and the right.  Its 66 lines fill the space between the top
+// and bottom ones, the page scaled alike across: near enough, a line and a
+// column at ten an inch are these (to find a word's row and column).
+constexpr double kTop = 18, kBottom = 792 - 18, kLeft = 21.6, kRight = 612 - 21.6;
+constexpr double kLine = (kBottom - kTop) / 66;
+constexpr double kColumn = 7.2 * kLine / 12;
+
 // A word pdftotext found, with its box in points from the page's top left.
 struct Word {
   std::string text;
   double x0, y0, x1, y1;
-  int row() const { return static_cast<int>((y0 + y1) / 2 / 12); }       // 12 points a line
-  int col() const { return static_cast<int>((x0 - 21.6) / 7.2 + 0.5); }  // 10 an inch
+  int row() const { return static_cast<int>(((y0 + y1) / 2 - kTop) / kLine); }
+  int col() const { return static_cast<int>((x0 - kLeft) / kColumn + 0.5); }
 };
 
 std::string unescaped(std::string s) {
@@ -362,6 +370,14 @@ std::vector<Shown> shown_text(const fs::path& pdf) {
   return shown;
 }
 
+// The scale the page is drawn at: the height of its characters over the
+// printer's 12 points.
+double page_scale(const fs::path& pdf) {
+  const std::vector<Shown> shown = shown_text(pdf);
+  EXPECT_FALSE(shown.empty());
+  return shown.empty() ? 1 : shown[0].height / 12;
+}
+
 constexpr std::string_view kBoldOn =
     "\x1b"
     "E";
@@ -520,16 +536,134 @@ TEST_F(PdfPortTest, WideRunsTakeTwoColumnsCompressedListsFitAndLineDrawingIsItse
   ASSERT_TRUE(at.count("DOCKET"));
   EXPECT_EQ(at["DOCKET"].row(), 1);
   EXPECT_EQ(at["DOCKET"].col(), 10);
-  EXPECT_NEAR(at["DOCKET"].x1 - at["DOCKET"].x0, 6 * 2 * 7.2, 0.5);  // two columns a letter
+  const double scale = page_scale(pdfs()[0]);
+  EXPECT_NEAR(at["DOCKET"].x1 - at["DOCKET"].x0, 6 * 2 * 7.2 * scale, 0.5);  // two columns a letter
 
   ASSERT_TRUE(at.count(digits)) << "the compressed line is one line";
   const Word& list = at[digits];
   EXPECT_EQ(list.row(), 3);
-  EXPECT_NEAR(list.x1 - list.x0, 132 * 7.2 * 10 / 17.14, 1);
-  EXPECT_LT(list.x1, 612 - 18) << "132 columns end a quarter inch inside the page";
+  EXPECT_NEAR(list.x1 - list.x0, 132 * 7.2 * scale * 10 / 17.14, 1);
+  EXPECT_LT(list.x1, kRight) << "132 columns end inside the right margin";
 
   EXPECT_EQ(at["╔══╦══╗"].row(), 5);
   EXPECT_EQ(at["║░▒▓█║"].row(), 6);
+}
+
+// Where a page has ink, in points from its top left, as pdftoppm draws it
+// (144 dots an inch, grey): the box around every dot that is not white.
+struct Ink {
+  double left = 1e9, top = 1e9, right = -1, bottom = -1;
+};
+
+Ink ink_of_page(const fs::path& pdf, int page) {
+  const fs::path stem = pdf.parent_path() / ("ink-" + std::to_string(page));
+  output_of("pdftoppm -gray -r 144 -singlefile -f " + std::to_string(page) + " -l " +
+            std::to_string(page) + " " + quoted(pdf) + " " + quoted(stem));
+  const std::string pgm = base::read_file(stem.string() + ".pgm");
+  fs::remove(stem.string() + ".pgm");
+  // P5, width, height, 255, one byte a dot.
+  std::istringstream head(pgm);
+  std::string magic;
+  int width = 0, height = 0, top_value = 0;
+  head >> magic >> width >> height >> top_value;
+  EXPECT_EQ(magic, "P5");
+  const size_t start = static_cast<size_t>(head.tellg()) + 1;
+  EXPECT_EQ(pgm.size(), start + static_cast<size_t>(width) * static_cast<size_t>(height));
+  Ink ink;
+  constexpr double kDot = 0.5;  // points a dot at 144 an inch
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (static_cast<unsigned char>(pgm[start + static_cast<size_t>(y * width + x)]) == 255)
+        continue;
+      ink.left = std::min(ink.left, x * kDot);
+      ink.top = std::min(ink.top, y * kDot);
+      ink.right = std::max(ink.right, (x + 1) * kDot);
+      ink.bottom = std::max(ink.bottom, (y + 1) * kDot);
+    }
+  return ink;
+}
+
+// Every row and column is drawn inside the sheet's margins, and nothing is
+// cut: the first line and the 66th, a title printed wide from column 25 (to
+// column 85, past the sheet's 8.2 inches right of the left margin), and
+// full blocks at the four corners of an 80-column page.  The rows are evenly
+// spaced from the top margin to the bottom one; a page too wide for the
+// margins is squeezed across until its widest line ends at the right one.
+TEST_F(PdfPortTest, EveryRowAndColumnFitsInsideTheMarginsAndNothingIsCut) {
+  office.run.pr.PR_ONWIDE = "\x1bW1";
+  office.run.pr.PR_OFFWIDE = "\x1bW0";
+  office.run.pr.PR_FORM_FE = "\x0c";
+  open_lpt1({run::PortDestination::Kind::Pdf, "PDF"});
+  const std::string block = "\xdb";  // a full block: ink to the edges of its cell
+  {
+    run::Proc proc(office.run, "M_DPD");
+    run::PrintJob job(office.run);
+    ui::PrintDevice& p = office.printer;
+    const run::PrinterSettings& pr = office.run.pr;
+    // The wide page: the title from column 25, a line on every row.
+    p.say(0, 25, "");
+    printer::PRINTCODES(office.run, pr.PR_ONWIDE);
+    p.out("CALENDAR FOR NEXT THREE MONTHS");
+    printer::PRINTCODES(office.run, pr.PR_OFFWIDE);
+    for (int row = 1; row < 66; ++row) p.say(row, 2, "L" + std::to_string(row));
+    p.eject();
+    // The plain page: blocks at its corners, a line on every row.
+    for (int row = 0; row < 66; ++row) {
+      p.say(row, 0, block);
+      p.say(row, 2, "L" + std::to_string(row));
+      p.say(row, 79, block);
+    }
+  }
+  ASSERT_EQ(pdfs().size(), 1u);
+  const fs::path pdf = pdfs()[0];
+  const auto pages = pdf_words(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+
+  // The title whole, at column 25 of a page squeezed to end at the margin.
+  const double scale = page_scale(pdf);
+  EXPECT_GT(scale, 0.9);
+  EXPECT_LT(scale, 756.0 / 792);
+  const double across = (kRight - kLeft) / (85 * 7.2);
+  std::string title;
+  for (const Word& w : pages[0])
+    if (w.row() == 0) title += (title.empty() ? "" : " ") + w.text;
+  EXPECT_EQ(title, "CALENDAR FOR NEXT THREE MONTHS");
+  const auto calendar = std::find_if(pages[0].begin(), pages[0].end(),
+                                     [](const Word& w) { return w.text == "CALENDAR"; });
+  ASSERT_NE(calendar, pages[0].end());
+  EXPECT_NEAR(calendar->x0, kLeft + 25 * 7.2 * across, 0.2);
+
+  // Each line once, on its row: the rows evenly spaced, at both pages' scale.
+  for (size_t page = 0; page < 2; ++page) {
+    std::map<int, const Word*> lines;
+    for (const Word& w : pages[page])
+      if (w.text.size() > 1 && w.text[0] == 'L') lines[std::stoi(w.text.substr(1))] = &w;
+    ASSERT_EQ(lines.size(), page == 0 ? 65u : 66u) << "page " << page + 1;
+    const double first = (lines.begin()->second->y0 + lines.begin()->second->y1) / 2;
+    for (const auto& [row, w] : lines) {
+      EXPECT_NEAR((w->y0 + w->y1) / 2, first + (row - lines.begin()->first) * 12 * scale, 0.05)
+          << "page " << page + 1 << " row " << row;
+      EXPECT_NEAR(w->x0, kLeft + 2 * 7.2 * (page == 0 ? across : scale), 0.2) << row;
+    }
+  }
+
+  // The ink inside the margins, and reaching them where the page does.
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const Ink ink = ink_of_page(pdf, page);
+    EXPECT_GE(ink.left, kLeft - 0.5);
+    EXPECT_GE(ink.top, kTop - 0.5);
+    EXPECT_LE(ink.right, kRight + 0.5);
+    EXPECT_LE(ink.bottom, kBottom + 0.5);
+    EXPECT_GT(ink.bottom, kBottom - kLine) << "the 66th line is drawn";
+    if (page == 1) {
+      EXPECT_GT(ink.right, kRight - 7.2) << "the widest line ends at the right margin";
+    } else {
+      EXPECT_NEAR(ink.left, kLeft, 1);
+      EXPECT_NEAR(ink.right, kLeft + 80 * 7.2 * scale, 1) << "80 columns at the page's scale";
+      EXPECT_LT(ink.top, kTop + 2) << "the first line stands at the top margin";
+    }
+  }
 }
 
 TEST_F(PdfPortTest, WideRunsAreTheirFaceAtTwiceTheAdvanceInTheContentStream) {
@@ -562,7 +696,7 @@ TEST_F(PdfPortTest, WideRunsAreTheirFaceAtTwiceTheAdvanceInTheContentStream) {
   const std::string regular = "DejaVuSansMono", bold = "DejaVuSansMono-Bold";
   const struct {
     std::string text, font;
-    double advance;  // points: 7.2 is a tenth of an inch
+    double advance;  // points on the printer: 7.2 is a tenth of an inch
   } expected[] = {{"PLAIN", regular, 7.2},      {"WIDE", regular, 14.4},
                   {"BOLD", bold, 7.2},          {"BOLDWIDE", bold, 14.4},
                   {"COMPRESSED", regular, 4.2}, {"COMPRESSEDWIDE", regular, 8.4}};
@@ -570,8 +704,10 @@ TEST_F(PdfPortTest, WideRunsAreTheirFaceAtTwiceTheAdvanceInTheContentStream) {
     ASSERT_TRUE(shown.count(e.text)) << e.text << " is not shown as one string";
     const Shown& s = shown[e.text];
     EXPECT_EQ(s.font, e.font) << e.text;
-    EXPECT_NEAR(s.advance, e.advance, 0.01) << e.text;
-    EXPECT_NEAR(s.height, 12, 0.01) << e.text << ": every pitch keeps the height of a line";
+    // The page is scaled alike across and down.
+    EXPECT_NEAR(s.advance / shown["PLAIN"].height, e.advance / 12, 0.001) << e.text;
+    EXPECT_NEAR(s.height, shown["PLAIN"].height, 0.01)
+        << e.text << ": every pitch keeps the height of a line";
   }
 }
 
