@@ -2,13 +2,14 @@
 // of CURRENT and its entries of SERVICE.
 //
 // One casefile is read through the indexes (a seek in CURRENT, a seek and a
-// walk in SERVICE).  A run over many casefiles reads them ahead instead
-// (BillFeed): SERVICE is read from end to end a few times, each pass
-// gathering the entries of the next casefiles of the run, as many as a
-// fixed amount of memory holds, so that the run reads no entry on its own
-// and its memory does not grow with the tables.  Both ways give the same
-// records in the same order: a casefile's first record of its number, its
-// entries by date and, within a date, as they were posted.
+// walk in SERVICE).  A run over many casefiles has the engine gather them
+// ahead instead (BillFeed, data/gather.h): CURRENT and SERVICE are each
+// read once from end to end, and what the run's casefiles need of them is
+// held within a fixed amount of memory, a part at a time, so that the run
+// reads no record on its own and its memory does not grow with the
+// tables.  Both ways give the same records in the same order: a
+// casefile's first record of its number, its entries by date and, within
+// a date, as they were posted.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,24 +62,23 @@ void read_bill_data(run::Run& run, const std::string& number, BillData& out);
 // the bills store.
 class BillFeed {
  public:
-  // The entries a pass gathers: at most this many bytes of them, each
-  // packed to the fields a bill reads (its text without trailing blanks).
-  static constexpr size_t kPassBytes = size_t{16} << 20;
-  // The records of SERVICE whose casefile the first read notes, so that a
-  // pass finds them by record number (the others by their numbers): a
-  // bound on the memory that would otherwise grow with the table.
-  static constexpr size_t kNotedRecords = size_t{1} << 21;
+  // The memory the entries are held in (the casefiles' records take half
+  // as much).
+  static constexpr size_t kBudget = size_t{16} << 20;
 
-  BillFeed(run::Run& run, std::vector<std::string> numbers, size_t pass_bytes = kPassBytes,
-           size_t noted_records = kNotedRecords);
+  // `spill`: false when the parts not held are to be read again from the
+  // tables rather than from a file of their own (data/gather.h).
+  BillFeed(run::Run& run, std::vector<std::string> numbers, size_t budget = kBudget,
+           bool spill = true);
   ~BillFeed();
   BillFeed(const BillFeed&) = delete;
   BillFeed& operator=(const BillFeed&) = delete;
 
   // The data of the casefile of `number` billed next (good until the next
-  // call); CURRENT is the current area on return, standing on its record
-  // (at end of file when there is none).  A number out of the order given
-  // is read through the indexes.
+  // call); CURRENT is the current area on return (at end of file when
+  // there is no such casefile; where it stands otherwise is not to be
+  // relied on).  A number out of the order given is read through the
+  // indexes.
   const BillData& next(const std::string& number);
 
  private:

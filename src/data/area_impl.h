@@ -23,6 +23,7 @@
 #include "data/desk_steps.h"
 #include "data/keys.h"
 #include "data/ntx.h"
+#include "data/numbers.h"
 #include "data/recovery.h"
 #include "data/workspace.h"
 
@@ -263,9 +264,13 @@ inline std::string field_text(const Impl& a, int f, std::string_view rec) {
   return std::string(raw);
 }
 
-inline base::Decimal number_of(const Impl& a, std::string_view field, const std::string& s) {
-  auto v = base::Decimal::parse(s);
-  if (!v) fail(a.alias + ": field " + base::upper(field) + " holds \"" + s + "\", not a number");
+// A field's text as a number (data/numbers.h), the table's error for one
+// that holds none.
+inline base::Decimal number_of(const Impl& a, std::string_view field, std::string_view s) {
+  auto v = field_number(s);
+  if (!v)
+    fail(a.alias + ": field " + base::upper(field) + " holds \"" + std::string(s) +
+         "\", not a number");
   return *v;
 }
 

@@ -1,6 +1,6 @@
 // The bill run's read-ahead gives each casefile the same record and
 // entries, in the same order, as reading it alone through the indexes,
-// however many passes its memory makes it take.
+// however many parts its memory makes it take.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -75,9 +75,9 @@ std::string text_of(const billing::BillData& d) {
 
 struct FeedCase {
   const char* name;
-  size_t pass_bytes;  // 1: a pass for each casefile
+  size_t budget;  // 1: a part for each casefile
   bool hide_deleted;
-  size_t noted_records = billing::BillFeed::kNotedRecords;
+  bool spill = true;        // false: parts gathered by reads of the tables of their own
   char code_page_mark = 0;  // SERVICE then marked so (0: the program's own)
 };
 
@@ -150,21 +150,22 @@ TEST_P(BillFeedTest, GivesWhatTheIndexesGive) {
     billing::read_bill_data(office.run, n, d);
     alone.push_back(text_of(d));
   }
-  billing::BillFeed feed(office.run, numbers, GetParam().pass_bytes, GetParam().noted_records);
+  billing::BillFeed feed(office.run, numbers, GetParam().budget, GetParam().spill);
   for (size_t i = 0; i < numbers.size(); ++i) {
     EXPECT_EQ(text_of(feed.next(numbers[i])), alone[i]) << numbers[i];
     EXPECT_EQ(office.db.current().alias(), "CURRENT");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Passes, BillFeedTest,
-    ::testing::Values(FeedCase{"OnePass", billing::BillFeed::kPassBytes, true},
-                      FeedCase{"PassPerCasefile", 1, true}, FeedCase{"FewRecordsAPass", 300, true},
-                      FeedCase{"DeletedShown", 300, false},
-                      FeedCase{"FewRecordsNoted", 300, true, 4},
-                      FeedCase{"Windows1252", 300, true, billing::BillFeed::kNotedRecords, 0x57}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Passes, BillFeedTest,
+                         ::testing::Values(FeedCase{"AllHeld", billing::BillFeed::kBudget, true},
+                                           FeedCase{"PartPerCasefile", 1, true},
+                                           FeedCase{"FewRecordsAPart", 600, true},
+                                           FeedCase{"DeletedShown", 600, false},
+                                           FeedCase{"PartsReadAgain", 600, true, false},
+                                           FeedCase{"PartPerCasefileReadAgain", 1, true, false},
+                                           FeedCase{"Windows1252", 600, true, true, 0x57}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A field that holds no number stops the casefile's bill with the error the
 // walk through the index gives; the casefiles around it are read as ever.
@@ -195,7 +196,7 @@ TEST(BillFeed, FieldOfNoNumberGivesTheIndexesError) {
   billing::BillData first, last;
   billing::read_bill_data(office.run, "100001", first);
   billing::read_bill_data(office.run, "100003", last);
-  billing::BillFeed feed(office.run, numbers, billing::BillFeed::kPassBytes, 2);
+  billing::BillFeed feed(office.run, numbers, 2);
   EXPECT_EQ(text_of(feed.next("100001")), text_of(first));
   EXPECT_EQ(error_of([&] { feed.next("100002"); }), alone);
   EXPECT_EQ(text_of(feed.next("100003")), text_of(last));

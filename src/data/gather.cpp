@@ -1,0 +1,651 @@
+// Records gathered by the value of a field: one read of the table, the
+// records packed, held or written out in parts, handed out value by value.
+#include "data/gather.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "base/files.h"
+#include "data/area_impl.h"
+
+namespace data {
+
+// ---- the values ----
+
+namespace {
+
+// A value of at most eight plain ASCII bytes as one number.
+bool pack_key(const char* p, size_t n, uint64_t& v) {
+  v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (b >= 0x80) return false;
+    v = (v << 8) | b;
+  }
+  return true;
+}
+
+}  // namespace
+
+GatherKeys::GatherKeys(const std::vector<std::string>& keys, size_t width) : width_(width) {
+  size_t n = 16;
+  while (n < keys.size() * 2) n *= 2;
+  slots_.assign(n, kFree);
+  ids_.assign(n, -1);
+  for (; (size_t{1} << (64 - shift_)) < n;) --shift_;
+  id_at_.assign(keys.size(), -1);
+  if (width_ == 0 || width_ > 8) return;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    uint64_t v = 0;
+    if (keys[i].size() != width_ || !pack_key(keys[i].data(), width_, v)) continue;
+    const size_t s = slot(v);
+    if (slots_[s] == kFree) {
+      slots_[s] = v;
+      ids_[s] = static_cast<int>(distinct_++);
+    }
+    id_at_[i] = ids_[s];
+  }
+}
+
+size_t GatherKeys::slot(uint64_t key) const {
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask;
+  while (slots_[i] != key && slots_[i] != kFree) i = (i + 1) & mask;
+  return i;
+}
+
+int GatherKeys::find(const char* bytes) const {
+  if (distinct_ == 0) return -1;
+  uint64_t v = 0;
+  if (!pack_key(bytes, width_, v)) return -1;
+  return ids_[slot(v)];
+}
+
+// ---- the gather ----
+
+namespace {
+
+// The length of a text without its trailing blanks.
+size_t trimmed_length(const char* p, size_t n) {
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (; n >= 16; n -= 16) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const auto others =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, blanks))) & 0xFFFFu;
+    if (others != 0) return n - 16 + static_cast<size_t>(32 - __builtin_clz(others));
+  }
+#endif
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+uint32_t get_u32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void put_u32(char* p, uint32_t v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Room for bytes not yet written: pages the system gives only as they are
+// first written, so a room larger than its use costs nothing.
+struct Room {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  void at_least(size_t n) {
+    if (n <= size) return;
+    data = std::make_unique_for_overwrite<char[]>(n);
+    size = n;
+  }
+  void release() {
+    data.reset();
+    size = 0;
+  }
+};
+
+}  // namespace
+
+// A record packed: the number of its value and its record number (four
+// bytes each), the kept fields of fixed width as stored, then each kept
+// text as its length (a byte) and its bytes without trailing blanks.
+struct Group::Impl {
+  Area& area;
+  const GatherKeys& keys;
+  Gather::Plan plan;
+  bool ok = false;
+
+  struct Kept {
+    int field = 0;      // in the table
+    size_t at = 0;      // in the table's record
+    size_t width = 0;   // as stored
+    bool text = false;  // packed without trailing blanks
+    size_t packed =
+        0;  // a fixed one: where it is in the packed record; a text: its place among them
+    FieldType type = FieldType::Character;
+    std::string name;
+  };
+  std::vector<Kept> kept;
+  size_t key_at = 0;
+  size_t fixed_end = kHead;  // where the texts begin
+  size_t most = kHead;       // the largest packed record
+  int order = -1;            // the kept field a value's records are ordered by
+  bool texts_as_stored = false;
+  static constexpr size_t kHead = 8;
+
+  // Per value of the run.
+  std::vector<uint32_t> count;
+  std::vector<uint64_t> bytes;
+  std::vector<uint32_t> first;  // its first record (first_only, parts read again)
+
+  enum class Mode { Held, Written, ReadAgain } mode = Mode::Held;
+  // Written: the parts' records as they were read, bucket by bucket.
+  size_t buckets = 1;
+  size_t chunk = 0;
+  struct Stage {
+    Room room;
+    size_t used = 0;
+    std::vector<std::pair<uint64_t, size_t>> chunks;  // where in the file, how long
+  };
+  std::vector<Stage> stages;
+  base::Fd file;
+  uint64_t file_end = 0;
+
+  // The parts, in the order of the values' numbers.
+  struct Part {
+    uint32_t lo = 0, hi = 0;  // the values lo .. hi - 1
+    size_t bucket = 0;
+    bool whole = false;  // the bucket's every record
+    uint64_t bytes = 0;
+  };
+  std::vector<Part> parts;
+  std::vector<uint32_t> part_lo;
+  size_t loaded = ~size_t{0};
+  Room arena;  // the records of the part held, as read
+  size_t used = 0;
+  std::vector<uint32_t> start;    // per value of the part: its first entry in `offsets`
+  std::vector<uint32_t> offsets;  // of its records in the arena, value by value
+  Group group;
+
+  // A record of the table's length for the reads through the engine's own
+  // field readers.
+  mutable std::string scratch;
+  struct KnownDate {
+    uint64_t bytes = 0;
+    base::Date date;
+    bool known = false;
+  };
+  mutable std::vector<KnownDate> known_dates = std::vector<KnownDate>(256);
+
+  Impl(Area& a, const GatherKeys& k, Gather::Plan p) : area(a), keys(k), plan(std::move(p)) {}
+
+  const Area::Impl& engine() const { return AreaAccess::of(area); }
+
+  bool prepare();
+  size_t packed_size(const char* rec) const {
+    size_t n = fixed_end;
+    for (const Kept& k : kept)
+      if (k.text) n += 1 + trimmed_length(rec + k.at, k.width);
+    return n;
+  }
+  void pack(const char* rec, uint32_t id, uint32_t recno, char* to) const {
+    put_u32(to, id);
+    put_u32(to + 4, recno);
+    char* text = to + fixed_end;
+    for (const Kept& k : kept) {
+      if (!k.text) {
+        std::memcpy(to + k.packed, rec + k.at, k.width);
+        continue;
+      }
+      const size_t n = trimmed_length(rec + k.at, k.width);
+      *text = static_cast<char>(n);
+      std::memcpy(text + 1, rec + k.at, n);
+      text += 1 + n;
+    }
+  }
+  size_t size_of_packed(const char* p) const {
+    const char* text = p + fixed_end;
+    for (const Kept& k : kept)
+      if (k.text) text += 1 + static_cast<unsigned char>(*text);
+    return static_cast<size_t>(text - p);
+  }
+  std::string_view field_bytes(const char* p, int f) const {
+    const Kept& k = kept[static_cast<size_t>(f)];
+    if (!k.text) return {p + k.packed, k.width};
+    const char* text = p + fixed_end;
+    for (size_t t = 0; t < k.packed; ++t) text += 1 + static_cast<unsigned char>(*text);
+    return {text + 1, static_cast<unsigned char>(*text)};
+  }
+
+  void read();
+  char* room_for(uint32_t id, size_t size);
+  void write_out(Stage& s);
+  void give_up_file();
+  void plan_parts();
+  void load(size_t p);
+  void index(const Part& part);
+  size_t part_of(uint32_t id) const {
+    return static_cast<size_t>(std::upper_bound(part_lo.begin(), part_lo.end(), id) -
+                               part_lo.begin()) -
+           1;
+  }
+  // The records of value `id` of the part held.
+  std::pair<const uint32_t*, const uint32_t*> records_of(uint32_t id) const {
+    const size_t k = id - parts[loaded].lo;
+    return {offsets.data() + start[k], offsets.data() + start[k + 1]};
+  }
+  // The field's text in the scratch record, for the engine's readers.
+  std::string_view in_scratch(const char* p, int f) const {
+    const Kept& k = kept[static_cast<size_t>(f)];
+    const std::string_view b = field_bytes(p, f);
+    std::memcpy(scratch.data() + k.at, b.data(), b.size());
+    std::memset(scratch.data() + k.at + b.size(), ' ', k.width - b.size());
+    return scratch;
+  }
+};
+
+bool Group::Impl::prepare() {
+  const Area::Impl& a = engine();
+  if (!a.table || area.filtered()) return false;
+  plan.budget = std::max<size_t>(plan.budget, 1);
+  const DbfTable& t = a.t();
+  const int key = t.field_index(plan.key);
+  if (key < 0 || t.fields()[static_cast<size_t>(key)].type != FieldType::Character ||
+      static_cast<size_t>(t.fields()[static_cast<size_t>(key)].width) != keys.width())
+    return false;
+  key_at = t.offset(key);
+  size_t texts = 0;
+  for (const std::string& name : plan.fields) {
+    const int f = t.field_index(name);
+    if (f < 0) fail(a.alias + ": no field " + base::upper(name));
+    const FieldDef& d = t.fields()[static_cast<size_t>(f)];
+    Kept k;
+    k.field = f;
+    k.at = t.offset(f);
+    k.width = static_cast<size_t>(d.width);
+    k.text = d.type == FieldType::Character && k.width <= 255;
+    k.type = d.type;
+    k.name = d.name;
+    if (k.text) {
+      k.packed = texts++;
+    } else {
+      k.packed = fixed_end;
+      fixed_end += k.width;
+    }
+    kept.push_back(k);
+  }
+  most = fixed_end;
+  for (const Kept& k : kept)
+    if (k.text) most += 1 + k.width;
+  if (!plan.order_by.empty()) {
+    for (size_t i = 0; i < plan.fields.size(); ++i)
+      if (base::iequals(plan.fields[i], plan.order_by)) order = static_cast<int>(i);
+    if (order < 0 || kept[static_cast<size_t>(order)].width > 8) return false;
+  }
+  texts_as_stored = t.code_page() == CodePage::Dos437;
+  scratch.assign(t.record_length(), ' ');
+  return true;
+}
+
+// Room for a record of value `id` as it is read; nullptr when it is not
+// kept now (the parts are read again).
+char* Group::Impl::room_for(uint32_t id, size_t size) {
+  if (mode == Mode::Held) {
+    if (used + size <= arena.size) {
+      char* to = arena.data.get() + used;
+      used += size;
+      return to;
+    }
+    // The table grew while it was read: its parts are read again.
+    arena.release();
+    used = 0;
+    mode = Mode::ReadAgain;
+    return nullptr;
+  }
+  if (mode != Mode::Written) return nullptr;
+  Stage& s = stages[static_cast<size_t>(uint64_t{id} * buckets / keys.distinct())];
+  if (s.used + size > chunk) write_out(s);
+  if (mode != Mode::Written) return nullptr;
+  char* to = s.room.data.get() + s.used;
+  s.used += size;
+  return to;
+}
+
+void Group::Impl::write_out(Stage& s) {
+  if (s.used == 0) return;
+  const char* p = s.room.data.get();
+  for (size_t done = 0; done < s.used;) {
+    const ssize_t n =
+        ::pwrite(file.get(), p + done, s.used - done, static_cast<off_t>(file_end + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // no room for it: the parts are read again instead
+      give_up_file();
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+  s.chunks.emplace_back(file_end, s.used);
+  file_end += s.used;
+  s.used = 0;
+}
+
+void Group::Impl::give_up_file() {
+  mode = Mode::ReadAgain;
+  stages.clear();
+  file.reset();
+}
+
+// The one read of the table: each record of a value of the run counted,
+// and kept (held, or written out in its bucket).
+void Group::Impl::read() {
+  const size_t values = keys.distinct();
+  count.assign(values, 0);
+  bytes.assign(values, 0);
+  if (plan.first_only) first.assign(values, 0);
+  const uint64_t records =
+      plan.first_only ? std::min<uint64_t>(area.reccount(), values) : area.reccount();
+  const uint64_t estimate = records * most;  // at most
+  if (estimate <= plan.budget) {
+    mode = Mode::Held;
+    arena.at_least(static_cast<size_t>(estimate) + most);
+  } else {
+    buckets = static_cast<size_t>(std::min<uint64_t>((estimate + plan.budget - 1) / plan.budget,
+                                                     std::max<size_t>(values, 1)));
+    chunk = std::clamp(plan.budget / (4 * buckets), size_t{16} << 10, size_t{256} << 10);
+    chunk = std::max(chunk, most);
+    mode = Mode::ReadAgain;
+    if (plan.spill) {
+      const fs::path dir = engine().t().path().parent_path();
+      for (const fs::path& d : {dir.empty() ? fs::path(".") : dir, fs::temp_directory_path()}) {
+        file.reset(::open(d.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (file.get() >= 0) break;
+      }
+      if (file.get() >= 0) {
+        mode = Mode::Written;
+        stages.resize(buckets);
+        for (Stage& s : stages) s.room.at_least(chunk);
+      }
+    }
+  }
+  const size_t len = engine().t().record_length();
+  area.scan_runs([&](uint32_t from, uint32_t n, const char* recs) {
+    for (uint32_t j = 0; j < n; ++j) {
+      const char* rec = recs + static_cast<size_t>(j) * len;
+      const int found = keys.find(rec + key_at);
+      if (found < 0) continue;
+      const auto id = static_cast<uint32_t>(found);
+      if (plan.first_only && count[id] != 0) continue;
+      const size_t size = packed_size(rec);
+      ++count[id];
+      bytes[id] += size;
+      if (plan.first_only) first[id] = from + j;
+      if (char* to = room_for(id, size)) pack(rec, id, from + j, to);
+    }
+  });
+  if (mode == Mode::Written) {
+    for (Stage& s : stages) {
+      write_out(s);
+      if (mode != Mode::Written) break;
+      s.room.release();
+    }
+  }
+  plan_parts();
+}
+
+// The parts: in memory all values at once; written out, each bucket (or,
+// over the budget, its values a budget at a time); read again, the values
+// a budget at a time.
+void Group::Impl::plan_parts() {
+  const auto values = static_cast<uint32_t>(keys.distinct());
+  parts.clear();
+  if (mode == Mode::Held) {
+    parts.push_back({0, values, 0, true, used});
+  } else {
+    auto split = [&](uint32_t lo, uint32_t hi, size_t bucket) {
+      uint64_t all = 0;
+      for (uint32_t id = lo; id < hi; ++id) all += bytes[id];
+      if (mode == Mode::Written && all <= plan.budget) {
+        parts.push_back({lo, hi, bucket, true, all});
+        return;
+      }
+      Part p{lo, lo, bucket, false, 0};
+      for (uint32_t id = lo; id < hi; ++id) {
+        if (p.hi > p.lo && p.bytes + bytes[id] > plan.budget) {
+          parts.push_back(p);
+          p = {id, id, bucket, false, 0};
+        }
+        p.hi = id + 1;
+        p.bytes += bytes[id];
+      }
+      if (p.hi > p.lo) parts.push_back(p);
+    };
+    if (mode == Mode::Written) {
+      for (size_t b = 0; b < buckets; ++b) {
+        // The values of bucket b: those whose id * buckets / values is b.
+        const auto lo = static_cast<uint32_t>((uint64_t{b} * values + buckets - 1) / buckets);
+        const auto hi = static_cast<uint32_t>((uint64_t{b + 1} * values + buckets - 1) / buckets);
+        if (hi > lo) split(lo, hi, b);
+      }
+    } else {
+      split(0, values, 0);
+    }
+  }
+  part_lo.clear();
+  for (const Part& p : parts) part_lo.push_back(p.lo);
+  if (mode == Mode::Held) {
+    index(parts[0]);
+    loaded = 0;
+  }
+}
+
+void Group::Impl::load(size_t p) {
+  const Part& part = parts[p];
+  arena.at_least(static_cast<size_t>(part.bytes) + most);
+  used = 0;
+  char* out = arena.data.get();
+  auto keep = [&](const char* rec) {
+    const uint32_t id = get_u32(rec);
+    if (id < part.lo || id >= part.hi) return;
+    const size_t size = size_of_packed(rec);
+    std::memcpy(out + used, rec, size);
+    used += size;
+  };
+  if (mode == Mode::Written) {
+    const Stage& s = stages[part.bucket];
+    Room piece;
+    if (!part.whole) piece.at_least(chunk);
+    for (const auto& [at, n] : s.chunks) {
+      char* to = part.whole ? out + used : piece.data.get();
+      for (size_t done = 0; done < n;) {
+        const ssize_t r = ::pread(file.get(), to + done, n - done, static_cast<off_t>(at + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0)
+          throw base::FileError(engine().alias, r < 0 ? errno : EIO,
+                                "cannot read back the records of " + engine().alias);
+        done += static_cast<size_t>(r);
+      }
+      if (part.whole) {
+        used += n;
+        continue;
+      }
+      for (size_t k = 0; k < n; k += size_of_packed(to + k)) keep(to + k);
+    }
+  } else {
+    // A read of the table for this part; a table that changed since it was
+    // counted gives no more than the room counted.
+    const size_t len = engine().t().record_length();
+    area.scan_runs([&](uint32_t from, uint32_t n, const char* recs) {
+      for (uint32_t j = 0; j < n; ++j) {
+        const char* rec = recs + static_cast<size_t>(j) * len;
+        const int found = keys.find(rec + key_at);
+        if (found < 0) continue;
+        const auto id = static_cast<uint32_t>(found);
+        if (id < part.lo || id >= part.hi) continue;
+        if (plan.first_only && first[id] != from + j) continue;
+        const size_t size = packed_size(rec);
+        if (used + size > part.bytes) continue;
+        pack(rec, id, from + j, out + used);
+        used += size;
+      }
+    });
+  }
+  index(part);
+  loaded = p;
+}
+
+// Each value's records of the part, side by side in `offsets` (in the
+// order they were read).
+void Group::Impl::index(const Part& part) {
+  const size_t n = part.hi - part.lo;
+  start.assign(n + 1, 0);
+  const char* base = arena.data.get();
+  size_t records = 0;
+  for (size_t k = 0; k < used; k += size_of_packed(base + k), ++records)
+    ++start[get_u32(base + k) - part.lo + 1];
+  for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
+  offsets.resize(records);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (size_t k = 0; k < used; k += size_of_packed(base + k))
+    offsets[next[get_u32(base + k) - part.lo]++] = static_cast<uint32_t>(k);
+}
+
+Gather::Gather(Area& area, const GatherKeys& keys, Plan plan)
+    : impl_(std::make_unique<Group::Impl>(area, keys, std::move(plan))) {
+  Group::Impl& g = *impl_;
+  g.group.g_ = &g;
+  if (keys.distinct() == 0 || !g.prepare()) return;
+  g.read();
+  g.ok = true;
+}
+
+Gather::~Gather() = default;
+
+bool Gather::gathered() const {
+  return impl_->ok;
+}
+
+const Group* Gather::at(size_t place) {
+  Group::Impl& g = *impl_;
+  const int found = g.keys.id_at(place);
+  if (!g.ok || found < 0) return nullptr;
+  const auto id = static_cast<uint32_t>(found);
+  const size_t p = g.part_of(id);
+  if (p != g.loaded) {
+    if (g.loaded != ~size_t{0} && p < g.loaded) return nullptr;
+    g.load(p);
+  }
+  const auto [from, to] = g.records_of(id);
+  std::vector<const char*>& recs = g.group.recs_;
+  recs.clear();
+  const char* base = g.arena.data.get();
+  for (const uint32_t* k = from; k != to; ++k) recs.push_back(base + *k);
+  if (g.order >= 0 && recs.size() > 1) {
+    // By the order field's bytes, equal ones as they were read: a value
+    // has few records, mostly written in that order already.
+    auto key = [&](const char* p) {
+      const std::string_view b = g.field_bytes(p, g.order);
+      uint64_t v = 0;
+      for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < b.size() ? static_cast<unsigned char>(b[i]) : uint64_t{' '});
+      return v;
+    };
+    constexpr size_t kFew = 64;
+    if (recs.size() <= kFew) {
+      uint64_t keys[kFew];
+      for (size_t i = 0; i < recs.size(); ++i) keys[i] = key(recs[i]);
+      for (size_t i = 1; i < recs.size(); ++i) {
+        const uint64_t k = keys[i];
+        const char* r = recs[i];
+        size_t j = i;
+        for (; j > 0 && keys[j - 1] > k; --j) {
+          keys[j] = keys[j - 1];
+          recs[j] = recs[j - 1];
+        }
+        keys[j] = k;
+        recs[j] = r;
+      }
+    } else {
+      std::stable_sort(recs.begin(), recs.end(),
+                       [&](const char* x, const char* y) { return key(x) < key(y); });
+    }
+  }
+  return &g.group;
+}
+
+void Gather::prefetch(size_t place) const {
+  const Group::Impl& g = *impl_;
+  const int found = g.keys.id_at(place);
+  if (!g.ok || found < 0 || g.loaded == ~size_t{0}) return;
+  const auto id = static_cast<uint32_t>(found);
+  const Group::Impl::Part& part = g.parts[g.loaded];
+  if (id < part.lo || id >= part.hi) return;
+  const auto [from, to] = g.records_of(id);
+  const char* base = g.arena.data.get();
+  for (const uint32_t* k = from; k != to; ++k) __builtin_prefetch(base + *k);
+}
+
+// ---- a value's records ----
+
+uint32_t Group::recno(size_t i) const {
+  return get_u32(recs_[i] + 4);
+}
+
+std::string_view Group::bytes(size_t i, int field) const {
+  return g_->field_bytes(recs_[i], field);
+}
+
+void Group::str(size_t i, int field, std::string& out) const {
+  const Impl::Kept& k = g_->kept[static_cast<size_t>(field)];
+  if (k.text && g_->texts_as_stored) {
+    const std::string_view b = bytes(i, field);
+    out.resize(k.width);
+    std::memcpy(out.data(), b.data(), b.size());
+    std::memset(out.data() + b.size(), ' ', k.width - b.size());
+    return;
+  }
+  if (!k.text && k.type != FieldType::Memo) {
+    out.assign(bytes(i, field));
+    return;
+  }
+  out = field_text(g_->engine(), k.field, g_->in_scratch(recs_[i], field));
+}
+
+base::Decimal Group::num(size_t i, int field) const {
+  const Impl::Kept& k = g_->kept[static_cast<size_t>(field)];
+  if (!k.text && k.type != FieldType::Memo) return number_of(g_->engine(), k.name, bytes(i, field));
+  std::string text;
+  str(i, field, text);
+  return number_of(g_->engine(), k.name, text);
+}
+
+base::Date Group::date(size_t i, int field) const {
+  const std::string_view b = bytes(i, field);
+  if (b.size() != 8) {
+    std::string text;
+    str(i, field, text);
+    return base::Date::from_dtos(text);
+  }
+  uint64_t v;
+  std::memcpy(&v, b.data(), 8);
+  Impl::KnownDate& known = g_->known_dates[static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 56)];
+  if (!known.known || known.bytes != v) known = {v, base::Date::from_dtos(b), true};
+  return known.date;
+}
+
+bool Group::logical(size_t i, int field) const {
+  std::string text;
+  str(i, field, text);
+  return logical_of(text);
+}
+
+}  // namespace data
