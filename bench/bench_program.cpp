@@ -329,6 +329,15 @@ class Program {
       if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
   }
+  // The bytes the program has read through its system calls so far (the
+  // rchar of /proc/PID/io: from the disk or the page cache alike).
+  uint64_t bytes_read() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string line;
+    while (std::getline(io, line))
+      if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+  }
   // The program's exit code once it has ended (its output read to the end).
   int wait_exit() {
     if (master_ >= 0) {
@@ -513,6 +522,8 @@ struct Step {
   double seconds = 0;
   uint64_t tty_bytes = 0, tty_reads = 0;
   double peak_mib = 0;
+  uint64_t bytes_read = 0;     // by the program during the step
+  double peak_before_mib = 0;  // the program's peak memory before the step's key
 };
 
 void report(benchmark::State& state, const Step& step, double floor) {
@@ -548,12 +559,15 @@ void BM_PrintAll(benchmark::State& state) {
       p.send("R");
       p.wait_for("[(CR) to print all cases]");
       p.take_counts();
+      const uint64_t read_before = p.bytes_read();
+      step.peak_before_mib = p.peak_mib();
       const auto t0 = Clock::now();
       p.send("\r");
       const auto t1 = p.wait(
           [](const Cells& c) { return c.has(kPrompt) && !c.has("[(CR) to print all cases]"); },
           "end of the bill run");
       step.seconds = std::chrono::duration<double>(t1 - t0).count();
+      step.bytes_read = p.bytes_read() - read_before;
       std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
       p.send("\x1b");
       p.wait_for("Return Bills Preview Entries Summary", 0);
@@ -565,10 +579,17 @@ void BM_PrintAll(benchmark::State& state) {
       end(p, step);
     }
     const uint64_t bills = size_of(dir / "LPT1.PRN");
-    const double floor =
-        floor_of(dir, {"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF", "TWO.DBF"}, bills);
+    const std::vector<std::string> tables{"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF", "TWO.DBF"};
+    uint64_t table_bytes = 0;
+    for (const std::string& t : tables) table_bytes += size_of(dir / t);
+    const double floor = floor_of(dir, tables, bills);
     report(state, step, floor);
     state.counters["bills_MiB"] = static_cast<double>(bills) / (1 << 20);
+    // What the bill run read, against the tables' bytes the floor reads.
+    state.counters["read_MiB"] = static_cast<double>(step.bytes_read) / (1 << 20);
+    state.counters["tables_MiB"] = static_cast<double>(table_bytes) / (1 << 20);
+    // The peak before the step's key (start-up and the menus').
+    state.counters["peak_before_MiB"] = step.peak_before_mib;
     fs::remove_all(dir);
   }
 }

@@ -146,6 +146,7 @@ struct BillFeed::Impl {
   int hours_width = 5, amount_width = 8;
   BillData data;
   std::vector<Entry> spare;  // entries given up by a list, their texts' room kept
+  std::vector<int> kinds;    // of the casefile's entries
 
   Impl(run::Run& r, std::vector<std::string> n)
       : run(r), numbers(std::move(n)), keys(numbers, kNumberWidth) {}
@@ -203,12 +204,13 @@ void BillFeed::Impl::list_of(std::vector<Entry>& list, size_t n) {
 void BillFeed::Impl::entries_of(const data::Group& g, Entries& e) {
   e.hours_width = hours_width;
   e.amount_width = amount_width;
-  auto kind_of = [&](size_t i) {
-    const std::string_view kind = g.bytes(i, kKind);
-    return kind == "SER" ? 0 : kind == "EXP" ? 1 : kind == "PAY" ? 2 : 3;
-  };
+  kinds.resize(g.size());
   size_t of_kind[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < g.size(); ++i) ++of_kind[kind_of(i)];
+  for (size_t i = 0; i < g.size(); ++i) {
+    const std::string_view kind = g.bytes(i, kKind);
+    kinds[i] = kind == "SER" ? 0 : kind == "EXP" ? 1 : kind == "PAY" ? 2 : 3;
+    ++of_kind[kinds[i]];
+  }
   std::vector<Entry>* lists[3] = {&e.services, &e.expenses, &e.payments};
   for (size_t k = 0; k < 3; ++k) list_of(*lists[k], of_kind[k]);
   size_t listed[3] = {0, 0, 0};
@@ -217,7 +219,7 @@ void BillFeed::Impl::entries_of(const data::Group& g, Entries& e) {
     // reads them (one that holds no number stops the bill the same way).
     const base::Decimal rate = g.num(i, kHourlyrate), hours = g.num(i, kHours),
                         amount = g.num(i, kAmount);
-    const int kind = kind_of(i);
+    const int kind = kinds[i];
     if (kind > 2) continue;
     Entry& to = (*lists[kind])[listed[kind]++];
     to.date = g.date(i, kDate);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -66,28 +67,49 @@ std::optional<BillBalances> read_bill_line(const std::string& line) {
   return b;
 }
 
+void put_balances(data::Area& cur, const BillBalances& b) {
+  if (b.client) {
+    cur.replace("SER_BAL", b.ser);
+    cur.replace("EXP_BAL", b.exp);
+    cur.replace("PAY_BAL", b.pay);
+  }
+  cur.replace("TPREV_BAL", b.tprev);
+}
+
 // Each bill's balances in its casefile's record (found again by number
-// when the record no longer holds it), then CURRENT synced.
+// when the record no longer holds it), then CURRENT synced.  The records
+// are changed in record order, neighbours written together, so that
+// CURRENT is read once from end to end whatever the run's order; a record
+// of two bills keeps the later one's.
 void write_balances(data::Area& cur, const std::vector<BillBalances>& bills) {
   const bool at_end = cur.eof();
   const uint32_t at = cur.recno();
-  for (const BillBalances& b : bills) {
-    if (b.recno == 0 || b.recno > cur.reccount()) continue;
-    cur.go_to(b.recno);
-    if (base::rtrim(cur.str("FILE_NMBR")) != base::rtrim(b.number)) {
-      run::OrderGuard in_order(cur, 0);
-      bool found = false;
-      for (cur.go_top(); !cur.eof() && !found; cur.skip())
-        found = base::rtrim(cur.str("FILE_NMBR")) == base::rtrim(b.number);
-      if (!found) continue;
-      cur.skip(-1);
-    }
-    if (b.client) {
-      cur.replace("SER_BAL", b.ser);
-      cur.replace("EXP_BAL", b.exp);
-      cur.replace("PAY_BAL", b.pay);
-    }
-    cur.replace("TPREV_BAL", b.tprev);
+  std::vector<const BillBalances*> by_record;
+  for (const BillBalances& b : bills)
+    if (b.recno != 0 && b.recno <= cur.reccount()) by_record.push_back(&b);
+  std::stable_sort(
+      by_record.begin(), by_record.end(),
+      [](const BillBalances* x, const BillBalances* y) { return x->recno < y->recno; });
+  std::vector<uint32_t> recnos;
+  recnos.reserve(by_record.size());
+  for (const BillBalances* b : by_record) recnos.push_back(b->recno);
+  std::vector<const BillBalances*> elsewhere;
+  size_t next = 0;
+  cur.change_records(recnos, [&](data::Area& a) {
+    const BillBalances& b = *by_record[next++];
+    if (base::rtrim(a.str("FILE_NMBR")) == base::rtrim(b.number))
+      put_balances(a, b);
+    else
+      elsewhere.push_back(&b);
+  });
+  for (const BillBalances* b : elsewhere) {
+    run::OrderGuard in_order(cur, 0);
+    bool found = false;
+    for (cur.go_top(); !cur.eof() && !found; cur.skip())
+      found = base::rtrim(cur.str("FILE_NMBR")) == base::rtrim(b->number);
+    if (!found) continue;
+    cur.skip(-1);
+    put_balances(cur, *b);
   }
   cur.flush();
   // The record pointer back where the caller had it.

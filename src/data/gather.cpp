@@ -3,6 +3,7 @@
 #include "data/gather.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "base/files.h"
 #include "data/area_impl.h"
@@ -22,43 +26,86 @@ namespace data {
 
 namespace {
 
-// A value of at most eight plain ASCII bytes as one number.
-bool pack_key(const char* p, size_t n, uint64_t& v) {
-  v = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    if (b >= 0x80) return false;
-    v = (v << 8) | b;
+// A value of at most eight plain ASCII bytes as one number, the first
+// byte highest.
+template <size_t N>
+[[gnu::always_inline]] inline bool pack_bytes(const char* p, uint64_t& v) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, N);
+  v = __builtin_bswap64(w) >> (64 - 8 * N);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+[[gnu::always_inline]] inline bool pack_key(const char* p, size_t n, uint64_t& v) {
+  switch (n) {
+    case 1:
+      return pack_bytes<1>(p, v);
+    case 2:
+      return pack_bytes<2>(p, v);
+    case 3:
+      return pack_bytes<3>(p, v);
+    case 4:
+      return pack_bytes<4>(p, v);
+    case 5:
+      return pack_bytes<5>(p, v);
+    case 6:
+      return pack_bytes<6>(p, v);
+    case 7:
+      return pack_bytes<7>(p, v);
+    case 8:
+      return pack_bytes<8>(p, v);
+    default:
+      return false;
   }
-  return true;
 }
 
 }  // namespace
 
+GatherKeys::Slots::Slots(size_t count) : n(count) {
+  void* p =
+      ::mmap(nullptr, n * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, n * sizeof(Slot), MADV_HUGEPAGE);  // a hint: without large pages it works the same
+  at = static_cast<Slot*>(p);
+  std::uninitialized_fill_n(at, n, Slot{});
+}
+
+GatherKeys::Slots::~Slots() {
+  if (at != nullptr) ::munmap(at, n * sizeof(Slot));
+}
+
+GatherKeys::Slots::Slots(Slots&& o) noexcept
+    : at(std::exchange(o.at, nullptr)), n(std::exchange(o.n, 0)) {}
+
+GatherKeys::Slots& GatherKeys::Slots::operator=(Slots&& o) noexcept {
+  if (this != &o) {
+    if (at != nullptr) ::munmap(at, n * sizeof(Slot));
+    at = std::exchange(o.at, nullptr);
+    n = std::exchange(o.n, 0);
+  }
+  return *this;
+}
+
 GatherKeys::GatherKeys(const std::vector<std::string>& keys, size_t width) : width_(width) {
   size_t n = 16;
   while (n < keys.size() * 2) n *= 2;
-  slots_.assign(n, kFree);
-  ids_.assign(n, -1);
+  slots_ = Slots(n);
   for (; (size_t{1} << (64 - shift_)) < n;) --shift_;
   id_at_.assign(keys.size(), -1);
   if (width_ == 0 || width_ > 8) return;
   for (size_t i = 0; i < keys.size(); ++i) {
     uint64_t v = 0;
     if (keys[i].size() != width_ || !pack_key(keys[i].data(), width_, v)) continue;
-    const size_t s = slot(v);
-    if (slots_[s] == kFree) {
-      slots_[s] = v;
-      ids_[s] = static_cast<int>(distinct_++);
-    }
-    id_at_[i] = ids_[s];
+    Slot& s = slots_[slot(v)];
+    if (s.key == kFree) s = {v, static_cast<int>(distinct_++)};
+    id_at_[i] = s.id;
   }
 }
 
 size_t GatherKeys::slot(uint64_t key) const {
   const size_t mask = slots_.size() - 1;
-  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask;
-  while (slots_[i] != key && slots_[i] != kFree) i = (i + 1) & mask;
+  size_t i = first_slot(key);
+  while (slots_[i].key != key && slots_[i].key != kFree) i = (i + 1) & mask;
   return i;
 }
 
@@ -66,7 +113,12 @@ int GatherKeys::find(const char* bytes) const {
   if (distinct_ == 0) return -1;
   uint64_t v = 0;
   if (!pack_key(bytes, width_, v)) return -1;
-  return ids_[slot(v)];
+  return slots_[slot(v)].id;
+}
+
+void GatherKeys::prefetch(const char* bytes) const {
+  uint64_t v = 0;
+  if (distinct_ != 0 && pack_key(bytes, width_, v)) __builtin_prefetch(&slots_[first_slot(v)]);
 }
 
 // ---- the gather ----
@@ -143,10 +195,14 @@ struct Group::Impl {
   bool texts_as_stored = false;
   static constexpr size_t kHead = 8;
 
-  // Per value of the run.
-  std::vector<uint32_t> count;
-  std::vector<uint64_t> bytes;
-  std::vector<uint32_t> first;  // its first record (first_only, parts read again)
+  // Per value of the run, side by side (one place of memory for each
+  // record read).
+  struct Counted {
+    uint64_t bytes = 0;  // its records packed
+    uint32_t count = 0;  // its records
+    uint32_t first = 0;  // its first record (first_only)
+  };
+  std::vector<Counted> of;
 
   enum class Mode { Held, Written, ReadAgain } mode = Mode::Held;
   // Written: the parts' records as they were read, bucket by bucket.
@@ -198,7 +254,8 @@ struct Group::Impl {
       if (k.text) n += 1 + trimmed_length(rec + k.at, k.width);
     return n;
   }
-  void pack(const char* rec, uint32_t id, uint32_t recno, char* to) const {
+  // The record packed at `to` (room for `most` bytes); its size.
+  size_t pack(const char* rec, uint32_t id, uint32_t recno, char* to) const {
     put_u32(to, id);
     put_u32(to + 4, recno);
     char* text = to + fixed_end;
@@ -212,6 +269,7 @@ struct Group::Impl {
       std::memcpy(text + 1, rec + k.at, n);
       text += 1 + n;
     }
+    return static_cast<size_t>(text - to);
   }
   size_t size_of_packed(const char* p) const {
     const char* text = p + fixed_end;
@@ -228,7 +286,8 @@ struct Group::Impl {
   }
 
   void read();
-  char* room_for(uint32_t id, size_t size);
+  char* room_for(uint32_t id);
+  void took(uint32_t id, size_t size);
   void write_out(Stage& s);
   void give_up_file();
   void plan_parts();
@@ -297,15 +356,12 @@ bool Group::Impl::prepare() {
   return true;
 }
 
-// Room for a record of value `id` as it is read; nullptr when it is not
-// kept now (the parts are read again).
-char* Group::Impl::room_for(uint32_t id, size_t size) {
+// Room for a record of value `id` as it is read (`most` bytes); nullptr
+// when it is not kept now (the parts are read again).  took() then counts
+// the bytes it filled.
+char* Group::Impl::room_for(uint32_t id) {
   if (mode == Mode::Held) {
-    if (used + size <= arena.size) {
-      char* to = arena.data.get() + used;
-      used += size;
-      return to;
-    }
+    if (used + most <= arena.size) return arena.data.get() + used;
     // The table grew while it was read: its parts are read again.
     arena.release();
     used = 0;
@@ -314,11 +370,16 @@ char* Group::Impl::room_for(uint32_t id, size_t size) {
   }
   if (mode != Mode::Written) return nullptr;
   Stage& s = stages[static_cast<size_t>(uint64_t{id} * buckets / keys.distinct())];
-  if (s.used + size > chunk) write_out(s);
+  if (s.used + most > chunk) write_out(s);
   if (mode != Mode::Written) return nullptr;
-  char* to = s.room.data.get() + s.used;
-  s.used += size;
-  return to;
+  return s.room.data.get() + s.used;
+}
+
+void Group::Impl::took(uint32_t id, size_t size) {
+  if (mode == Mode::Held)
+    used += size;
+  else
+    stages[static_cast<size_t>(uint64_t{id} * buckets / keys.distinct())].used += size;
 }
 
 void Group::Impl::write_out(Stage& s) {
@@ -349,9 +410,7 @@ void Group::Impl::give_up_file() {
 // and kept (held, or written out in its bucket).
 void Group::Impl::read() {
   const size_t values = keys.distinct();
-  count.assign(values, 0);
-  bytes.assign(values, 0);
-  if (plan.first_only) first.assign(values, 0);
+  of.assign(values, Counted{});
   const uint64_t records =
       plan.first_only ? std::min<uint64_t>(area.reccount(), values) : area.reccount();
   const uint64_t estimate = records * most;  // at most
@@ -362,7 +421,7 @@ void Group::Impl::read() {
     buckets = static_cast<size_t>(std::min<uint64_t>((estimate + plan.budget - 1) / plan.budget,
                                                      std::max<size_t>(values, 1)));
     chunk = std::clamp(plan.budget / (4 * buckets), size_t{16} << 10, size_t{256} << 10);
-    chunk = std::max(chunk, most);
+    chunk = std::max(chunk, 2 * most);
     mode = Mode::ReadAgain;
     if (plan.spill) {
       const fs::path dir = engine().t().path().parent_path();
@@ -379,17 +438,27 @@ void Group::Impl::read() {
   }
   const size_t len = engine().t().record_length();
   area.scan_runs([&](uint32_t from, uint32_t n, const char* recs) {
+    // The value of a record some way on is looked for now.
+    constexpr uint32_t kAhead = 16;
+    for (uint32_t j = 0; j < n && j < kAhead; ++j)
+      keys.prefetch(recs + static_cast<size_t>(j) * len + key_at);
     for (uint32_t j = 0; j < n; ++j) {
       const char* rec = recs + static_cast<size_t>(j) * len;
+      if (j + kAhead < n) keys.prefetch(rec + kAhead * len + key_at);
       const int found = keys.find(rec + key_at);
       if (found < 0) continue;
       const auto id = static_cast<uint32_t>(found);
-      if (plan.first_only && count[id] != 0) continue;
-      const size_t size = packed_size(rec);
-      ++count[id];
-      bytes[id] += size;
-      if (plan.first_only) first[id] = from + j;
-      if (char* to = room_for(id, size)) pack(rec, id, from + j, to);
+      Counted& c = of[id];
+      if (plan.first_only && c.count != 0) continue;
+      ++c.count;
+      c.first = from + j;
+      if (char* to = room_for(id)) {
+        const size_t size = pack(rec, id, from + j, to);
+        c.bytes += size;
+        took(id, size);
+      } else {
+        c.bytes += packed_size(rec);
+      }
     }
   });
   if (mode == Mode::Written) {
@@ -413,19 +482,19 @@ void Group::Impl::plan_parts() {
   } else {
     auto split = [&](uint32_t lo, uint32_t hi, size_t bucket) {
       uint64_t all = 0;
-      for (uint32_t id = lo; id < hi; ++id) all += bytes[id];
+      for (uint32_t id = lo; id < hi; ++id) all += of[id].bytes;
       if (mode == Mode::Written && all <= plan.budget) {
         parts.push_back({lo, hi, bucket, true, all});
         return;
       }
       Part p{lo, lo, bucket, false, 0};
       for (uint32_t id = lo; id < hi; ++id) {
-        if (p.hi > p.lo && p.bytes + bytes[id] > plan.budget) {
+        if (p.hi > p.lo && p.bytes + of[id].bytes > plan.budget) {
           parts.push_back(p);
           p = {id, id, bucket, false, 0};
         }
         p.hi = id + 1;
-        p.bytes += bytes[id];
+        p.bytes += of[id].bytes;
       }
       if (p.hi > p.lo) parts.push_back(p);
     };
@@ -491,7 +560,7 @@ void Group::Impl::load(size_t p) {
         if (found < 0) continue;
         const auto id = static_cast<uint32_t>(found);
         if (id < part.lo || id >= part.hi) continue;
-        if (plan.first_only && first[id] != from + j) continue;
+        if (plan.first_only && of[id].first != from + j) continue;
         const size_t size = packed_size(rec);
         if (used + size > part.bytes) continue;
         pack(rec, id, from + j, out + used);
@@ -552,9 +621,15 @@ const Group* Gather::at(size_t place) {
   if (g.order >= 0 && recs.size() > 1) {
     // By the order field's bytes, equal ones as they were read: a value
     // has few records, mostly written in that order already.
+    const Group::Impl::Kept& by = g.kept[static_cast<size_t>(g.order)];
     auto key = [&](const char* p) {
+      uint64_t v;
+      if (!by.text && by.width == 8) {
+        std::memcpy(&v, p + by.packed, 8);
+        return __builtin_bswap64(v);
+      }
       const std::string_view b = g.field_bytes(p, g.order);
-      uint64_t v = 0;
+      v = 0;
       for (size_t i = 0; i < 8; ++i)
         v = (v << 8) | (i < b.size() ? static_cast<unsigned char>(b[i]) : uint64_t{' '});
       return v;
@@ -622,7 +697,11 @@ void Group::str(size_t i, int field, std::string& out) const {
 
 base::Decimal Group::num(size_t i, int field) const {
   const Impl::Kept& k = g_->kept[static_cast<size_t>(field)];
-  if (!k.text && k.type != FieldType::Memo) return number_of(g_->engine(), k.name, bytes(i, field));
+  if (!k.text && k.type != FieldType::Memo) {
+    const std::string_view b(recs_[i] + k.packed, k.width);
+    if (auto v = field_number(b)) return *v;
+    return number_of(g_->engine(), k.name, b);
+  }
   std::string text;
   str(i, field, text);
   return number_of(g_->engine(), k.name, text);

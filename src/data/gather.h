@@ -41,15 +41,39 @@ class GatherKeys {
   // The value of `width` bytes as a record holds them: its number, -1 for
   // none of the list's.
   int find(const char* bytes) const;
+  // The place find() will look at for those bytes asked of the processor
+  // now (a read of many records asks some records ahead).
+  void prefetch(const char* bytes) const;
 
  private:
   static constexpr uint64_t kFree = ~uint64_t{0};
+  struct Slot {
+    uint64_t key = kFree;
+    int id = -1;
+  };
+  size_t first_slot(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & (slots_.size() - 1);
+  }
   size_t slot(uint64_t key) const;
   size_t width_;
   size_t distinct_ = 0;
   std::vector<int> id_at_;
-  std::vector<uint64_t> slots_;
-  std::vector<int> ids_;
+  // The slots, in memory asked of the system in large pages where it gives
+  // them: a read of many records looks in slots all over the table, and a
+  // large page is one entry of the processor's page table where small ones
+  // are hundreds.
+  struct Slots {
+    Slot* at = nullptr;
+    size_t n = 0;
+    Slots() = default;
+    explicit Slots(size_t count);
+    ~Slots();
+    Slots(Slots&& o) noexcept;
+    Slots& operator=(Slots&& o) noexcept;
+    Slot& operator[](size_t i) const { return at[i]; }
+    size_t size() const { return n; }
+  };
+  Slots slots_;
   int shift_ = 64;
 };
 
