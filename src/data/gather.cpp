@@ -150,18 +150,37 @@ void put_u32(char* p, uint32_t v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Room for bytes not yet written: pages the system gives only as they are
-// first written, so a room larger than its use costs nothing.
+// Room for bytes not yet written, asked of the system in large pages where
+// it gives them: pages it gives only as they are first written (a room
+// larger than its use costs nothing), and a value's records are read from
+// all over it (a large page is one entry of the processor's page table
+// where small ones are hundreds).
 struct Room {
-  std::unique_ptr<char[]> data;
+  char* data = nullptr;
   size_t size = 0;
+  Room() = default;
+  Room(Room&& o) noexcept : data(std::exchange(o.data, nullptr)), size(std::exchange(o.size, 0)) {}
+  Room& operator=(Room&& o) noexcept {
+    if (this != &o) {
+      release();
+      data = std::exchange(o.data, nullptr);
+      size = std::exchange(o.size, 0);
+    }
+    return *this;
+  }
+  ~Room() { release(); }
   void at_least(size_t n) {
     if (n <= size) return;
-    data = std::make_unique_for_overwrite<char[]>(n);
+    release();
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, n, MADV_HUGEPAGE);  // a hint: without large pages it works the same
+    data = static_cast<char*>(p);
     size = n;
   }
   void release() {
-    data.reset();
+    if (data != nullptr) ::munmap(data, size);
+    data = nullptr;
     size = 0;
   }
 };
@@ -361,7 +380,7 @@ bool Group::Impl::prepare() {
 // the bytes it filled.
 char* Group::Impl::room_for(uint32_t id) {
   if (mode == Mode::Held) {
-    if (used + most <= arena.size) return arena.data.get() + used;
+    if (used + most <= arena.size) return arena.data + used;
     // The table grew while it was read: its parts are read again.
     arena.release();
     used = 0;
@@ -372,7 +391,7 @@ char* Group::Impl::room_for(uint32_t id) {
   Stage& s = stages[static_cast<size_t>(uint64_t{id} * buckets / keys.distinct())];
   if (s.used + most > chunk) write_out(s);
   if (mode != Mode::Written) return nullptr;
-  return s.room.data.get() + s.used;
+  return s.room.data + s.used;
 }
 
 void Group::Impl::took(uint32_t id, size_t size) {
@@ -384,7 +403,7 @@ void Group::Impl::took(uint32_t id, size_t size) {
 
 void Group::Impl::write_out(Stage& s) {
   if (s.used == 0) return;
-  const char* p = s.room.data.get();
+  const char* p = s.room.data;
   for (size_t done = 0; done < s.used;) {
     const ssize_t n =
         ::pwrite(file.get(), p + done, s.used - done, static_cast<off_t>(file_end + done));
@@ -438,15 +457,24 @@ void Group::Impl::read() {
   }
   const size_t len = engine().t().record_length();
   area.scan_runs([&](uint32_t from, uint32_t n, const char* recs) {
-    // The value of a record some way on is looked for now.
-    constexpr uint32_t kAhead = 16;
-    for (uint32_t j = 0; j < n && j < kAhead; ++j)
-      keys.prefetch(recs + static_cast<size_t>(j) * len + key_at);
+    // Some records on, the value's slot is asked for; fewer records on,
+    // the value is found and its counts are asked for.
+    constexpr uint32_t kSlotAhead = 16, kIdAhead = 8;
+    int ahead[kIdAhead];
+    auto key_of = [&](uint32_t j) { return recs + static_cast<size_t>(j) * len + key_at; };
+    auto look = [&](uint32_t j) {
+      const int found = keys.find(key_of(j));
+      ahead[j % kIdAhead] = found;
+      if (found >= 0) __builtin_prefetch(&of[static_cast<size_t>(found)]);
+    };
+    for (uint32_t j = 0; j < n && j < kSlotAhead; ++j) keys.prefetch(key_of(j));
+    for (uint32_t j = 0; j < n && j < kIdAhead; ++j) look(j);
     for (uint32_t j = 0; j < n; ++j) {
-      const char* rec = recs + static_cast<size_t>(j) * len;
-      if (j + kAhead < n) keys.prefetch(rec + kAhead * len + key_at);
-      const int found = keys.find(rec + key_at);
+      if (j + kSlotAhead < n) keys.prefetch(key_of(j + kSlotAhead));
+      const int found = ahead[j % kIdAhead];
+      if (j + kIdAhead < n) look(j + kIdAhead);
       if (found < 0) continue;
+      const char* rec = recs + static_cast<size_t>(j) * len;
       const auto id = static_cast<uint32_t>(found);
       Counted& c = of[id];
       if (plan.first_only && c.count != 0) continue;
@@ -521,7 +549,7 @@ void Group::Impl::load(size_t p) {
   const Part& part = parts[p];
   arena.at_least(static_cast<size_t>(part.bytes) + most);
   used = 0;
-  char* out = arena.data.get();
+  char* out = arena.data;
   auto keep = [&](const char* rec) {
     const uint32_t id = get_u32(rec);
     if (id < part.lo || id >= part.hi) return;
@@ -534,7 +562,7 @@ void Group::Impl::load(size_t p) {
     Room piece;
     if (!part.whole) piece.at_least(chunk);
     for (const auto& [at, n] : s.chunks) {
-      char* to = part.whole ? out + used : piece.data.get();
+      char* to = part.whole ? out + used : piece.data;
       for (size_t done = 0; done < n;) {
         const ssize_t r = ::pread(file.get(), to + done, n - done, static_cast<off_t>(at + done));
         if (r < 0 && errno == EINTR) continue;
@@ -577,7 +605,7 @@ void Group::Impl::load(size_t p) {
 void Group::Impl::index(const Part& part) {
   const size_t n = part.hi - part.lo;
   start.assign(n + 1, 0);
-  const char* base = arena.data.get();
+  const char* base = arena.data;
   size_t records = 0;
   for (size_t k = 0; k < used; k += size_of_packed(base + k), ++records)
     ++start[get_u32(base + k) - part.lo + 1];
@@ -616,7 +644,7 @@ const Group* Gather::at(size_t place) {
   const auto [from, to] = g.records_of(id);
   std::vector<const char*>& recs = g.group.recs_;
   recs.clear();
-  const char* base = g.arena.data.get();
+  const char* base = g.arena.data;
   for (const uint32_t* k = from; k != to; ++k) recs.push_back(base + *k);
   if (g.order >= 0 && recs.size() > 1) {
     // By the order field's bytes, equal ones as they were read: a value
@@ -665,8 +693,11 @@ void Gather::prefetch(size_t place) const {
   const Group::Impl::Part& part = g.parts[g.loaded];
   if (id < part.lo || id >= part.hi) return;
   const auto [from, to] = g.records_of(id);
-  const char* base = g.arena.data.get();
-  for (const uint32_t* k = from; k != to; ++k) __builtin_prefetch(base + *k);
+  const char* base = g.arena.data;
+  for (const uint32_t* k = from; k != to; ++k) {
+    __builtin_prefetch(base + *k);
+    __builtin_prefetch(base + *k + g.most - 1);  // a record may run into the next line
+  }
 }
 
 // ---- a value's records ----
