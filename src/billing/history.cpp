@@ -92,15 +92,6 @@ base::Decimal charged(const MonthBill& c, std::string_view kind, base::Decimal a
   return base::Decimal();
 }
 
-// An entry by what it says, for finding it again among the kept ones.
-std::string entry_identity(const data::Area& a) {
-  // Numbers by their value: a blank number of SERVICE is a 0 once kept.
-  std::string id = a.date("DATE").dtos();
-  for (const char* f : {"KIND", "SECOND"}) id += '\x1f' + base::rtrim(a.str(f));
-  for (const char* f : {"HOURLYRATE", "HOURS", "AMOUNT"}) id += '\x1f' + a.num(f).to_string();
-  return id;
-}
-
 using Counts = std::unordered_map<std::string, int>;
 
 std::string_view trimmed(std::string_view v) {
@@ -199,6 +190,15 @@ int paused = 0;
 constexpr uint32_t kNone = ~uint32_t{0};
 
 }  // namespace
+
+std::string entry_identity(const data::RecordReader& rec, std::string_view bytes) {
+  // Numbers by their value: a blank number of SERVICE is a 0 once kept.
+  std::string id = rec.date(bytes, rec.field("DATE")).dtos();
+  for (const char* f : {"KIND", "SECOND"}) id += '\x1f' + base::rtrim(rec.str(bytes, rec.field(f)));
+  for (const char* f : {"HOURLYRATE", "HOURS", "AMOUNT"})
+    id += '\x1f' + rec.num(bytes, rec.field(f)).to_string();
+  return id;
+}
 
 HistoryPaused::HistoryPaused() {
   ++paused;
@@ -340,9 +340,10 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   std::unordered_map<std::string, Counts> kept;
   if (!carried_billed.empty()) {
     for (const std::string& n : carried_billed) kept[n];
+    const data::RecordReader rec(*history);
     auto note = [&](data::Area& h) {
       auto it = kept.find(base::pad(h.str("FILE_NMBR"), 6));
-      if (it != kept.end()) ++it->second[entry_identity(h)];
+      if (it != kept.end()) ++it->second[entry_identity(rec, h.record_bytes())];
     };
     if (recovering) {
       for (history->go_top(); !history->eof(); history->skip()) note(*history);
@@ -366,6 +367,7 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     month_bytes.replace(0, std::min(month.size(), month_bytes.size()),
                         month.substr(0, month_bytes.size()));
     const std::string bill_date = mark.bill_date.dtos();
+    std::optional<data::RecordReader> from;  // SERVICE's fields
     auto casefile_of = [&](const data::Area& a) -> MonthBill* {
       const uint32_t r = a.recno();
       if (r >= of_entry.size() || of_entry[r] == kNone) return nullptr;
@@ -379,7 +381,8 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
           if (!c->billed) return false;  // still in CODEFIVE, kept when billed
           auto k = kept.find(c->number);
           if (k != kept.end()) {
-            auto seen = k->second.find(entry_identity(a));
+            if (!from) from.emplace(a);
+            auto seen = k->second.find(entry_identity(*from, a.record_bytes()));
             if (seen != k->second.end() && seen->second > 0) {
               --seen->second;
               return false;

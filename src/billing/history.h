@@ -23,8 +23,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/date.h"
+#include "data/workspace.h"
 #include "office/journal.h"
 #include "run/run.h"
 
@@ -64,6 +66,12 @@ class HistoryPaused {
   HistoryPaused(const HistoryPaused&) = delete;
   HistoryPaused& operator=(const HistoryPaused&) = delete;
 };
+
+// An entry of SERVICE, CODEFIVE or HISTORY by what it says (date, kind,
+// description, rate, hours, amount): the close keeps a carried entry that
+// a bill brings back from CODEFIVE only where HISTORY holds no entry of
+// the casefile that says the same (matched one for one).
+std::string entry_identity(const data::RecordReader& rec, std::string_view bytes);
 
 // The month as the close names it ("2026-12") for SERVICE's latest entry
 // date on or before `day`, or `day`'s own month.

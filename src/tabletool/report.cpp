@@ -8,7 +8,8 @@
 //   time      hours and amounts of the services by casefile, month and
 //             first code
 //   unbilled  the entries of SERVICE, posted since the last close, with
-//             what a bill would make of them now
+//             what a bill would make of them now, and the carried entries
+//             of earlier months waiting in CODEFIVE that no bill has taken
 //   aging     each casefile's balance on its last bill split by the age of
 //             the bills it comes from (current, 31-60, 61-90, over 90
 //             days), payments applied to the oldest first
@@ -21,6 +22,8 @@
 
 #include "base/text.h"
 #include "billing/bill.h"
+#include "billing/close.h"
+#include "billing/history.h"
 #include "data/workspace.h"
 #include "run/failure.h"
 #include "tabletool/commands.h"
@@ -47,7 +50,9 @@ void report_help(std::ostream& os) {
         "  time      hours and amounts of the services of the closed months by\n"
         "            casefile, month of the work and first code\n"
         "  unbilled  the entries posted since the last month-end close (SERVICE)\n"
-        "            and the amount due a bill would show now\n"
+        "            and the amount due a bill would show now; then the entries of\n"
+        "            carried casefiles from earlier months that no bill has taken\n"
+        "            (WAITING \"carried\", summed apart)\n"
         "  aging     each casefile's balance on its last bill up to --to (default:\n"
         "            today) split into current, 31-60, 61-90 and over 90 days by\n"
         "            the dates of the bills it comes from, payments and credits\n"
@@ -337,12 +342,13 @@ ReportTable unbilled(data::Workspace& db, const Range& r) {
   t.title = "ENTRIES NOT YET BILLED";
   t.range = range_line(r);
   t.columns = {{"FILE_NMBR", 6, false, "FILE"},
-               {"CLIENT", 16},
+               {"CLIENT", 12},
                {"DATE", 10},
                {"KIND", 4},
-               {"DESCRIPTION", 22},
+               {"DESCRIPTION", 18},
                {"HOURS", 6, true},
-               {"AMOUNT", 10, true}};
+               {"AMOUNT", 10, true},
+               {"WAITING", 7}};
   struct Casefile {
     std::string name, code;
     bool hold = false;
@@ -360,52 +366,107 @@ ReportTable unbilled(data::Workspace& db, const Range& r) {
   });
   struct Entry {
     base::Date date;
-    uint32_t recno;
+    bool carried;  // waiting in CODEFIVE since an earlier month
     std::string kind, second;
     base::Decimal hours, amount;
   };
   std::map<std::string, std::vector<Entry>> by_casefile;
-  uint32_t recno = 0;
-  each(db, "SERVICE", [&](const data::RecordReader& rec, std::string_view b) {
-    ++recno;
-    std::string n = rec.str(b, rec.field("FILE_NMBR"));
-    n.resize(6, ' ');
+  auto take = [&](const data::RecordReader& rec, std::string_view b, const std::string& n,
+                  bool carried) {
     const base::Date d = rec.date(b, rec.field("DATE"));
     if (!r.of(n) || !r.within(d)) return;
-    by_casefile[n].push_back({d, recno, base::rtrim(rec.str(b, rec.field("KIND"))),
+    by_casefile[n].push_back({d, carried, base::rtrim(rec.str(b, rec.field("KIND"))),
                               base::rtrim(rec.str(b, rec.field("SECOND"))),
                               rec.num(b, rec.field("HOURS")), rec.num(b, rec.field("AMOUNT"))});
+  };
+  each(db, "SERVICE", [&](const data::RecordReader& rec, std::string_view b) {
+    std::string n = rec.str(b, rec.field("FILE_NMBR"));
+    n.resize(6, ' ');
+    take(rec, b, n, false);
   });
-  billing::EntrySums all;
+  // The carried entries of earlier months no bill has taken: those of
+  // CODEFIVE that HISTORY does not hold (the close keeps a carried
+  // casefile's entries when it is billed, each once), matched as the
+  // close matches them, entry by entry.
+  if (db.file_exists("CODEFIVE.DBF")) {
+    std::unordered_map<std::string, std::unordered_map<std::string, int>> kept;
+    if (db.file_exists("HISTORY.DBF"))
+      each(db, "HISTORY", [&](const data::RecordReader& rec, std::string_view b) {
+        std::string n = rec.str(b, rec.field("FILE_NMBR"));
+        if (!billing::is_carried(n)) return;
+        n.resize(6, ' ');
+        ++kept[n][billing::entry_identity(rec, b)];
+      });
+    each(db, "CODEFIVE", [&](const data::RecordReader& rec, std::string_view b) {
+      std::string n = rec.str(b, rec.field("FILE_NMBR"));
+      n.resize(6, ' ');
+      if (auto k = kept.find(n); k != kept.end()) {
+        auto seen = k->second.find(billing::entry_identity(rec, b));
+        if (seen != k->second.end() && seen->second > 0) {
+          --seen->second;
+          return;
+        }
+      }
+      take(rec, b, n, true);
+    });
+  }
+  struct Sums {
+    billing::EntrySums month, carried;
+    void add(const Entry& e) {
+      billing::EntrySums& s = e.carried ? carried : month;
+      if (e.kind == "SER")
+        s.ser += e.amount;
+      else if (e.kind == "EXP")
+        s.exp += e.amount;
+      else if (e.kind == "PAY")
+        s.pay += e.amount;
+    }
+  };
+  Sums all;
+  bool any_carried = false;
   for (auto& [n, list] : by_casefile) {
     std::stable_sort(list.begin(), list.end(),
                      [](const Entry& a, const Entry& b) { return a.date < b.date; });
     const Casefile& c = casefiles[n];
-    billing::EntrySums sums;
+    Sums sums;
+    bool carried = false;
     for (const Entry& e : list) {
       t.rows.push_back({{base::rtrim(n), c.name, iso(e.date), e.kind, e.second,
-                         e.kind == "SER" ? e.hours.to_string(2) : "", report_money(e.amount)}});
-      if (e.kind == "SER")
-        sums.ser += e.amount;
-      else if (e.kind == "EXP")
-        sums.exp += e.amount;
-      else if (e.kind == "PAY")
-        sums.pay += e.amount;
+                         e.kind == "SER" ? e.hours.to_string(2) : "", report_money(e.amount),
+                         e.carried ? "carried" : ""}});
+      sums.add(e);
+      all.add(e);
+      carried = carried || e.carried;
     }
+    any_carried = any_carried || carried;
     const std::string number = base::rtrim(n);
-    t.rows.push_back({{number, "Services", "", "", "", "", report_money(sums.ser)}, true});
-    t.rows.push_back({{number, "Expenses", "", "", "", "", report_money(sums.exp)}});
-    t.rows.push_back({{number, "Payments", "", "", "", "", report_money(sums.pay)}});
+    t.rows.push_back({{number, "Services", "", "", "", "", report_money(sums.month.ser)}, true});
+    t.rows.push_back({{number, "Expenses", "", "", "", "", report_money(sums.month.exp)}});
+    t.rows.push_back({{number, "Payments", "", "", "", "", report_money(sums.month.pay)}});
     if (c.known)
       t.rows.push_back({{number, "Due if billed now", "", "", "", "",
-                         report_money(billing::amount_due(c.prev, c.code, c.hold, sums))}});
-    all.ser += sums.ser;
-    all.exp += sums.exp;
-    all.pay += sums.pay;
+                         report_money(billing::amount_due(c.prev, c.code, c.hold, sums.month))}});
+    if (carried) {
+      t.rows.push_back({{number, "Carried services", "", "", "", "", report_money(sums.carried.ser),
+                         "carried"}});
+      t.rows.push_back({{number, "Carried expenses", "", "", "", "", report_money(sums.carried.exp),
+                         "carried"}});
+      t.rows.push_back({{number, "Carried payments", "", "", "", "", report_money(sums.carried.pay),
+                         "carried"}});
+    }
   }
-  t.rows.push_back({{"", "All services", "", "", "", "", report_money(all.ser)}, true});
-  t.rows.push_back({{"", "All expenses", "", "", "", "", report_money(all.exp)}});
-  t.rows.push_back({{"", "All payments", "", "", "", "", report_money(all.pay)}});
+  t.rows.push_back({{"", "All services", "", "", "", "", report_money(all.month.ser)}, true});
+  t.rows.push_back({{"", "All expenses", "", "", "", "", report_money(all.month.exp)}});
+  t.rows.push_back({{"", "All payments", "", "", "", "", report_money(all.month.pay)}});
+  if (any_carried) {
+    t.rows.push_back(
+        {{"", "All carried services", "", "", "", "", report_money(all.carried.ser), "carried"}});
+    t.rows.push_back(
+        {{"", "All carried expenses", "", "", "", "", report_money(all.carried.exp), "carried"}});
+    t.rows.push_back(
+        {{"", "All carried payments", "", "", "", "", report_money(all.carried.pay), "carried"}});
+  }
+  for (ReportTable::Row& row : t.rows) row.values.resize(t.columns.size());
   return t;
 }
 

@@ -9,7 +9,10 @@ figures are worked out again from the table files read with dbfread:
 - time: hours and amounts of the services by casefile and in all;
 - ledger: every casefile's last line is its last bill's amount due, and
   every kept entry stands in it once;
-- unbilled: the services, expenses and payments of SERVICE by casefile.
+- unbilled: the services, expenses and payments of SERVICE by casefile,
+  and apart from them the carried entries waiting in CODEFIVE: those of
+  CODEFIVE that HISTORY does not hold, matched one for one by date, kind,
+  description, rate, hours and amount.
 """
 import csv
 import io
@@ -17,7 +20,7 @@ import os
 import subprocess
 import sys
 import tempfile
-from collections import defaultdict
+from collections import Counter, defaultdict
 from datetime import date
 from decimal import Decimal
 
@@ -164,8 +167,31 @@ def main(argv):
             for k in ("SER", "EXP", "PAY"):
                 want.setdefault((n, k), Decimal(0))
         check(got == want, "unbilled: the sums by casefile differ")
-        listed = sum(1 for r in rows if r[3] in ("SER", "EXP", "PAY"))
+        listed = sum(1 for r in rows if r[3] in ("SER", "EXP", "PAY") and not r[7])
         check(listed == len(service), "unbilled lists %d of %d entries" % (listed, len(service)))
+
+        def identity(e):
+            return (e["DATE"], e["KIND"].strip(), e["SECOND"].strip(), e["HOURLYRATE"],
+                    e["HOURS"], e["AMOUNT"])
+        codefive = table(office, "CODEFIVE")
+        waiting = Counter((e["FILE_NMBR"].strip(), identity(e)) for e in codefive)
+        kept = Counter((e["FILE_NMBR"].strip(), identity(e)) for e in history
+                       if e["FILE_NMBR"][1:2] in ("4", "8"))
+        matched = sum((waiting & kept).values())
+        waiting -= kept
+        sums = defaultdict(Decimal)
+        for (n, e), times in waiting.items():
+            sums[(n, e[1])] += e[5] * times
+        word = {"Carried services": "SER", "Carried expenses": "EXP", "Carried payments": "PAY"}
+        got = {(r[0], word[r[1]]): Decimal(r[6]) for r in rows if r[0] and r[1] in word}
+        for n, _ in list(sums):
+            for k in ("SER", "EXP", "PAY"):
+                sums.setdefault((n, k), Decimal(0))
+        check(got == dict(sums), "unbilled: the carried entries' sums by casefile differ")
+        carried = sum(1 for r in rows if r[3] in ("SER", "EXP", "PAY") and r[7] == "carried")
+        check(carried == sum(waiting.values()) > 0,
+              "unbilled lists %d carried entries of %d waiting (%d of CODEFIVE's %d kept)" %
+              (carried, sum(waiting.values()), matched, len(codefive)))
     print("reports: ok")
     return 0
 

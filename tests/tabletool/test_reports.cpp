@@ -176,19 +176,80 @@ TEST(Reports, UnbilledListsTheMonthUnderWayAndWhatABillWouldMakeOfIt) {
   o.add_service("100001", "12/03/26", "SER", "100.00", {{"SECOND", "Call"}, {"HOURS", "1.00"}});
   o.add_service("100001", "12/02/26", "EXP", "7.50", {{"SECOND", "Copies"}});
   o.add_service("100001", "12/04/26", "PAY", "30.00", {{"SECOND", "Payment"}});
-  EXPECT_EQ(report(o, {"unbilled"}),
-            (Rows{{"FILE_NMBR", "CLIENT", "DATE", "KIND", "DESCRIPTION", "HOURS", "AMOUNT"},
-                  {"100001", "HELD", "2026-12-02", "EXP", "Copies", "", "7.50"},
-                  {"100001", "HELD", "2026-12-03", "SER", "Call", "1.00", "100.00"},
-                  {"100001", "HELD", "2026-12-04", "PAY", "Payment", "", "30.00"},
-                  {"100001", "Services", "", "", "", "", "100.00"},
-                  {"100001", "Expenses", "", "", "", "", "7.50"},
-                  {"100001", "Payments", "", "", "", "", "30.00"},
-                  // on hold: the services stay out of the amount due
-                  {"100001", "Due if billed now", "", "", "", "", "17.50"},
-                  {"", "All services", "", "", "", "", "100.00"},
-                  {"", "All expenses", "", "", "", "", "7.50"},
-                  {"", "All payments", "", "", "", "", "30.00"}}));
+  EXPECT_EQ(
+      report(o, {"unbilled"}),
+      (Rows{{"FILE_NMBR", "CLIENT", "DATE", "KIND", "DESCRIPTION", "HOURS", "AMOUNT", "WAITING"},
+            {"100001", "HELD", "2026-12-02", "EXP", "Copies", "", "7.50", ""},
+            {"100001", "HELD", "2026-12-03", "SER", "Call", "1.00", "100.00", ""},
+            {"100001", "HELD", "2026-12-04", "PAY", "Payment", "", "30.00", ""},
+            {"100001", "Services", "", "", "", "", "100.00", ""},
+            {"100001", "Expenses", "", "", "", "", "7.50", ""},
+            {"100001", "Payments", "", "", "", "", "30.00", ""},
+            // on hold: the services stay out of the amount due
+            {"100001", "Due if billed now", "", "", "", "", "17.50", ""},
+            {"", "All services", "", "", "", "", "100.00", ""},
+            {"", "All expenses", "", "", "", "", "7.50", ""},
+            {"", "All payments", "", "", "", "", "30.00", ""}}));
+}
+
+// A carried casefile's entries of earlier months that no bill took wait
+// in CODEFIVE: they are unbilled too, listed as "carried" and summed
+// apart; those a bill of the whole history took (HISTORY holds them) are
+// not, matched one for one (an entry posted again the same is waiting).
+TEST(Reports, UnbilledListsTheCarriedEntriesNoBillHasTaken) {
+  support::TestOffice o;
+  o.open_clients();
+  o.add_current("140001", "CARRIED", {{"BEGIN_BAL", "5.00"}, {"PREV_BAL", "5.00"}});
+  o.add_service("140001", "12/02/26", "SER", "300.00", {{"SECOND", "Draft"}, {"HOURS", "3.00"}});
+  o.clock.set_today(*base::Date::from_ymd(2026, 12, 22));
+  close_month(o);  // not billed: waits in CODEFIVE
+
+  o.clock.set_today(*base::Date::from_ymd(2027, 1, 22));
+  o.add_service("140001", "01/04/27", "SER", "50.00", {{"SECOND", "Call"}, {"HOURS", "0.50"}});
+  o.add_service("140001", "01/04/27", "SER", "50.00", {{"SECOND", "Call"}, {"HOURS", "0.50"}});
+  o.run.MFILE_NMBR = "140001";
+  billing::restore_whole_history(o.run);
+  print_bill(o, "140001");
+  close_month(o);  // all three billed and kept; CODEFIVE holds them again
+
+  o.clock.set_today(*base::Date::from_ymd(2027, 2, 22));
+  o.add_service("140001", "02/03/27", "PAY", "100.00", {{"SECOND", "Check"}});
+  o.add_service("140001", "01/04/27", "SER", "50.00", {{"SECOND", "Call"}, {"HOURS", "0.50"}});
+  close_month(o);  // not billed: both wait
+
+  o.add_current("100001", "PLAIN");
+  o.add_service("100001", "03/01/27", "EXP", "9.00", {{"SECOND", "Copies"}});
+  o.add_service("140001", "03/02/27", "SER", "20.00", {{"SECOND", "Letter"}, {"HOURS", "0.20"}});
+  EXPECT_EQ(
+      report(o, {"unbilled"}),
+      (Rows{{"FILE_NMBR", "CLIENT", "DATE", "KIND", "DESCRIPTION", "HOURS", "AMOUNT", "WAITING"},
+            {"100001", "PLAIN", "2027-03-01", "EXP", "Copies", "", "9.00", ""},
+            {"100001", "Services", "", "", "", "", "0.00", ""},
+            {"100001", "Expenses", "", "", "", "", "9.00", ""},
+            {"100001", "Payments", "", "", "", "", "0.00", ""},
+            {"100001", "Due if billed now", "", "", "", "", "9.00", ""},
+            {"140001", "CARRIED", "2027-01-04", "SER", "Call", "0.50", "50.00", "carried"},
+            {"140001", "CARRIED", "2027-02-03", "PAY", "Check", "", "100.00", "carried"},
+            {"140001", "CARRIED", "2027-03-02", "SER", "Letter", "0.20", "20.00", ""},
+            {"140001", "Services", "", "", "", "", "20.00", ""},
+            {"140001", "Expenses", "", "", "", "", "0.00", ""},
+            {"140001", "Payments", "", "", "", "", "0.00", ""},
+            // a bill of this month's entries: January's amount due and the letter
+            {"140001", "Due if billed now", "", "", "", "", "425.00", ""},
+            {"140001", "Carried services", "", "", "", "", "50.00", "carried"},
+            {"140001", "Carried expenses", "", "", "", "", "0.00", "carried"},
+            {"140001", "Carried payments", "", "", "", "", "100.00", "carried"},
+            {"", "All services", "", "", "", "", "20.00", ""},
+            {"", "All expenses", "", "", "", "", "9.00", ""},
+            {"", "All payments", "", "", "", "", "0.00", ""},
+            {"", "All carried services", "", "", "", "", "50.00", "carried"},
+            {"", "All carried expenses", "", "", "", "", "0.00", "carried"},
+            {"", "All carried payments", "", "", "", "", "100.00", "carried"}}));
+  // one casefile, and a range that leaves the carried entries out
+  const Rows march = report(o, {"unbilled", "--casefile", "140001", "--from", "2027-03-01"});
+  EXPECT_EQ(march[1], (std::vector<std::string>{"140001", "CARRIED", "2027-03-02", "SER", "Letter",
+                                                "0.20", "20.00", ""}));
+  EXPECT_EQ(march.back()[1], "All payments");
 }
 
 // Aging on an office whose bills span five months, as of June 30th: each
