@@ -57,33 +57,15 @@ struct RolledBalance {
 // so that no entry leaves SERVICE without reaching a balance.  A carried
 // casefile keeps its entries in CODEFIVE and brings forward the amount due
 // of its last bill or preview.
-std::vector<RolledBalance> rolled_balances(run::Run& run) {
-  // The entries' sums by casefile number, in one read of SERVICE.
-  std::unordered_map<std::string, EntrySums> sums;
-  std::string number, kind;
+std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& month) {
   {
+    // Where a walk through every record of SERVICE leaves the area.
     data::Area& service = run.db["SERVICE"];
     run::OrderGuard record_order(service, 0);
-    sums.reserve(run.db["CURRENT"].reccount());
-    const data::RecordReader rec(service);
-    const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
-              amount = rec.field("AMOUNT");
-    service.scan([&](uint32_t, std::string_view bytes) {
-      rec.str(bytes, file_nmbr, number);
-      number.resize(6, ' ');
-      EntrySums& e = sums[number];
-      rec.str(bytes, kind_field, kind);
-      if (kind == "SER")
-        e.ser += rec.num(bytes, amount);
-      else if (kind == "EXP")
-        e.exp += rec.num(bytes, amount);
-      else if (kind == "PAY")
-        e.pay += rec.num(bytes, amount);
-    });
-    // Where a walk through every record leaves the area.
     service.go_bottom();
     service.skip();
   }
+  std::string number;
   std::vector<RolledBalance> out;
   data::Area& current = run.db["CURRENT"];
   run::OrderGuard record_order(current, 0);
@@ -97,10 +79,10 @@ std::vector<RolledBalance> rolled_balances(run::Run& run) {
     number.resize(6, ' ');
     base::Decimal value = rec.num(bytes, tprev_bal);
     if (!is_carried(number)) {
-      auto it = sums.find(number);
+      const EntrySums* sums = month.sums_of(number);
       rec.str(bytes, code, code_text);
       value = amount_due(rec.num(bytes, prev_bal), code_text, rec.logical(bytes, hold),
-                         it == sums.end() ? EntrySums{} : it->second);
+                         sums ? *sums : EntrySums{});
     }
     out.push_back({recno, number, value});
   });
@@ -450,7 +432,8 @@ void ZB1(run::Run& run) {
   // changes; a balance its fields cannot hold stops the close untouched,
   // and every casefile whose balance does not fit is named.
   proc.line(3);
-  const std::vector<RolledBalance> balances = rolled_balances(run);
+  const MonthEntries month(run);
+  const std::vector<RolledBalance> balances = rolled_balances(run, month);
   if (const std::vector<std::string> unfit = all_unfit(run, balances); !unfit.empty()) {
     tell_unfit(run, unfit);
     run.screen.restore(run.SCR_LOGO);
@@ -472,7 +455,7 @@ void ZB1(run::Run& run) {
 
   // The month kept, before anything it is made from changes.
   proc.line(8);
-  run::with_retry(run, [&] { keep_month(run, kept, false); });
+  run::with_retry(run, [&] { keep_month(run, kept, false, &month); });
   step.done("history");
 
   proc.line(4);

@@ -82,16 +82,6 @@ struct MonthBill {
   base::Decimal charges, credits;  // of the entries new to HISTORY
 };
 
-// What an entry adds to its casefile's amount due: a service unless the
-// casefile's services are not charged ("5") or on hold, an expense, less
-// a payment.
-base::Decimal charged(const MonthBill& c, std::string_view kind, base::Decimal amount) {
-  if (kind == "SER") return c.code == "5" || c.hold ? base::Decimal() : amount;
-  if (kind == "EXP") return amount;
-  if (kind == "PAY") return -amount;
-  return base::Decimal();
-}
-
 using Counts = std::unordered_map<std::string, int>;
 
 std::string_view trimmed(std::string_view v) {
@@ -115,6 +105,16 @@ class Casefiles {
   explicit Casefiles(size_t expected) { grow(expected * 2); }
 
   std::vector<MonthBill> list;
+
+  // The place of the casefile of this number, or kNoPlace.
+  uint32_t find(std::string_view number) const {
+    const uint64_t k = key_of(number);
+    for (size_t i = home(k);; i = (i + 1) & mask_) {
+      if (keys_[i] == k) return places_[i];
+      if (keys_[i] == kEmpty) return kNoPlace;
+    }
+  }
+  static constexpr uint32_t kNoPlace = ~uint32_t{0};
 
   // The place of the casefile of this number, made where it has none.
   uint32_t place(std::string_view number) {
@@ -200,6 +200,62 @@ std::string entry_identity(const data::RecordReader& rec, std::string_view bytes
   return id;
 }
 
+struct MonthEntries::Impl {
+  Casefiles casefiles{1024};
+  std::vector<uint32_t> of_entry;  // each record's casefile, by record number
+  base::Date day, latest;          // the latest entry dated on or before the day
+};
+
+namespace {
+
+// SERVICE read once: each casefile number's sums, and the casefile of each
+// record.
+MonthEntries::Impl read_entries(run::Run& run, base::Date day) {
+  run::SelectGuard keep(run);
+  MonthEntries::Impl m;
+  m.day = day;
+  Held service(run, "SERVICE");
+  run::OrderGuard record_order(*service, 0);
+  m.of_entry.assign(service->reccount() + 1, kNone);
+  const data::RecordReader rec(*service);
+  const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
+            amount = rec.field("AMOUNT"), date = rec.field("DATE");
+  std::string number;
+  std::string latest_bytes;  // a date of eight digits is in order as text
+  service->scan([&](uint32_t recno, std::string_view bytes) {
+    rec.str(bytes, file_nmbr, number);
+    const uint32_t at = m.casefiles.place(number);
+    if (recno < m.of_entry.size()) m.of_entry[recno] = at;
+    MonthBill& c = m.casefiles.list[at];
+    c.has_entries = true;
+    const std::string_view kind = trimmed(rec.raw(bytes, kind_field));
+    if (kind == "SER")
+      c.sums.ser += rec.num(bytes, amount);
+    else if (kind == "EXP")
+      c.sums.exp += rec.num(bytes, amount);
+    else if (kind == "PAY")
+      c.sums.pay += rec.num(bytes, amount);
+    const std::string_view raw = rec.raw(bytes, date);
+    if (raw <= latest_bytes) return;
+    const base::Date d = rec.date(bytes, date);
+    if (d.empty() || d > day || d <= m.latest) return;
+    m.latest = d;
+    if (d.dtos() == raw) latest_bytes = raw;
+  });
+  return m;
+}
+
+}  // namespace
+
+MonthEntries::MonthEntries(run::Run& run)
+    : impl_(std::make_unique<Impl>(read_entries(run, run.clock.today()))) {}
+MonthEntries::~MonthEntries() = default;
+
+const EntrySums* MonthEntries::sums_of(std::string_view number) const {
+  const uint32_t at = impl_->casefiles.find(number);
+  return at == Casefiles::kNoPlace ? nullptr : &impl_->casefiles.list[at].sums;
+}
+
 HistoryPaused::HistoryPaused() {
   ++paused;
 }
@@ -258,7 +314,8 @@ HistoryMark prepare_history(run::Run& run) {
   return mark;
 }
 
-void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
+void keep_month(run::Run& run, const HistoryMark& mark, bool recovering,
+                const MonthEntries* as_read) {
   if (paused) return;
   run::SelectGuard keep(run);
   const std::vector<std::string> no_index;
@@ -268,10 +325,15 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   history->drop_appended(mark.history);
   bills->drop_appended(mark.bills);
 
+  // The month's entries by casefile: as the close read them, or read now.
+  MonthEntries::Impl entries = as_read ? *as_read->impl_ : read_entries(run, mark.bill_date);
+  if (entries.day != mark.bill_date) entries = read_entries(run, mark.bill_date);
+  Casefiles& casefiles = entries.casefiles;
+  const std::vector<uint32_t>& of_entry = entries.of_entry;
+  const base::Date latest = entries.latest;
   // Every casefile as CURRENT holds it, in record order (the first record
   // of a number twice in CURRENT is the casefile, as a seek finds it).
   Held current(run, "CURRENT");
-  Casefiles casefiles(current->reccount() + 1024);
   std::vector<uint32_t> of_current(current->reccount() + 1, kNone);
   {
     run::OrderGuard record_order(*current, 0);
@@ -295,35 +357,6 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
     });
   }
 
-  // The month's entries by casefile, in one read of SERVICE; the casefile
-  // of each record kept for the copy into HISTORY.
-  std::vector<uint32_t> of_entry;
-  base::Date latest;
-  {
-    Held service(run, "SERVICE");
-    run::OrderGuard record_order(*service, 0);
-    of_entry.assign(service->reccount() + 1, kNone);
-    const data::RecordReader rec(*service);
-    const int file_nmbr = rec.field("FILE_NMBR"), kind_field = rec.field("KIND"),
-              amount = rec.field("AMOUNT"), date = rec.field("DATE");
-    std::string number;
-    service->scan([&](uint32_t recno, std::string_view bytes) {
-      rec.str(bytes, file_nmbr, number);
-      const uint32_t at = casefiles.place(number);
-      if (recno < of_entry.size()) of_entry[recno] = at;
-      MonthBill& c = casefiles.list[at];
-      c.has_entries = true;
-      const std::string_view kind = trimmed(rec.raw(bytes, kind_field));
-      if (kind == "SER")
-        c.sums.ser += rec.num(bytes, amount);
-      else if (kind == "EXP")
-        c.sums.exp += rec.num(bytes, amount);
-      else if (kind == "PAY")
-        c.sums.pay += rec.num(bytes, amount);
-      const base::Date d = rec.date(bytes, date);
-      if (!d.empty() && d <= mark.bill_date && d > latest) latest = d;
-    });
-  }
   const std::string month = month_closed(latest, mark.bill_date);
 
   // Each casefile's bill.
@@ -357,53 +390,90 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering) {
   }
 
   // The entries, as SERVICE holds them, with what the month adds to each.
+  // What the copy needs of each casefile stands in small lists of their
+  // own (a million entries reach them in no order).
+  enum : uint8_t { kCopied = 1, kLooked = 2, kOfCasefile = 4, kCharged = 8, kDueMade = 16 };
+  std::vector<uint8_t> how(casefiles.list.size(), 0);
+  std::vector<base::Decimal> charges(casefiles.list.size()), credits(casefiles.list.size());
+  for (size_t i = 0; i < casefiles.list.size(); ++i) {
+    const MonthBill& c = casefiles.list[i];
+    if (!c.in_current || !c.carried) {
+      how[i] = kCopied;
+    } else if (c.billed) {
+      // still in CODEFIVE when not billed, kept when billed
+      how[i] = kCopied | (kept.count(c.number) ? kLooked : 0);
+    }
+    if (c.in_current) how[i] |= kOfCasefile | (c.code == "5" || c.hold ? 0 : kCharged);
+  }
   {
     const data::RecordReader h(*history);
     const int f_kind = h.field("KIND"), f_amount = h.field("AMOUNT"), f_month = h.field("MONTH"),
               f_bill = h.field("BILL_DATE"), f_charged = h.field("CHARGED"),
               f_due = h.field("AMOUNT_DUE");
-    std::string month_bytes(
-        static_cast<size_t>(history->fields()[static_cast<size_t>(f_month)].width), ' ');
-    month_bytes.replace(0, std::min(month.size(), month_bytes.size()),
-                        month.substr(0, month_bytes.size()));
-    const std::string bill_date = mark.bill_date.dtos();
+    auto field_bytes = [&](int f, std::string_view text) {
+      const size_t w = static_cast<size_t>(history->fields()[static_cast<size_t>(f)].width);
+      return base::pad(text, w).substr(0, w);
+    };
+    const std::string month_bytes = field_bytes(f_month, month),
+                      bill_date = field_bytes(f_bill, mark.bill_date.dtos());
+    const size_t due_width =
+        static_cast<size_t>(history->fields()[static_cast<size_t>(f_due)].width);
+    std::string due_texts(casefiles.list.size() * due_width, ' ');
     std::optional<data::RecordReader> from;  // SERVICE's fields
-    auto casefile_of = [&](const data::Area& a) -> MonthBill* {
+    auto place_of = [&](const data::Area& a) {
       const uint32_t r = a.recno();
-      if (r >= of_entry.size() || of_entry[r] == kNone) return nullptr;
-      return &casefiles.list[of_entry[r]];
+      return r < of_entry.size() ? of_entry[r] : kNone;
     };
     history->append_from(
         "SERVICE",
         [&](const data::Area& a) {
-          const MonthBill* c = casefile_of(a);
-          if (!c || !c->carried || !c->in_current) return true;
-          if (!c->billed) return false;  // still in CODEFIVE, kept when billed
-          auto k = kept.find(c->number);
-          if (k != kept.end()) {
-            if (!from) from.emplace(a);
-            auto seen = k->second.find(entry_identity(*from, a.record_bytes()));
-            if (seen != k->second.end() && seen->second > 0) {
-              --seen->second;
-              return false;
-            }
+          const uint32_t at = place_of(a);
+          if (at == kNone) return true;
+          if (!(how[at] & kCopied)) return false;
+          if (!(how[at] & kLooked)) return true;
+          Counts& seen_before = kept.find(casefiles.list[at].number)->second;
+          if (!from) from.emplace(a);
+          auto seen = seen_before.find(entry_identity(*from, a.record_bytes()));
+          if (seen != seen_before.end() && seen->second > 0) {
+            --seen->second;
+            return false;
           }
           return true;
         },
         [&](const data::Area& a, std::string& rec) {
           rec.replace(h.offset(f_month), month_bytes.size(), month_bytes);
-          MonthBill* found = casefile_of(a);
-          if (!found || !found->in_current) return;  // a number of no casefile
-          MonthBill& c = *found;
-          const base::Decimal added = charged(c, trimmed(h.raw(rec, f_kind)), h.num(rec, f_amount));
-          (added < base::Decimal() ? c.credits : c.charges) +=
-              added < base::Decimal() ? -added : added;
-          put_text(*history, h, rec, f_bill, bill_date);
+          const uint32_t at = place_of(a);
+          if (at == kNone || !(how[at] & kOfCasefile)) return;  // a number of no casefile
+          // What the entry adds to the amount due: a service unless the
+          // casefile's services are not charged ("5") or on hold, an
+          // expense, less a payment.
+          const std::string_view kind = trimmed(h.raw(rec, f_kind));
+          base::Decimal added;
+          if (kind == "SER") {
+            if (how[at] & kCharged) added = h.num(rec, f_amount);
+          } else if (kind == "EXP") {
+            added = h.num(rec, f_amount);
+          } else if (kind == "PAY") {
+            added = -h.num(rec, f_amount);
+          }
+          if (added < base::Decimal())
+            credits[at] -= added;
+          else
+            charges[at] += added;
+          rec.replace(h.offset(f_bill), bill_date.size(), bill_date);
           put_number(*history, h, rec, f_charged, added);
-          if (c.amount_due_text.empty())
-            c.amount_due_text = number_text(*history, f_due, c.amount_due);
-          rec.replace(h.offset(f_due), c.amount_due_text.size(), c.amount_due_text);
+          char* due = due_texts.data() + static_cast<size_t>(at) * due_width;
+          if (!(how[at] & kDueMade)) {
+            const std::string text = number_text(*history, f_due, casefiles.list[at].amount_due);
+            std::copy(text.begin(), text.end(), due);
+            how[at] |= kDueMade;
+          }
+          rec.replace(h.offset(f_due), due_width, due, due_width);
         });
+  }
+  for (size_t i = 0; i < casefiles.list.size(); ++i) {
+    casefiles.list[i].charges = charges[i];
+    casefiles.list[i].credits = credits[i];
   }
   history->flush();
 

@@ -22,10 +22,12 @@
 // (the close's own month when SERVICE has none).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/date.h"
+#include "billing/bill.h"
 #include "data/workspace.h"
 #include "office/journal.h"
 #include "run/run.h"
@@ -49,12 +51,35 @@ struct HistoryMark {
 // as it was.
 HistoryMark prepare_history(run::Run& run);
 
+// The month's entries as the close finds them in SERVICE, read once for
+// the balances it brings forward and for the month it keeps: each casefile
+// number's sums, and each record's casefile.
+class MonthEntries {
+ public:
+  explicit MonthEntries(run::Run& run);  // leaves the selected area as it was
+  ~MonthEntries();
+  MonthEntries(const MonthEntries&) = delete;
+  MonthEntries& operator=(const MonthEntries&) = delete;
+
+  // The sums of the entries of the casefile number (six characters), or
+  // none where SERVICE has no entry of it.
+  const EntrySums* sums_of(std::string_view number) const;
+
+  struct Impl;
+
+ private:
+  friend void keep_month(run::Run&, const HistoryMark&, bool, const MonthEntries*);
+  std::unique_ptr<Impl> impl_;
+};
+
 // The close's stage that keeps the month: SERVICE and CURRENT as the close
 // found them, HISTORY and BILLS cut back to `mark` and the month appended.
-// `recovering`: the tables' index files may be out of step (the start
-// rebuilds them after), so they are neither read nor kept.  Every file the
-// stage writes is synced before it returns.
-void keep_month(run::Run& run, const HistoryMark& mark, bool recovering);
+// `month`: SERVICE as the close read it (unchanged since), or none to read
+// it here.  `recovering`: the tables' index files may be out of step (the
+// start rebuilds them after), so they are neither read nor kept.  Every
+// file the stage writes is synced before it returns.
+void keep_month(run::Run& run, const HistoryMark& mark, bool recovering,
+                const MonthEntries* month = nullptr);
 
 // The close as it was before it kept the months, for measuring what
 // keeping them costs (bench/): while one lives, prepare_history makes no

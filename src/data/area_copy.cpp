@@ -30,8 +30,17 @@ class RecordCopier {
 
   // The record of the other table for the record `rec` of this one.
   std::string copy(const char* rec) {
-    if (same_) return std::string(rec, to_.record_length());
-    std::string out(to_.record_length(), ' ');
+    std::string out;
+    copy(rec, out);
+    return out;
+  }
+  // The same into `out`, reusing its room.
+  void copy(const char* rec, std::string& out) {
+    if (same_) {
+      out.assign(rec, to_.record_length());
+      return;
+    }
+    out.assign(to_.record_length(), ' ');
     out[0] = rec[0] == '*' ? '*' : ' ';
     const auto& tf = to_.fields();
     for (size_t i = 0; i < tf.size(); ++i) {
@@ -40,19 +49,68 @@ class RecordCopier {
       const FieldDef& f = tf[i];
       const FieldDef& sf = from_.fields()[static_cast<size_t>(s)];
       std::string_view raw(rec + from_.offset(s), static_cast<size_t>(sf.width));
-      if (f.type == FieldType::Character && sf.type == FieldType::Character &&
-          sf.width == f.width) {
-        // A text of the same width in both: its bytes as they are.
+      if (sf.type == f.type && sf.width == f.width && as_written(f, raw)) {
+        // A field of the same form in both, its bytes as this program
+        // writes them: as they are.
         std::memcpy(out.data() + to_.offset(static_cast<int>(i)), raw.data(), raw.size());
         continue;
       }
       std::string v = value(f, sf, raw);
       std::memcpy(out.data() + to_.offset(static_cast<int>(i)), v.data(), v.size());
     }
-    return out;
   }
 
  private:
+  // Whether the bytes of a field are those `value` would make of them for
+  // a field of the same type, width and decimals: a text; a number right
+  // aligned with its decimals, no sign but a minus before a value that is
+  // not 0, no leading zero; a date of eight digits that is a day.
+  static bool as_written(const FieldDef& f, std::string_view raw) {
+    switch (f.type) {
+      case FieldType::Character:
+        return true;
+      case FieldType::Numeric: {
+        if (f.decimals > 2 || raw.size() > 14) return false;
+        size_t i = 0;
+        while (i < raw.size() && raw[i] == ' ') ++i;
+        bool neg = i < raw.size() && raw[i] == '-';
+        if (neg) ++i;
+        const size_t whole = i;
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+        const size_t digits = i - whole;
+        if (digits == 0 || (digits > 1 && raw[whole] == '0')) return false;
+        bool nonzero = false;
+        for (size_t k = whole; k < i; ++k) nonzero = nonzero || raw[k] != '0';
+        if (f.decimals > 0) {
+          if (i >= raw.size() || raw[i] != '.') return false;
+          ++i;
+          if (raw.size() - i != static_cast<size_t>(f.decimals)) return false;
+          for (size_t k = i; k < raw.size(); ++k) {
+            if (raw[k] < '0' || raw[k] > '9') return false;
+            nonzero = nonzero || raw[k] != '0';
+          }
+        } else if (i != raw.size()) {
+          return false;
+        }
+        return !neg || nonzero;
+      }
+      case FieldType::Date: {
+        if (raw.size() != 8) return false;
+        for (char c : raw)
+          if (c < '0' || c > '9') return false;
+        auto n = [&](size_t from, size_t len) {
+          int v = 0;
+          for (size_t k = from; k < from + len; ++k) v = v * 10 + (raw[k] - '0');
+          return v;
+        };
+        const base::Date d = base::Date::from_dtos(raw);
+        return !d.empty() && d.year() == n(0, 4) && d.month() == n(4, 2) && d.day() == n(6, 2);
+      }
+      default:
+        return false;
+    }
+  }
+
   std::string value(const FieldDef& f, const FieldDef& sf, std::string_view raw) {
     size_t w = static_cast<size_t>(f.width);
     if (f.type == FieldType::Numeric && sf.type == FieldType::Numeric) {
@@ -150,18 +208,18 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
   constexpr uint32_t kInsertedEach = 4096;
   bool rebuild = false;
   uint32_t merge_from = 0;
-  std::vector<std::string> batch;
-  size_t bytes_in_batch = 0;
+  // The batch's records side by side, each of the table's record length.
+  const size_t to_len = a.t().record_length();
+  std::string batch, one;
+  batch.reserve(kBatchBytes + to_len);
+  uint32_t in_batch = 0;
   uint32_t appended = 0, last = 0;
   auto write_batch = [&] {
-    if (batch.empty()) return;
-    std::string recs;
-    recs.reserve(bytes_in_batch);
-    for (const auto& r : batch) recs += r;
+    if (in_batch == 0) return;
     a.wrote = true;
-    uint32_t first = a.t().append_records(recs);
-    appended += static_cast<uint32_t>(batch.size());
-    last = first + static_cast<uint32_t>(batch.size()) - 1;
+    uint32_t first = a.t().append_records(batch);
+    appended += in_batch;
+    last = first + in_batch - 1;
     if (!rebuild && appended > kInsertedEach && !a.indexes.empty()) {
       rebuild = true;
       merge_from = first;
@@ -169,13 +227,14 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
     if (!rebuild) {
       for (auto& ix : a.indexes) ix.file.begin_batch();
       try {
-        for (size_t k = 0; k < batch.size(); ++k) {
-          uint32_t r = first + static_cast<uint32_t>(k);
+        for (uint32_t k = 0; k < in_batch; ++k) {
+          uint32_t r = first + k;
+          const char* rec = batch.data() + static_cast<size_t>(k) * to_len;
           a.recno = r;
           a.eof = false;
-          a.rec = batch[k];
+          a.rec.assign(rec, to_len);
           a.rec_of = r;
-          for (auto& ix : a.indexes) ix.file.insert(key_of(*this, a, ix, batch[k].data()), r);
+          for (auto& ix : a.indexes) ix.file.insert(key_of(*this, a, ix, rec), r);
         }
       } catch (...) {
         for (auto& ix : a.indexes) ix.file.end_batch();
@@ -184,7 +243,7 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
       for (auto& ix : a.indexes) ix.file.end_batch();
     }
     batch.clear();
-    bytes_in_batch = 0;
+    in_batch = 0;
   };
   auto rebuild_indexes = [&] {
     for (const auto& [tmp, target] : merge_beside(*this, a, merge_from))
@@ -204,10 +263,11 @@ void Area::append_from(std::string_view table, const Predicate& p, const Finish&
       src.recno = r;
       src.eof = false;
       if (p && !p(in)) return;
-      batch.push_back(copier.copy(rec));
-      if (finish) finish(in, batch.back());
-      bytes_in_batch += batch.back().size();
-      if (bytes_in_batch >= kBatchBytes) write_batch();
+      copier.copy(rec, one);
+      if (finish) finish(in, one);
+      batch += one;
+      ++in_batch;
+      if (batch.size() >= kBatchBytes) write_batch();
     });
     write_batch();
     if (rebuild) rebuild_indexes();
