@@ -3,6 +3,7 @@
 // does not fit, leaves its record as it was and goes on with the others.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,11 @@ TEST(BalanceWidths, ANarrowOfficeSkipsTheCasefileThatDoesNotFit) {
   fill(o);
   const std::string before = record_bytes(o, 2);
   std::vector<std::string> report;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     for (int r = 16; r <= 20; ++r) report.push_back(base::rtrim(o.text(r, 10, 64)));
-  });
+  };
   support::answer(o, {"R"});  // print all
-  o.key(keys::F10);           // on the report at the end of the run
+  o.at_next_wait(look);       // on the report at the end of the run
   o.key(keys::Enter);
   o.key(keys::Esc);
   EXPECT_TRUE(o.play([&] { billing::BB(o.run, false); }));
@@ -128,9 +129,9 @@ TEST(BalanceWidths, ANarrowOfficeDoesNotCloseAMonthItCannotHold) {
   const std::vector<std::string> before = {record_bytes(o, 1), record_bytes(o, 2),
                                            record_bytes(o, 3)};
   std::string shown;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = base::rtrim(o.text(17, 10, 64)); });
+  std::function<void()> look = [&] { shown = base::rtrim(o.text(17, 10, 64)); };
   o.type("ZERO");  // the full field ends the read
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);
   EXPECT_TRUE(o.play([&] { billing::ZB1(o.run); }));
   EXPECT_EQ(shown, "100002: 199889.01 does not fit field PREV_BAL");
@@ -152,14 +153,14 @@ TEST(BalanceWidths, ANarrowOfficeNamesEveryCasefileItCannotClose) {
   }
   o.db.select("CURRENT");
   std::vector<std::vector<std::string>> shown;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     shown.emplace_back();
     for (int r = 16; r <= 20; ++r) shown.back().push_back(base::rtrim(o.text(r, 10, 64)));
-  });
+  };
   o.type("ZERO");
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);  // the next page
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);
   EXPECT_TRUE(o.play([&] { billing::ZB1(o.run); }));
   EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{

@@ -21,6 +21,8 @@ using support::answer;
 using support::Pages;
 using Numbers = std::vector<std::string>;
 namespace keys = ui::keys;
+// No key: in a list of keys, the test's look at the next key wait.
+constexpr int kLook = -1;
 
 // The casefile numbers of the printed documents in order: a bill names
 // its casefile on line 10; a casefile that could not be found is "?" and
@@ -453,11 +455,15 @@ TEST(Getfield, RemembersThePlaceAndChooses) {
 class RangePickTest : public BillRunTest, public ::testing::WithParamInterface<Choice> {};
 
 TEST_P(RangePickTest, TheClientListGivesTheNumbers) {
-  // F10 reads the number beside the beginning field at the printer prompt.
+  // The number beside the beginning field, read at the printer prompt.
   std::string beside_field;
-  office.keys.bind(keys::F10, [&](const ui::WaitPlace&) { beside_field = office.text(6, 55, 6); });
   office.type("R");
-  keys_in(GetParam().keys);
+  for (int k : GetParam().keys) {
+    if (k == kLook)
+      office.at_next_wait([&] { beside_field = office.text(6, 55, 6); });
+    else
+      office.key(k);
+  }
   EXPECT_TRUE(bill_run());
   EXPECT_EQ(printed(), GetParam().printed);
   if (!GetParam().printed.empty()) {
@@ -471,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
         Choice{"BothEndsPicked",
                {keys::Up, keys::Down, keys::Down, keys::Down, keys::Enter,  // DAVIS 107256
                 keys::Up, keys::End, keys::Enter,                           // GREEN 157288
-                keys::F10, keys::Enter, keys::Esc},
+                kLook, keys::Enter, keys::Esc},
                {"107256", "120000", "15728 ", "157287", "157288"}},
         Choice{"EmptyPickOfTheBeginningLeaves", {keys::Up, keys::Esc}, {}},
         Choice{"EmptyPickOfTheEndLeaves",

@@ -1,6 +1,7 @@
 // Entry correction: the grid over SERVICE, its marks, edits and new entries.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,13 @@ TEST_F(EntryGrid, UpAndDownFinishAnEditAndMove) {
 // stored cut (123456789.999 was once kept as 12345.67).
 TEST_F(EntryGrid, AnAmountTooLargeIsRefusedNotCut) {
   std::string message;
-  o.keys.bind(k::F10, [&](const ui::WaitPlace&) { message = base::rtrim(o.text(24, 0, 80)); });
+  std::function<void()> look = [&] { message = base::rtrim(o.text(24, 0, 80)); };
   o.key(k::End);
   o.key(k::Enter);  // the first entry's AMOUNT
   o.type("123456789.999");
-  EXPECT_TRUE(edit({k::Enter, k::F10, k::Esc, k::Esc}));
+  o.key(k::Enter);
+  o.at_next_wait(look);
+  EXPECT_TRUE(edit({k::Esc, k::Esc}));
   EXPECT_EQ(message, "Too large: this field holds -9999.99 to 99999.99 - correct it, or Esc");
   EXPECT_EQ(in_order(o).front(), "100001 12/01/26 312.50");
 }

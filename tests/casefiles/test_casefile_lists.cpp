@@ -338,12 +338,12 @@ TEST_F(ClosedLists, TwentySevenEntriesAPageUnderTheHeading) {
        [](int n) { return by_number(29 - n); }},
   };
   std::string prompt;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { prompt = base::rtrim(o.row(3)); });
+  std::function<void()> look = [&] { prompt = base::rtrim(o.row(3)); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     o.port->clear();
     o.printer.setprc(0, 0);  // a fresh sheet: the list before ends without a form feed
-    o.key(keys::F10);
+    o.at_next_wait(look);
     o.key(' ');
     EXPECT_TRUE(run(c.list));
     EXPECT_EQ(prompt, " " + std::string(c.prompt));

@@ -2,6 +2,7 @@
 // tables as the screen leaves them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,16 +136,14 @@ TEST_F(Appeals, WithoutAMotionAndTwoCasefilesInARow) {
 
 TEST_F(Appeals, AnUnknownFileOrAnImpossibleDateIsAskedAgain) {
   std::vector<std::string> shown;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
-    shown.push_back(o.text(5, 33, 6) + "|" + o.text(8, 32, 8));
-  });
+  std::function<void()> look = [&] { shown.push_back(o.text(5, 33, 6) + "|" + o.text(8, 32, 8)); };
   o.type("999999");
   o.key(keys::Enter);  // the two seconds of the message ended early
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.type("100001");
   o.type("023088");  // no such day
   o.key(keys::Enter);
-  o.key(keys::F10);
+  o.at_next_wait(look);
   timetable("", "010488", "Y", "N");  // the file number is offered again
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -159,9 +158,9 @@ TEST_F(Appeals, AnUnknownFileOrAnImpossibleDateIsAskedAgain) {
 // A file number left empty is asked again at once, never sought.
 TEST_F(Appeals, AnEmptyFileNumberIsAskedAgain) {
   std::vector<std::string> shown;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown.push_back(o.text(11, 0, 80)); });
+  std::function<void()> look = [&] { shown.push_back(o.text(11, 0, 80)); };
   o.key(keys::Enter);
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   ASSERT_EQ(shown.size(), 1u);
@@ -172,11 +171,11 @@ TEST_F(Appeals, AnEmptyFileNumberIsAskedAgain) {
 
 TEST_F(Appeals, ThePrinterPromptIsAMessageBox) {
   std::string box;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { box = base::trim(o.text(11, 0, 80)); });
+  std::function<void()> look = [&] { box = base::trim(o.text(11, 0, 80)); };
   o.type("100001");
   o.type("010488");
   o.type("Y");
-  o.key(keys::F10);
+  o.at_next_wait(look);
   EXPECT_FALSE(run());
   EXPECT_NE(box.find("│ Position printer and hit return │"), std::string::npos) << box;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,13 @@ class Clear : public ::testing::Test {
   bool some() {
     return o.play([&] { docket::M_DCS(o.run); });
   }
-  // The offer box's rows 8 to 11 each time F10 is pressed.
-  void capture_box_on_f10() {
-    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+  // What takes the offer box's rows 8 to 11, for at_next_wait.
+  std::function<void()> box_look() {
+    return [this] {
       Lines rows;
       for (int r = 8; r <= 11; ++r) rows.push_back(base::rtrim(o.text(r, 13, 47)));
       boxes.push_back(rows);
-    });
+    };
   }
   void expect_docket_order(data::Area& remcal) {
     EXPECT_EQ(remcal.alias(), "REMCAL");
@@ -70,12 +71,12 @@ class Clear : public ::testing::Test {
 };
 
 TEST_F(Clear, SomeOffersThePastSelfImposedDeadlinesNewestFirst) {
-  capture_box_on_f10();
-  o.key(keys::F10);
+  std::function<void()> look = box_look();
+  o.at_next_wait(look);
   o.type("y");  // OLD DEADLINE B
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.type("n");  // OLD DEADLINE A
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.type("d");
   ASSERT_TRUE(some());
   ASSERT_EQ(boxes.size(), 3u);
@@ -95,9 +96,9 @@ TEST_F(Clear, SomeOffersThePastSelfImposedDeadlinesNewestFirst) {
 
 TEST_F(Clear, SomeMarksADeadlineOnADayThatIsNoCourtDay) {
   add_entry(o, "11/26/26", "REM  ", "2", "ON THANKSGIVING");
-  capture_box_on_f10();
+  std::function<void()> look = box_look();
   for (int i = 0; i < 3; ++i) {
-    o.key(keys::F10);
+    o.at_next_wait(look);
     o.type("n");
   }
   ASSERT_TRUE(some());
@@ -116,9 +117,9 @@ TEST_F(Clear, SomeDeclinedLeavesNoMark) {
 }
 
 TEST_F(Clear, EscLeavesTheEntryUnmarkedAndTheNextIsOffered) {
-  capture_box_on_f10();
+  std::function<void()> look = box_look();
   o.key(keys::Esc);  // OLD DEADLINE B
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.type("y");  // OLD DEADLINE A
   o.type("d");
   ASSERT_TRUE(some());
@@ -142,8 +143,8 @@ TEST(ClearSome, AYearAheadWithoutAnEntryEndsBeforeAnyPastDeadlineIsOffered) {
   add_entry(o, "06/01/26", "REM  ", "2", "PAST DEADLINE");
   add_entry(o, "06/01/28", "REM  ", "2", "FAR AHEAD");  // more than a year ahead
   std::string shown;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = o.text(11, 29, 23); });
-  o.key(keys::F10);
+  std::function<void()> look = [&] { shown = o.text(11, 29, 23); };
+  o.at_next_wait(look);
   o.key(keys::Enter);
   ASSERT_TRUE(o.play([&] { docket::M_DCS(o.run); }));
   EXPECT_EQ(shown, "No entries, hit any key");
@@ -161,8 +162,8 @@ TEST(ClearSome, WithoutPastDeadlinesSaysSo) {
       add_entry(o, "12/23/26", "REM  ", "2", "TOMORROW");
     }
     std::string shown;
-    o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = o.text(11, 29, 23); });
-    o.key(keys::F10);
+    std::function<void()> look = [&] { shown = o.text(11, 29, 23); };
+    o.at_next_wait(look);
     o.key(keys::Enter);
     ASSERT_TRUE(o.play([&] { docket::M_DCS(o.run); })) << empty;
     EXPECT_EQ(shown, "No entries, hit any key") << empty;

@@ -1,6 +1,7 @@
 // The docket's Add screen: what it asks, and the records it appends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,9 @@ class AddScreen : public ::testing::Test {
   bool run() {
     return o.play([&] { docket::M_DA(o.run); });
   }
-  // Snapshots screen text when F10 is pressed during a key wait.
-  void capture_on_f10(int row, int col, int len) {
-    o.keys.bind(keys::F10,
-                [=, this](const ui::WaitPlace&) { captured.push_back(o.text(row, col, len)); });
+  // Snapshots screen text at the next key wait.
+  void capture_at_next_wait(int row, int col, int len) {
+    o.at_next_wait([=, this] { captured.push_back(o.text(row, col, len)); });
   }
 
   support::TestOffice o;
@@ -63,13 +63,13 @@ TEST_F(AddScreen, DrawsItsFormAndLeavesWithTheLogo) {
 }
 
 TEST_F(AddScreen, TheQuestionsAreAskedInTheirBoxes) {
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     for (int row = 13; row <= 20; ++row) captured.push_back(o.text(row, 21, 42));
-  });
+  };
   type_entry(o, Typed{});
-  o.key(keys::F10);  // at the confirmation
+  o.at_next_wait(look);  // at the confirmation
   o.type("y");
-  o.key(keys::F10);  // at the kind
+  o.at_next_wait(look);  // at the kind
   EXPECT_FALSE(run());
   ASSERT_EQ(captured.size(), 16u);
   EXPECT_EQ(captured[0], "▒╔════════════════════════════╗▒▒▒▒▒▒▒▒▒▒▒");
@@ -108,11 +108,11 @@ TEST(AddScreenTime, ATimeOutsideTheWorkingDayIsAskedAgain) {
     support::TestOffice t;
     t.open_docket();
     std::string shown;
-    t.keys.bind(keys::F10, [&](const ui::WaitPlace&) { shown = t.text(6, 29, 5); });
+    std::function<void()> look = [&] { shown = t.text(6, 29, 5); };
     Typed entry;
     entry.time = refused;
     type_head(t, entry);
-    t.key(keys::F10);
+    t.at_next_wait(look);
     fill(t, "0930", 4);  // asked again
     type_tail(t, entry);
     t.type("y1");
@@ -130,11 +130,11 @@ TEST_F(AddScreen, TheTimeMenuSetsTheTimeText) {
   fill(o, "100001", 6);
   o.key(keys::Up);  // the menu, its bar on 09:30 AM
   bool lit = false;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     captured.push_back(o.text(9, 22, 23));
     lit = o.screen.at(9, 23).attr == o.screen.colors().enhanced;
-  });
-  o.key(keys::F10);
+  };
+  o.at_next_wait(look);
   support::press(o, keys::Down, 7);  // to 01:00 PM
   o.key(keys::Enter);
   fill(o, "", 2);
@@ -197,8 +197,7 @@ TEST_F(AddScreen, ATrialBringsItsPreparationDeadlines) {
   o.key(keys::Up);  // the case-name box instead of the event lines
   o.type("smith vs. jones");
   o.key(keys::Enter);
-  capture_on_f10(8, 29, 20);
-  o.key(keys::F10);
+  capture_at_next_wait(8, 29, 20);
   o.type("y");  // no kind question for a trial
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -260,11 +259,11 @@ TEST_F(AddScreen, TheNextEntryOffersTheDateFileAndTime) {
   post(o, t);
   const Typed kept{"", "", ""};  // Enter keeps each
   type_head(o, kept);
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     captured = {o.text(4, 29, 8), o.text(4, 58, 6),  o.text(6, 29, 5),
                 o.text(6, 61, 4), o.text(8, 29, 35), o.text(9, 29, 35)};
-  });
-  o.key(keys::F10);  // at the length
+  };
+  o.at_next_wait(look);  // at the length
   Typed second = kept;
   second.event1 = "SECOND ENTRY";
   type_tail(o, second);
@@ -285,9 +284,9 @@ TEST_F(AddScreen, ADateThatIsNoDayStartsTheEntryAgain) {
     support::TestOffice t;
     t.open_docket();
     captured.clear();
-    t.keys.bind(keys::F10, [&](const ui::WaitPlace&) { captured.push_back(t.text(4, 29, 8)); });
+    std::function<void()> look = [&] { captured.push_back(t.text(4, 29, 8)); };
     t.type(refused);
-    t.key(keys::F10);
+    t.at_next_wait(look);
     t.key(keys::Esc);
     ASSERT_TRUE(t.play([&] { docket::M_DA(t.run); }));
     ASSERT_EQ(captured.size(), 1u);
@@ -400,13 +399,13 @@ class AddOnCourtDays : public AddScreen {
     t.kind = "3";
     post(o, t);
     // The line under the event lines, and the place after the date.
-    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+    std::function<void()> look = [this] {
       captured.push_back(o.text(10, 14, 56));
       captured.push_back(o.text(4, 38, 9));
-    });
-    o.key(keys::F10);      // at the next entry's date
+    };
+    o.at_next_wait(look);  // at the next entry's date
     fill(o, "052625", 6);  // Memorial Day typed: marked after the date
-    o.key(keys::F10);
+    o.at_next_wait(look);
     o.key(keys::Esc);
     ASSERT_TRUE(run());
   }
@@ -446,8 +445,7 @@ TEST_F(AddOnCourtDays, TheTrialSetMovesItsPreparationDeadlinesToCourtDays) {
   o.type("smith vs. jones");
   o.key(keys::Enter);
   o.type("y");
-  capture_on_f10(10, 14, 56);
-  o.key(keys::F10);
+  capture_at_next_wait(10, 14, 56);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
   Lines got = records(o);
@@ -464,9 +462,8 @@ TEST_F(AddOnCourtDays, TheTrialSetMovesItsPreparationDeadlinesToCourtDays) {
 TEST_F(AddScreen, UpOnTheFileNumberWithoutCasefilesSaysSoAndStays) {
   o.run.A1.clear();
   fill(o, "031088", 6);
-  capture_on_f10(5, 48, 16);
   o.key(keys::Up);
-  o.key(keys::F10);
+  capture_at_next_wait(5, 48, 16);
   fill(o, "100001", 6);
   fill(o, "r", 4);
   fill(o, "", 2);

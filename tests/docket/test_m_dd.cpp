@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,14 @@ class Display : public ::testing::Test {
   bool run() {
     return o.play([&] { docket::M_DD(o.run); });
   }
-  // The list's rows 3 to 19 (inside the frame) when F10 is pressed.
-  void capture_list_on_f10() {
-    o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+  // What takes the list's rows 3 to 19 (inside the frame), for at_next_wait.
+  std::function<void()> list_look() {
+    return [this] {
       Lines rows;
       for (int r = 3; r <= 19; ++r) rows.push_back(base::rtrim(o.text(r, 1, 78)));
       while (!rows.empty() && rows.back().empty()) rows.pop_back();
       lists.push_back(rows);
-    });
+    };
   }
 
   support::TestOffice o;
@@ -56,15 +57,15 @@ class Display : public ::testing::Test {
 };
 
 TEST_F(Display, AskesForADateAndSaysWhenItHasNoEntries) {
-  o.keys.bind(keys::F10, [this](const ui::WaitPlace&) {
+  std::function<void()> look = [this] {
     lists.push_back({base::rtrim(o.text(8, 22, 32)), o.text(9, 22, 27)});
-  });
-  o.key(keys::F10);
+  };
+  o.at_next_wait(look);
   o.type("031288");
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);  // any key
   o.type("023088");    // no such day
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -76,8 +77,8 @@ TEST_F(Display, AskesForADateAndSaysWhenItHasNoEntries) {
 }
 
 TEST_F(Display, ListsTheDaysEntriesInTimeOrder) {
-  capture_list_on_f10();
-  o.key(keys::F10);
+  std::function<void()> look = list_look();
+  o.at_next_wait(look);
   EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("03/10/88")); }));
   EXPECT_EQ(o.text(1, 1, 78),
             "Del  Rec. #    Time   Day       Event                              File#      ");
@@ -99,10 +100,10 @@ TEST_F(Display, ListsTheDaysEntriesInTimeOrder) {
 TEST_F(Display, ADayThatIsNoCourtDaySaysSoInTheFrame) {
   add_entry(o, "05/30/88", "REM  ", " ", "MEMORIAL DAY ENTRY");
   std::vector<std::string> tops;
-  o.keys.bind(keys::F10, [&](const ui::WaitPlace&) { tops.push_back(o.text(0, 0, 40)); });
-  o.key(keys::F10);
+  std::function<void()> look = [&] { tops.push_back(o.text(0, 0, 40)); };
+  o.at_next_wait(look);
   EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("05/30/88")); }));
-  o.key(keys::F10);
+  o.at_next_wait(look);
   EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("03/10/88")); }));
   ASSERT_EQ(tops.size(), 2u);
   EXPECT_EQ(tops[0], "╔══ Mon 05/30/88: HOLIDAY: Memorial Day ");
@@ -110,7 +111,7 @@ TEST_F(Display, ADayThatIsNoCourtDaySaysSoInTheFrame) {
 }
 
 TEST_F(Display, TChangesTheTimeOfAnEntry) {
-  capture_list_on_f10();
+  std::function<void()> look = list_look();
   std::string hint;
   o.keys.bind(keys::F9, [&](const ui::WaitPlace&) { hint = o.text(22, 1, 40); });
   o.type("031088");
@@ -118,9 +119,9 @@ TEST_F(Display, TChangesTheTimeOfAnEntry) {
   o.key(keys::Enter);  // ends the list: the date again
   o.type("031088");
   support::answer(o, {"t", "1", "0100"});  // 1:00 is 13:00
-  o.key(keys::F10);
+  o.at_next_wait(look);
   support::answer(o, {"t", "2", "0761", "r"});  // a wrong time is asked again
-  o.key(keys::F10);
+  o.at_next_wait(look);
   EXPECT_FALSE(run());
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0][3],
@@ -131,13 +132,13 @@ TEST_F(Display, TChangesTheTimeOfAnEntry) {
 }
 
 TEST_F(Display, AMarkShowsWhenTheListIsDrawnAgainAndUndeleteTakesItOff) {
-  capture_list_on_f10();
+  std::function<void()> look = list_look();
   o.type("031088");
   support::answer(o, {"1"});  // marked
-  o.key(keys::F10);
+  o.at_next_wait(look);
   support::answer(o, {"3"});  // a record of another day may be marked too
   support::answer(o, {"c", "1"});
-  o.key(keys::F10);
+  o.at_next_wait(look);
   EXPECT_FALSE(run());
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0][3].substr(0, 6), "*   1 ");
@@ -150,10 +151,10 @@ TEST_F(Display, DecliningTheRemovalLeavesNoMark) {
   o.type("031088");
   support::answer(o, {"1", "4", ""});
   std::string question;
-  o.keys.bind(keys::F10, [this, &question](const ui::WaitPlace&) {
+  std::function<void()> look = [this, &question] {
     for (int r = 8; r <= 11; ++r) question += base::rtrim(o.text(r, 17, 32)) + "|";
-  });
-  o.key(keys::F10);
+  };
+  o.at_next_wait(look);
   o.type("x");
   o.key(keys::Esc);
   const Lines before = records(o);
@@ -166,12 +167,12 @@ TEST_F(Display, DecliningTheRemovalLeavesNoMark) {
 }
 
 TEST_F(Display, DRemovesTheMarkedEntriesAndTheListShowsThePackedNumbers) {
-  capture_list_on_f10();
+  std::function<void()> look = list_look();
   o.type("031088");
   support::answer(o, {"2", ""});
   o.type("d");
   o.type("031088");  // the same day again
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Enter);
   o.key(keys::Esc);
   ASSERT_TRUE(run());
@@ -228,19 +229,19 @@ TEST_F(Display, AFullPageAsksBeforeTheNextAndAMarkStartsAgainFromTheTop) {
     add_entry(big, "04/01/88", time, "1", "ENTRY " + std::to_string(i + 1));
   }
   std::vector<Lines> pages;
-  big.keys.bind(keys::F10, [&](const ui::WaitPlace&) {
+  std::function<void()> look = [&] {
     pages.push_back({base::rtrim(big.text(4, 1, 44)), base::rtrim(big.text(18, 1, 44)),
                      base::rtrim(big.text(20, 1, 78))});
-  });
+  };
   big.type("040188");
-  big.key(keys::F10);    // the first page
-  big.key(keys::Enter);  // the next
-  big.key(keys::F10);    // the second page
+  big.at_next_wait(look);  // the first page
+  big.key(keys::Enter);    // the next
+  big.at_next_wait(look);  // the second page
   support::answer(big, {"20"});
-  big.key(keys::F10);    // from the top again
-  big.key(keys::Enter);  // the next page, the entry blank again
-  big.key(keys::Enter);  // the list ends
-  big.key(keys::Esc);    // any key but D: the mark is taken off
+  big.at_next_wait(look);  // from the top again
+  big.key(keys::Enter);    // the next page, the entry blank again
+  big.key(keys::Enter);    // the list ends
+  big.key(keys::Esc);      // any key but D: the mark is taken off
   big.key(keys::Esc);
   ASSERT_TRUE(big.play([&] { docket::M_DD(big.run); }));
   ASSERT_EQ(pages.size(), 3u);
@@ -258,13 +259,12 @@ TEST(DisplayEsc, EscAtAFullPageGoesOnAndAtTheLastEndsTheList) {
   o.open_docket();
   for (int i = 0; i < 20; ++i) add_entry(o, "04/01/88", "REM  ", "1", "ENTRY");
   std::vector<std::string> tops;
-  o.keys.bind(keys::F10,
-              [&](const ui::WaitPlace&) { tops.push_back(base::rtrim(o.text(4, 1, 8))); });
+  std::function<void()> look = [&] { tops.push_back(base::rtrim(o.text(4, 1, 8))); };
   o.type("040188");
   support::answer(o, {"20"});  // marked; the list starts again at the top
   o.type("5");
   o.key(keys::Esc);  // at the full first page, with a number half typed: the next page
-  o.key(keys::F10);
+  o.at_next_wait(look);
   o.key(keys::Esc);  // at the last page: the list ends
   o.type("d");
   o.key(keys::Esc);
@@ -275,9 +275,9 @@ TEST(DisplayEsc, EscAtAFullPageGoesOnAndAtTheLastEndsTheList) {
 
 TEST_F(Display, ABlankOrImpossibleDateFindsTheEntriesWithoutADate) {
   o.add("REMCAL", {{"TIME", "REM  "}, {"CRITICAL", "1"}, {"EVENT1", "NO DATE"}});  // record 6
-  capture_list_on_f10();
+  std::function<void()> look = list_look();
   o.key(keys::Enter);  // a blank date
-  o.key(keys::F10);
+  o.at_next_wait(look);
   support::answer(o, {"6", ""});
   o.type("d");
   o.type("023088");  // no such day: the empty date again, now without entries

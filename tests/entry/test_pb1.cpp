@@ -40,11 +40,9 @@ class EntryScreen : public ::testing::Test {
     return office.play([&] { entry::PB1(office.run, kItems, choice); });
   }
 
-  // Snapshots a screen row when F10 is pressed during a key wait.
-  void capture_on_f10(int row) {
-    office.keys.bind(keys::F10, [this, row](const ui::WaitPlace&) {
-      captured.push_back(office.row_cp437(row));
-    });
+  // Snapshots a screen row at the next key wait.
+  void capture_at_next_wait(int row) {
+    office.at_next_wait([this, row] { captured.push_back(office.row_cp437(row)); });
   }
 
   std::vector<Entry> entries() {
@@ -115,9 +113,8 @@ TEST_F(EntryScreen, EachKindDrawsItsFramedForm) {
 }
 
 TEST_F(EntryScreen, ServiceShowsAndStoresHoursTimesRate) {
-  capture_on_f10(17);
   type_service("122226", "", "100001", "1", "CL", "2.5");
-  office.key(keys::F10);
+  capture_at_next_wait(17);
   answer(office, {"Y"});
   EXPECT_FALSE(run(kService));
 
@@ -138,9 +135,8 @@ TEST_F(EntryScreen, ServiceShowsAndStoresHoursTimesRate) {
 }
 
 TEST_F(EntryScreen, LargestServiceShowsItsThousandsComma) {
-  capture_on_f10(17);
   type_service("122226", "999", "100001", "1", "CL", "99.99");
-  office.key(keys::F10);
+  capture_at_next_wait(17);
   answer(office, {"Y"});
   EXPECT_FALSE(run(kService));
   ASSERT_EQ(captured.size(), 1u);
@@ -153,8 +149,7 @@ TEST_F(EntryScreen, LargestServiceShowsItsThousandsComma) {
 TEST_F(EntryScreen, NextEntryKeepsDateRateCasefileAndHoursButNotTheCodes) {
   post_service("121526", "150", "200002", "10", "OC", "1.25");
   // The second entry: Enter keeps every default; the codes must be typed.
-  capture_on_f10(6);
-  office.key(keys::F10);
+  capture_at_next_wait(6);
   post_service("", "", "", "1", "CL", "");
   EXPECT_FALSE(run(kService));
 
@@ -267,9 +262,8 @@ TEST_F(EntryScreen, ExpenseStoresTheAmountWithoutRateOrHours) {
 }
 
 TEST_F(EntryScreen, PaymentStoresPaymentPayAndTheAmount) {
-  capture_on_f10(17);
   answer(office, {"122026", "200002", "1500"});
-  office.key(keys::F10);
+  capture_at_next_wait(17);
   answer(office, {"Y"});
   EXPECT_FALSE(run(kPayment));
   ASSERT_EQ(captured.size(), 1u);

@@ -13,8 +13,6 @@ using ui::keys::Enter;
 using ui::keys::Esc;
 using ui::keys::Up;
 
-constexpr int kLook = ui::keys::F10;  // takes a picture of the screen while a list waits
-
 const std::vector<std::string> kClients = {
     "ADAMS     - ESTATE     100001", "BAKER     - DIVORCE    100002",
     "SMITH     - CONTRACT   100003", "SMYTHE    - LEASE      100004",
@@ -23,10 +21,11 @@ const std::vector<std::string> kClients = {
 class PickLists : public ::testing::Test {
  protected:
   support::TestOffice office;
-  ui::Image seen;  // the screen as the list showed it at the kLook key
+  ui::Image seen;  // the screen as the list showed it at look()
 
-  void SetUp() override {
-    office.keys.bind(kLook, [this](const ui::WaitPlace&) { seen = office.screen.save(); });
+  // Takes a picture of the screen at the next key wait (while a list waits).
+  void look() {
+    office.at_next_wait([this] { seen = office.screen.save(); });
   }
   ui::Colors norm() const { return ui::parse_colors(office.run.colors.COLORNORM); }
   void keys(std::initializer_list<int> ks) {
@@ -36,7 +35,8 @@ class PickLists : public ::testing::Test {
 
 TEST_F(PickLists, ClientListFramesItselfAndPutsTheScreenBack) {
   const ui::Image before = office.screen.save();
-  keys({kLook, Esc});
+  look();
+  keys({Esc});
   std::string got = "(none)";
   ASSERT_TRUE(office.play([&] { got = entry::LOOK1(office.run, kClients, 2, 19, 21, 50, 6); }));
   EXPECT_EQ(got, "      ");
@@ -139,7 +139,8 @@ TEST_F(PickLists, RateMenuStartsOnTheFourthRate) {
     EXPECT_EQ(office.screen.save().cells, before.cells);
   }
 
-  keys({kLook, Esc});
+  look();
+  keys({Esc});
   ASSERT_TRUE(office.play([&] { entry::LOOKTK(office.run); }));
   ui::Screen s;
   s.restore(seen);
@@ -153,7 +154,7 @@ TEST_F(PickLists, RateMenuStartsOnTheFourthRate) {
 
 TEST_F(PickLists, CaseNameBoxReturnsTheNameInUpperCase) {
   std::string event2 = "something";
-  office.key(kLook);
+  look();
   office.type("smith vs. jones");
   office.key(Enter);
   std::string got;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/files.h"
@@ -232,8 +233,9 @@ TEST_F(Selection, ADamagedPrinterListIsMadeAgain) {
   std::string bytes = base::read_file(office.dir / "PRINTER.ARR");
   base::write_file_atomic(office.dir / "PRINTER.ARR", bytes.substr(0, bytes.size() - 40));
   std::string row0;
-  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) { row0 = base::rtrim(office.row(0)); });
-  keys({ui::keys::F10, Down, Enter, Enter});
+  std::function<void()> look = [&] { row0 = base::rtrim(office.row(0)); };
+  office.at_next_wait(look);
+  keys({Down, Enter, Enter});
   select();
   EXPECT_EQ(row0, "PRINTER.ARR could not be read: rebuilt from DBPRINT");
   EXPECT_EQ(listed(), 2);
@@ -268,13 +270,14 @@ TEST_F(Selection, TheListAndThePortMenuStandWhereTheyShouldAndLeaveNoTrace) {
   add_printer("EPSON FX-80", "027/069");
   ui::Image list, ports;
   int shots = 0;
-  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) {
-    (shots++ == 0 ? list : ports) = office.screen.save();
-  });
+  std::function<void()> look = [&] { (shots++ == 0 ? list : ports) = office.screen.save(); };
   ASSERT_TRUE(office.play([&] { printer::GET_PR_ARR(office.run); }));
   office.run.use_data_dir();
   const ui::Image before = office.screen.save();
-  keys({ui::keys::F10, Enter, ui::keys::F10, Down, Enter});
+  office.at_next_wait(look);
+  keys({Enter});
+  office.at_next_wait(look);
+  keys({Down, Enter});
   select();
   EXPECT_EQ(office.screen.save().cells, before.cells);
   EXPECT_EQ(office.run.pr.PR_PORT, "LPT2");
@@ -307,9 +310,10 @@ TEST_F(Selection, PrinterArrIsLookedForInTheDirectoryCurrentAtTheTime) {
   office.run.settings.SCRPROG = "C:\\PROG";
   office.screen.say(20, 60, "left over");
   ui::Image list;
-  office.keys.bind(ui::keys::F10, [&](const ui::WaitPlace&) { list = office.screen.save(); });
+  std::function<void()> look = [&] { list = office.screen.save(); };
 
-  keys({ui::keys::F10, Enter, Enter});
+  office.at_next_wait(look);
+  keys({Enter, Enter});
   select();  // from the data directory: not found there, built in the program directory
   EXPECT_FALSE(base::file_exists(office.dir, "PRINTER.ARR"));
   EXPECT_EQ(data::DEC_ARRAY(office.dir / "PROG", "PRINTER"), 1);

@@ -107,12 +107,11 @@ class CalculatorOnScreen : public ::testing::Test {
 
 TEST_F(CalculatorOnScreen, EnterHandsTheTotalToTheHoursFieldWithTwoDecimals) {
   std::vector<tools_test::State> seen;
-  tools_test::record_on_f10(office, seen);
   to_hours();
   office.key(keys::AltA);
   office.type("7/3");
   office.key(keys::Enter);  // 2.3333... closes the calculator
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Enter);  // the hours as they now stand
   support::answer(office, {"Y"});
   run_entry();
@@ -127,12 +126,11 @@ TEST_F(CalculatorOnScreen, EnterHandsTheTotalToTheHoursFieldWithTwoDecimals) {
 
 TEST_F(CalculatorOnScreen, ATotalTooLargeForTheFieldIsRefusedAndTheCalculatorStays) {
   std::vector<tools_test::State> seen;
-  tools_test::record_on_f10(office, seen);
   to_hours();
   office.key(keys::AltA);
   office.type("250");
   office.key(keys::Enter);
-  office.key(keys::F10);  // still in the calculator
+  tools_test::record_at_next_wait(office, seen);  // still in the calculator
   office.key(keys::Esc);
   office.type("1.5");
   office.key(keys::Enter);
@@ -155,11 +153,10 @@ TEST_F(CalculatorOnScreen, ATotalTooLargeForTheFieldIsRefusedAndTheCalculatorSta
 
 TEST_F(CalculatorOnScreen, OverAMenuEnterOnlyTotals) {
   std::vector<tools_test::State> seen;
-  tools_test::record_on_f10(office, seen);
   office.key(keys::AltA);
   office.type("6*7");
   office.key(keys::Enter);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.play([&] { menus::M_(office.run); });
   // The calculator is still open, showing the total.
   ASSERT_EQ(seen.size(), 1u);

@@ -50,7 +50,6 @@ class Help : public ::testing::Test {
  protected:
   void SetUp() override {
     tools::bind_hot_keys(office.run);
-    tools_test::record_on_f10(office, seen);
     // Something under the boxes, so that what they cover shows.
     for (int r = 2; r <= 22; ++r) office.screen.say(r, 0, std::string(80, char('a' + r % 26)));
   }
@@ -181,10 +180,10 @@ TEST_F(Help, TheFirstEditOfACarriedPlaceStartsFromItsText) {
 
 TEST_F(Help, F1ShowsTheTextWrittenForThePlaceInItsBox) {
   write_help("Type the casefile number, or press Up for the client list.");
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(help());
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(help("MNOHELP"));  // another field has none, written or carried
   ASSERT_EQ(seen.size(), 2u);
@@ -206,7 +205,7 @@ TEST_F(Help, WithoutInhelpTheCarriedTextIsShown) {
   ASSERT_FALSE(office.db.file_exists("INHELP.DBF"));
   const auto carried = tools::shipped_help_for(tools::help_lookit("PB1", "MFILE_NMBR", 0));
   ASSERT_TRUE(carried);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(help("MFILE_NMBR"));
   ASSERT_EQ(seen.size(), 1u);
@@ -218,9 +217,9 @@ TEST_F(Help, WithoutInhelpTheCarriedTextIsShown) {
 }
 
 TEST_F(Help, AltF1InTheBoxThatSaysThereIsNoneWritesIt) {
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::AltF1);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Enter);
   office.type("Written from the box.");
   office.key(keys::CtrlW);
@@ -327,7 +326,12 @@ TEST_F(Help, ALongTextScrollsInItsBox) {
     tools::HelpTable table(office.db, true);
     tools::store_help(table.area(), "PB1MOURS   0", {{5, 10, 10, 40}, text, "", 0});
   }
-  for (int k : {keys::F10, keys::PgDn, keys::F10, keys::End, keys::F10, keys::Esc}) office.key(k);
+  tools_test::record_at_next_wait(office, seen);
+  office.key(keys::PgDn);
+  tools_test::record_at_next_wait(office, seen);
+  office.key(keys::End);
+  tools_test::record_at_next_wait(office, seen);
+  office.key(keys::Esc);
   EXPECT_TRUE(help());
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(base::rtrim(text_of(seen[0], 6, 12, 27)), "Line 1");
@@ -356,12 +360,12 @@ class ToolsPutBack : public Help {
     office.add_two("CL", "CLIENT");
     std::ofstream(office.dir / "PHONE.DIR") << "Adams Ann 512-555-0101\n";
   }
-  // Each tool's keys between two F10s.
-  void tools_between_f10s() {
-    office.key(keys::F10);
+  // Each tool's keys between two looks at the state.
+  void tools_between_looks() {
+    tools_test::record_at_next_wait(office, seen);
     for (const auto& [name, ks] : kToolKeys) {
       for (int k : ks) office.key(k);
-      office.key(keys::F10);
+      tools_test::record_at_next_wait(office, seen);
     }
   }
   void expect_all_alike() {
@@ -376,7 +380,7 @@ class ToolsPutBack : public Help {
 TEST_F(ToolsPutBack, TheEntryScreen) {
   support::answer(office, {"122226", "", "100001", "1", "CL"});
   office.type("1.5");  // half typed when the tools open
-  tools_between_f10s();
+  tools_between_looks();
   office.type("0");
   office.key(keys::Enter);
   support::answer(office, {"Y"});
@@ -394,7 +398,7 @@ TEST_F(ToolsPutBack, TheCasefileAddScreen) {
   office.db["CURRENT"].go_bottom();
   office.type("654321");
   office.type("SMI");
-  tools_between_f10s();
+  tools_between_looks();
   office.type("TH ANN");
   office.key(keys::Esc);
   office.play([&] { casefiles::AC1(office.run); });
@@ -409,7 +413,7 @@ TEST_F(ToolsPutBack, TheDocketAddScreenAndItsLength) {
   office.type(
       "122226100001"
       "0930");  // date, file number and time fill their fields
-  tools_between_f10s();
+  tools_between_looks();
   office.key(keys::AltA);
   office.type("3/2");
   office.key(keys::Enter);  // 1.5 hours into the length
@@ -435,7 +439,7 @@ TEST_F(ToolsPutBack, AMenuBar) {
     for (int k : ks) office.key(k);
   }
   office.key(keys::F1);
-  office.key(keys::F10);  // in the help box
+  tools_test::record_at_next_wait(office, seen);  // in the help box
   office.key(keys::Esc);
   office.play([&] { menus::M_(office.run); });
   tools_test::expect_same(bar, tools_test::state_of(office), "the main menu");

@@ -67,7 +67,6 @@ TEST(PhoneFile, FindsLettersOfCodePage437WhateverTheirCase) {
 
 class PhoneBox : public ::testing::Test {
  protected:
-  void SetUp() override { tools_test::record_on_f10(office, seen); }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(office.dir / name, std::ios::binary) << bytes;
   }
@@ -83,7 +82,7 @@ class PhoneBox : public ::testing::Test {
 TEST_F(PhoneBox, AMissingFileIsSaidAndAKeyGoesBack) {
   office.screen.say(10, 10, "under the box");
   const tools_test::State before = tools_test::state_of(office);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key('x');
   EXPECT_TRUE(run());
   ASSERT_EQ(seen.size(), 1u);
@@ -97,9 +96,9 @@ TEST_F(PhoneBox, AMissingFileIsSaidAndAKeyGoesBack) {
 TEST_F(PhoneBox, F1ShowsTheDirectorysHelp) {
   write("PHONE.DIR", "Court clerk\t512-555-0000\r\n");
   office.key(keys::F1);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(run());
   ASSERT_EQ(seen.size(), 2u);
@@ -121,19 +120,19 @@ TEST_F(PhoneBox, ShowsTheFileAndFindsTypedText) {
   auto row = [&](size_t n, int r) { return base::rtrim(tools_test::text_of(seen[n], r, 4, 72)); };
   auto lit = [&](size_t n, int r) { return tools_test::attr_of(seen[n], r, 4) == marked(); };
 
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.type("court");
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(run());
   office.type("person 2");
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Enter);  // the next line that holds it
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.type("x");
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::PgUp);
-  office.key(keys::F10);
+  tools_test::record_at_next_wait(office, seen);
   office.key(keys::Esc);
   EXPECT_TRUE(run());
   ASSERT_EQ(seen.size(), 6u);

@@ -1,7 +1,7 @@
 // What the pop-up tool tests share: an office with the hot keys bound, and
 // the state a tool must leave as it found it (the whole screen with the
-// cursor and colour, the work areas, the default directory), taken when F10
-// is pressed during a wait.
+// cursor and colour, the work areas, the default directory), taken at a
+// key wait.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -72,9 +72,9 @@ inline void expect_same(const State& before, const State& after, const std::stri
   EXPECT_EQ(before.dir, after.dir) << what;
 }
 
-// Keeps the state each time F10 is pressed during a wait.
-inline void record_on_f10(support::TestOffice& o, std::vector<State>& seen) {
-  o.keys.bind(ui::keys::F10, [&o, &seen](const ui::WaitPlace&) { seen.push_back(state_of(o)); });
+// Keeps the state at the next key wait after the keys typed so far.
+inline void record_at_next_wait(support::TestOffice& o, std::vector<State>& seen) {
+  o.at_next_wait([&o, &seen] { seen.push_back(state_of(o)); });
 }
 
 // The CP437 text of `len` cells of a state's screen.

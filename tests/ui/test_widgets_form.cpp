@@ -182,10 +182,10 @@ TEST_P(TooLargeNumbers, AreRefusedWithTheFieldsRange) {
   Decimal value = Decimal::from_int(7), next;
   rig.screen.say(24, 0, "Menu is -> Main");
   std::vector<std::string> row24;
-  rig.keys.bind(keys::F10, [&](const ui::WaitPlace&) { row24.push_back(rig.text(24, 0, 80)); });
   ui::Form form(rig.screen, rig.keys, settings);
   form.add(7, 21, "MAMOUNT", &value, c.picture).add(8, 21, "NEXT", &next, c.picture);
-  rig.type(c.typed).key(keys::Enter).key(keys::F10).key(keys::Esc);
+  rig.type(c.typed).key(keys::Enter);
+  rig.at_next_wait([&] { row24.push_back(rig.text(24, 0, 80)); }).key(keys::Esc);
   const ui::ReadResult r = form.read();
   EXPECT_EQ(r.exit_key, keys::Esc);
   EXPECT_EQ(r.field, 0);
@@ -242,7 +242,6 @@ TEST_P(TypedLetters, AreKeptInCodePage437) {
   std::string value(10, ' ');
   rig.screen.say(24, 0, "Menu is -> Main");
   std::string row24;
-  rig.keys.bind(keys::F10, [&](const ui::WaitPlace&) { row24 = base::rtrim(rig.text(24, 0, 80)); });
   ui::Form form(rig.screen, rig.keys, settings);
   form.add(5, 10, "MNAME", &value, c.picture);
   for (char32_t ch : c.typed) {
@@ -251,7 +250,7 @@ TEST_P(TypedLetters, AreKeptInCodePage437) {
     else
       rig.term.typed(ch);
   }
-  rig.key(keys::F10).key(keys::Enter);
+  rig.at_next_wait([&] { row24 = base::rtrim(rig.text(24, 0, 80)); }).key(keys::Enter);
   form.read();
   EXPECT_EQ(base::rtrim(value), c.stored);
   EXPECT_EQ(row24, c.message.empty() ? "Menu is -> Main" : c.message);
