@@ -153,9 +153,9 @@ TEST_F(Help, FirstEditMakesTheHelpTableThroughTheFieldListAndStoresTheEntry) {
 TEST_F(Help, TheFirstEditOfACarriedPlaceStartsFromItsText) {
   const auto carried = tools::shipped_help_for("PB1MFILE_NMBR   0");
   ASSERT_TRUE(carried);
-  office.key(keys::F10);  // the box offered
+  tools_test::record_at_next_wait(office, seen);  // the box offered
   office.key(keys::Enter);
-  office.key(keys::F10);  // the text in the editor
+  tools_test::record_at_next_wait(office, seen);  // the text in the editor
   office.key(keys::CtrlW);
   ASSERT_TRUE(edit("MFILE_NMBR"));
   ASSERT_EQ(seen.size(), 2u);
