@@ -27,11 +27,9 @@ void start_up(run::Run& run);
 bool SETUP(run::Run& run);
 // Builds the main screen and runs the main menu for ever.
 void START(run::Run& run, MainMenu menu);
-// START without the menu loop: SCR_DOS, the colours, SCR_BACK_G, the
-// lines, the status row with the date, the logo and SCR_LOGO.
+// START without the menu loop: SETUP, then the main screen
+// (session::draw_main_screen).
 void build_main_screen(run::Run& run);
-// The logo box on the current screen (waits up to a second for a key).
-void LOGO(run::Run& run);
 
 // The first-run questions: hard disk or floppies, the two drives; writes
 // SCREEN.SYS in the program directory.
@@ -45,8 +43,5 @@ struct Outcome {
   std::string message;
 };
 Outcome run_program(run::Run& run, MainMenu menu);
-
-inline constexpr const char* kTitle = "lawdesk";
-inline constexpr const char* kMaker = "casefiles - billing - docket";
 
 }  // namespace app

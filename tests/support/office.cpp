@@ -6,13 +6,14 @@
 #include <map>
 #include <memory>
 
-#include "app/startup.h"
 #include "base/cp437.h"
 #include "base/decimal.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "data/memfile.h"
 #include "data/schema.h"
+#include "session/main_screen.h"
+#include "tools/hotkeys.h"
 
 namespace support {
 
@@ -93,7 +94,11 @@ TestOffice::TestOffice(TestOfficeOptions options)
     data::save_mem(dir / "VARO.MEM", run.firm.write());
   }
   run.use_data_dir();
-  if (options.main_screen) app::build_main_screen(run);
+  if (options.main_screen) {
+    // As start-up does (app::build_main_screen): the hot keys, the main screen.
+    if (run.settings.SCRHELP) tools::bind_hot_keys(run);
+    session::draw_main_screen(run);
+  }
   keys.set_on_mark([this](int n) { at_waits_.at(static_cast<size_t>(n))(); });
 }
 
