@@ -2,6 +2,10 @@
 the floors below it (docs/ARCHITECTURE.md), so that no arrow points up and
 no two folders include each other.
 
+And the tests' files are named one way: a file of tests is
+test_<what it tests>.cpp or .py, and no other file under tests/ begins
+with test_ (nor ends with _test).
+
 usage: test_floors.py SOURCE_DIR
 """
 import os
@@ -53,10 +57,38 @@ def main():
                 for used in INCLUDE.findall(text):
                     if used != folder and used not in ALLOWED[folder]:
                         wrong.append("%s includes %s/" % (os.path.relpath(file, sys.argv[1]), used))
+    misnamed = test_names(os.path.join(sys.argv[1], "tests"))
     if wrong:
         print("arrows that point up or sideways:\n  " + "\n  ".join(wrong))
+    if misnamed:
+        print("test files named another way:\n  " + "\n  ".join(misnamed))
+    if wrong or misnamed:
         sys.exit(1)
-    print("ok: every folder includes only the floors below it")
+    print("ok: every folder includes only the floors below it; the tests are named one way")
+
+
+def test_names(tests):
+    """Files under tests/ that break the naming rule."""
+    out = []
+    for root, _, files in os.walk(tests):
+        for name in files:
+            stem, ext = os.path.splitext(name)
+            rel = os.path.relpath(os.path.join(root, name), os.path.dirname(tests))
+            if stem.endswith("_test"):
+                out.append("%s: a file of tests is test_<what it tests>%s" % (rel, ext))
+            elif name.startswith("test_") and ext not in (".cpp", ".py"):
+                out.append("%s: only a file of tests begins with test_" % rel)
+            elif name.startswith("test_") and not is_tests(os.path.join(root, name), ext):
+                out.append("%s: begins with test_ but holds no tests" % rel)
+    return out
+
+
+def is_tests(path, ext):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    if ext == ".cpp":
+        return re.search(r"^\s*(TEST|TEST_F|TEST_P|TYPED_TEST)\s*\(", text, re.M) is not None
+    return True  # a Python file of tests: run by CTest (tests/CMakeLists.txt)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,6 @@
 // reading the table record by record gives, however the budget splits
 // them; numeric texts read by the engine's one decoder as Decimal reads
 // them.
-#include "data/gather.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "data/gather.h"
 #include "data/numbers.h"
 #include "data/schema.h"
 #include "tmpdir.h"
