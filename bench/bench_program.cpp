@@ -8,6 +8,10 @@
 //   PrintAll    Clients / Billing / Print / Bills, "R" and Enter on an empty
 //               beginning number, to the "S", "R" or "ESC" question again;
 //   Close       Clients / Billing / Clear, "zero", to the billing menu;
+//   CloseKeepingMonths
+//               the same close, keeping the month in HISTORY and BILLS
+//               (empty, or holding 12 closed months), against the same
+//               program with the keeping paused (lawdesk-keeping-nothing);
 //   Reindex     Utilities / Files, to the Utilities menu taking keys again;
 //   Startup     from the start of the program, with a key on the logo, to
 //               the main menu taking keys (each run ends with Quit / Yes, so
@@ -247,7 +251,8 @@ class Cells {
 
 class Program {
  public:
-  Program(const fs::path& office) {
+  // `binary`: another build of the program to run (see $LAWDESK_PROGRAM).
+  explicit Program(const fs::path& office, const char* binary = nullptr) {
     winsize ws{};
     ws.ws_row = Cells::kRows;
     ws.ws_col = Cells::kCols;
@@ -259,7 +264,7 @@ class Program {
       setenv("TERM", "xterm", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
-      const char* program = std::getenv("LAWDESK_PROGRAM");
+      const char* program = binary != nullptr ? binary : std::getenv("LAWDESK_PROGRAM");
       execl(program != nullptr ? program : LAWDESK_BINARY, "lawdesk", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -633,6 +638,80 @@ void BM_Close(benchmark::State& state) {
   }
 }
 
+// The office of that size with that many closed months kept, made once.
+const fs::path& office_with_months(int casefiles, int months) {
+  static std::map<std::pair<int, int>, fs::path> made;
+  auto it = made.find({casefiles, months});
+  if (it != made.end()) return it->second;
+  fs::path dir = scratch_root() /
+                 ("office-" + std::to_string(casefiles) + "-months-" + std::to_string(months));
+  bigoffice::Plan plan = plan_for(casefiles);
+  plan.history_months = months;
+  bigoffice::make(dir, plan);
+  ::sync();
+  return made.emplace(std::make_pair(casefiles, months), dir).first->second;
+}
+
+// A copy with every file's time kept: its tables are the program's own as
+// the office's were, so that no index is built again at its first opening
+// (the close opens HISTORY's and BILLS' only when it keeps the month).
+fs::path copy_keeping_times(const fs::path& from) {
+  static int n = 0;
+  fs::path to = scratch_root() / ("kept-" + std::to_string(++n));
+  fs::copy(from, to, fs::copy_options::recursive);
+  for (const auto& e : fs::recursive_directory_iterator(from))
+    if (e.is_regular_file())
+      fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
+  ::sync();
+  return to;
+}
+
+// The month-end close as in BM_Close, from "zero" to the billing menu.
+double close_month(const fs::path& dir, const char* binary) {
+  Program p(dir, binary);
+  to_main_menu(p);
+  menu(p, "c", "Return Billing Casefiles");
+  menu(p, "b", "Return Add Print Edit Clear");
+  p.send("c");
+  p.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM");
+  const auto t0 = Clock::now();
+  p.send("zero");
+  const auto t1 = p.wait(
+      [](const Cells& c) {
+        return c.starts(0, "Return Add Print Edit Clear") && !c.has("TYPE -ZERO-") &&
+               !c.has("MONTH END CLOSE");
+      },
+      "end of the close");
+  p.send("\x1b");
+  p.wait_for("Return Billing Casefiles", 0);
+  p.send("\x1b");
+  Step step;
+  end(p, step);
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// The close that keeps the month in HISTORY and BILLS against the same
+// close keeping nothing (lawdesk-keeping-nothing, the same program with
+// the keeping paused), on copies of one office whose HISTORY holds
+// range(1) closed months: "ratio" the first over the second (to stay
+// within 1.3).
+void BM_CloseKeepingMonths(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  const int months = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    const fs::path& made = office_with_months(casefiles, months);
+    fs::path with = copy_keeping_times(made);
+    const double keeping = close_month(with, LAWDESK_BINARY);
+    fs::remove_all(with);
+    fs::path without = copy_keeping_times(made);
+    const double peer = close_month(without, LAWDESK_KEEPING_NOTHING);
+    fs::remove_all(without);
+    state.SetIterationTime(keeping);
+    state.counters["ratio"] = keeping / peer;
+    state.counters["without_ms"] = peer * 1000;
+  }
+}
+
 // bench_engine's measuring process on the office: its seconds.
 double engine_measure(const std::string& what, const fs::path& dir) {
   std::string cmd =
@@ -729,6 +808,18 @@ void BM_StartupAfterHangup(benchmark::State& state) {
 BENCHMARK(BM_PrintAll) SIZES;
 BENCHMARK(BM_Close) SIZES;
 BENCHMARK(BM_Reindex) SIZES;
+BENCHMARK(BM_CloseKeepingMonths)
+    ->Args({10000, 0})
+    ->Args({10000, 12})
+    ->Args({50000, 0})
+    ->Args({50000, 12})
+    ->Args({200000, 0})
+    ->Args({200000, 12})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup) SIZES;
 BENCHMARK(BM_StartupAfterHangup) SIZES;
 
