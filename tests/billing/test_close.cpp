@@ -493,6 +493,7 @@ TEST(ADDCODEF, APutBackThatCannotBeWrittenIsFinishedByTheNextStart) {
     } catch (const run::ProgramExit& e) {
       ended = e.message;
     }
+    o.terminal.on_present = nullptr;  // it looks at `tighter`, which ends here
   }
   EXPECT_NE(ended.find("write error CURRENT.DBF (27) file too large: casefile 140001 is put right "
                        "at the next start"),
