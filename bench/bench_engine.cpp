@@ -2,9 +2,10 @@
 // makes itself (bigoffice: 10,000 casefiles with 200,000 entries and 50,000
 // docket entries; 50,000 with 1,000,000 and 250,000):
 //
-//   Reindex     the nine indexes of the reindex utility, against the limit
-//               (reading the same records and sorting their keys in memory)
-//               and against SQLite building the same nine indexes in memory;
+//   Reindex     the indexes of the reindex utility, against the limit
+//               (reading the same records once, sorting their keys in
+//               memory, writing the index files' bytes with one fsync) and
+//               against SQLite building the same indexes in memory;
 //   Append, KeyReplace, Seek
 //               one entry at a time in SERVICE with its index open, against
 //               SQLite in WAL mode with synchronous=OFF, and (Synced) the
@@ -199,31 +200,47 @@ uint64_t bytes_written_so_far() {
 
 // ---- the pieces measured ----
 
-// The nine indexes of the reindex utility: table and key text.
-struct NineIndex {
+// The indexes of the reindex utility: file, table, key text and SQLite's
+// index.  HISTORY's and BILLS' are rebuilt when the office has the tables.
+struct ReindexedIndex {
+  const char* file;
   const char* table;
   const char* key;
   const char* sql;
 };
-const std::vector<NineIndex>& nine() {
-  static const std::vector<NineIndex> n = {
-      {"CURRENT", "file_nmbr", "current(file_nmbr)"},
-      {"CURRENT", "clientname", "current(clientname)"},
-      {"CLOSED", "file_nmbr", "closed(file_nmbr)"},
-      {"CLOSED", "SUBSTR(clientname,1,10)", "closed(substr(clientname,1,10))"},
-      {"SERVICE", "file_nmbr+DTOS(DATE)", "service(file_nmbr, date)"},
-      {"TWO", "code", "two(code)"},
-      {"REMCAL", "DTOS(DAY)+TIME", "remcal(day, time)"},
-      {"REMCAL", "critical+DTOS(DAY)+TIME", "remcal(critical, day, time)"},
-      {"REMCAL", "file_nmbr+DTOS(DAY)+TIME", "remcal(file_nmbr, day, time)"}};
+const std::vector<ReindexedIndex>& reindexed() {
+  static const std::vector<ReindexedIndex> n = {
+      {"CURRNMBR", "CURRENT", "file_nmbr", "current(file_nmbr)"},
+      {"CURRNAME", "CURRENT", "clientname", "current(clientname)"},
+      {"CLOSNMBR", "CLOSED", "file_nmbr", "closed(file_nmbr)"},
+      {"CLOSNAME", "CLOSED", "SUBSTR(clientname,1,10)", "closed(substr(clientname,1,10))"},
+      {"SFILE_NMBR", "SERVICE", "file_nmbr+DTOS(DATE)", "service(file_nmbr, date)"},
+      {"CODE", "TWO", "code", "two(code)"},
+      {"REMCAL", "REMCAL", "DTOS(DAY)+TIME", "remcal(day, time)"},
+      {"CRITICAL", "REMCAL", "critical+DTOS(DAY)+TIME", "remcal(critical, day, time)"},
+      {"FILENMBR", "REMCAL", "file_nmbr+DTOS(DAY)+TIME", "remcal(file_nmbr, day, time)"},
+      {"HISTNMBR", "HISTORY", "file_nmbr+DTOS(DATE)", "history(file_nmbr, date)"},
+      {"HISTDATE", "HISTORY", "DTOS(DATE)", "history(date)"},
+      {"BILLNMBR", "BILLS", "file_nmbr+DTOS(BILL_DATE)", "bills(file_nmbr, bill_date)"},
+      {"BILLDATE", "BILLS", "DTOS(BILL_DATE)", "bills(bill_date)"}};
   return n;
 }
+const char* const kReindexTables[] = {"CURRENT", "CLOSED",  "SERVICE", "TWO",
+                                      "REMCAL",  "HISTORY", "BILLS"};
 
-// The limit of a reindex: each table read once in large pieces, each
-// index's keys taken from the record bytes and sorted in memory (the first
-// sixteen bytes of a key as two numbers, the rest beside them, as fast as a
-// sort of fixed-width keys goes).
+// The limit of a reindex: what it must read, sort and write, each once.
+// Each table read once in large pieces; each index's keys taken from the
+// record bytes and sorted in memory (the first sixteen bytes of a key as
+// two numbers, the rest beside them, as fast as a sort of fixed-width keys
+// goes); then the bytes of the index files the reindex leaves (their sizes
+// in `dir`) written to one new file and synced once.
 double reindex_limit(const fs::path& dir) {
+  uint64_t index_bytes = 0;
+  for (const auto& n : reindexed()) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(dir / (std::string(n.file) + ".NTX"), ec);
+    if (!ec) index_bytes += size;
+  }
   auto t0 = Clock::now();
   data::BlockCache cache(4096, 16);
   size_t sorted = 0;
@@ -237,7 +254,8 @@ double reindex_limit(const fs::path& dir) {
     uint64_t head, head2;
     uint32_t recno;
   };
-  for (const char* table : {"CURRENT", "CLOSED", "SERVICE", "TWO", "REMCAL"}) {
+  for (const char* table : kReindexTables) {
+    if (!fs::exists(dir / (std::string(table) + ".DBF"))) continue;
     data::DbfTable t = data::DbfTable::open_records(dir / (std::string(table) + ".DBF"), cache);
     struct Key {
       size_t len;
@@ -246,7 +264,7 @@ double reindex_limit(const fs::path& dir) {
       std::string tails;
     };
     std::vector<Key> keys;
-    for (const auto& n : nine()) {
+    for (const auto& n : reindexed()) {
       if (std::string(n.table) != table) continue;
       Key k;
       k.len = static_cast<size_t>(data::find_key(n.key)->length);
@@ -281,8 +299,23 @@ double reindex_limit(const fs::path& dir) {
       sorted += k.items.size();
     }
   }
+  std::vector<char> buf(1 << 20, 'x');
+  const fs::path out = dir / "LIMIT.OUT";
+  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (uint64_t done = 0; fd >= 0 && done < index_bytes;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), index_bytes - done));
+    const ssize_t w = write(fd, buf.data(), n);
+    if (w <= 0) break;
+    done += static_cast<uint64_t>(w);
+  }
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  const double s = since(t0);
+  fs::remove(out);
   benchmark::DoNotOptimize(sorted);
-  return since(t0);
+  return s;
 }
 
 void sqlite_exec(sqlite3* db, const std::string& sql) {
@@ -322,12 +355,13 @@ void sqlite_load(sqlite3* db, const fs::path& dir, const std::string& table) {
 double sqlite_reindex(const fs::path& dir) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
-  for (const char* table : {"CURRENT", "CLOSED", "SERVICE", "TWO", "REMCAL"})
-    sqlite_load(db, dir, table);
+  for (const char* table : kReindexTables)
+    if (fs::exists(dir / (std::string(table) + ".DBF"))) sqlite_load(db, dir, table);
   auto t0 = Clock::now();
   int i = 0;
-  for (const auto& n : nine())
-    sqlite_exec(db, "CREATE INDEX i" + std::to_string(++i) + " ON " + n.sql);
+  for (const auto& n : reindexed())
+    if (fs::exists(dir / (std::string(n.table) + ".DBF")))
+      sqlite_exec(db, "CREATE INDEX i" + std::to_string(++i) + " ON " + n.sql);
   double s = since(t0);
   sqlite3_close(db);
   return s;

@@ -431,11 +431,18 @@ const fs::path& office(int casefiles) {
 }
 
 // A copy of the office for a step that changes it, on the disk before
-// anything is measured.
+// anything is measured.  Each file keeps its modification time, as an
+// office the program has worked in has its tables as the program left
+// them: a large table copied with a new time is taken for another
+// program's change, and the step would rebuild its indexes first.
 fs::path copy_of(int casefiles) {
   static int n = 0;
   fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
-  fs::copy(office(casefiles), to, fs::copy_options::recursive);
+  const fs::path& from = office(casefiles);
+  fs::copy(from, to, fs::copy_options::recursive);
+  for (const auto& e : fs::recursive_directory_iterator(from))
+    if (e.is_regular_file())
+      fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
   ::sync();
   return to;
 }

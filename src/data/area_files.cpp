@@ -4,6 +4,7 @@
 
 #include "data/area_impl.h"
 #include "data/engine.h"
+#include "data/key_sort.h"
 
 namespace data {
 
@@ -32,90 +33,55 @@ OpenIndex resolve_key(const DbfTable& t, const KeyDef& def, const std::string& f
 
 namespace {
 
-// Sorting keys without a string each: the first sixteen bytes of a key as
-// two numbers, any rest in one block beside them, the record number last.
-struct SortItem {
-  uint64_t head;
-  uint64_t head2;
-  uint32_t recno;
-};
-
-uint64_t word_of(const char* key, size_t len, size_t from) {
-  uint64_t h = 0;
-  for (size_t i = from; i < from + 8; ++i)
-    h = (h << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
-  return h;
-}
-
 // The keys of one index of a table as they are gathered and sorted.
 struct KeyRun {
   OpenIndex* ix;
   fs::path to;
   size_t len;
-  size_t rest;
-  std::vector<SortItem> items;
-  std::string tails;
+  std::unique_ptr<KeySort> keys;
 
-  uint32_t first = 1;  // the record of items[0]
   // The index's own entries that the new file keeps, merged with the keys
-  // taken (every record before `first`, in key order), or none.
+  // taken (every record before the first taken, in key order), or none.
   ntx::Tree* old = nullptr;
   size_t old_count = 0;
 
-  const char* tail(uint32_t r) const {
-    return tails.data() + static_cast<size_t>(r - first) * rest;
-  }
-  void take(uint32_t r, const char* k) {
-    items[r - first] = {word_of(k, len, 0), word_of(k, len, 8), r};
-    if (rest) std::memcpy(tails.data() + static_cast<size_t>(r - first) * rest, k + 16, rest);
-  }
-  void key_of_item(const SortItem& it, char* k) const {
-    for (size_t b = 0; b < std::min<size_t>(16, len); ++b) {
-      uint64_t w = b < 8 ? it.head : it.head2;
-      k[b] = static_cast<char>((w >> (8 * (7 - b % 8))) & 0xFF);
-    }
-    if (rest) std::memcpy(k + 16, tail(it.recno), rest);
-  }
+  void take(uint32_t r, const char* k) { keys->take(r, k); }
   void sort_and_write() {
-    std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
-      if (x.head != y.head) return x.head < y.head;
-      if (x.head2 != y.head2) return x.head2 < y.head2;
-      if (rest) {
-        int c = std::memcmp(tail(x.recno), tail(y.recno), rest);
-        if (c != 0) return c < 0;
-      }
-      return x.recno < y.recno;
-    });
-    size_t i = 0;
     ntx::Path at;
     bool more_old = old && old->first(at);
     std::string mine(len, '\0');
+    uint32_t mine_recno = 0;
     bool mine_ready = false;
-    NtxFile::write_new(
-        to, ix->def.text, static_cast<int>(len), old_count + items.size(),
-        [&](char* k, uint32_t& recno) {
-          if (i < items.size() && !mine_ready) {
-            key_of_item(items[i], mine.data());
-            mine_ready = true;
-          }
-          // An old entry first where the keys are equal: its
-          // record comes before every record taken.
-          if (more_old && (i == items.size() || old->key_at(at).substr(0, len) <= mine)) {
-            std::string_view key = old->key_at(at);
-            std::memset(k, ' ', len);
-            std::memcpy(k, key.data(), std::min(len, key.size()));
-            recno = old->recno_at(at);
-            more_old = old->next(at);
-            return;
-          }
-          std::memcpy(k, mine.data(), len);
-          recno = items[i++].recno;
-          mine_ready = false;
-        });
-    items = {};
-    tails = {};
+    size_t left = keys->count();
+    NtxFile::write_new(to, ix->def.text, static_cast<int>(len), old_count + keys->count(),
+                       [&](char* k, uint32_t& recno) {
+                         if (left > 0 && !mine_ready) {
+                           keys->next(mine.data(), mine_recno);
+                           mine_ready = true;
+                         }
+                         // An old entry first where the keys are equal: its
+                         // record comes before every record taken.
+                         if (more_old && (!mine_ready || old->key_at(at).substr(0, len) <= mine)) {
+                           std::string_view key = old->key_at(at);
+                           std::memset(k, ' ', len);
+                           std::memcpy(k, key.data(), std::min(len, key.size()));
+                           recno = old->recno_at(at);
+                           more_old = old->next(at);
+                           return;
+                         }
+                         std::memcpy(k, mine.data(), len);
+                         recno = mine_recno;
+                         mine_ready = false;
+                         --left;
+                       });
+    keys.reset();
   }
 };
+
+// The bytes of sort keys the builds over one table hold at once, whatever
+// its size: an index of more keys is sorted in pieces through a scratch
+// file (see data/key_sort.h).
+constexpr size_t kSortBytes = size_t{12} << 20;
 
 // How often long work tells its progress, in records.
 constexpr uint32_t kProgressEvery = 4096;
@@ -132,11 +98,11 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
   const uint32_t n = count >= from ? count - from + 1 : 0;
   std::vector<KeyRun> runs;
   for (const auto& [ix, to] : jobs) {
-    size_t rest = ix->key_len > 16 ? ix->key_len - 16 : 0;
-    runs.push_back({ix, to, ix->key_len, rest, std::vector<SortItem>(n),
-                    std::string(static_cast<size_t>(n) * rest, '\0')});
+    const size_t each = kSortBytes / jobs.size() / KeySort::bytes_per_key(ix->key_len);
+    runs.push_back({ix, to, ix->key_len,
+                    std::make_unique<KeySort>(ix->key_len, std::min<size_t>(n, each),
+                                              to.parent_path(), to.filename().string())});
     KeyRun& run = runs.back();
-    run.first = from;
     if (from > 1) {
       run.old = &ix->file.tree();
       run.old_count = from - 1;

@@ -96,44 +96,101 @@ size_t element_of(std::string_view name) {
 }
 
 // The elements read straight from the file's entries as the array file
-// writes them (every entry a text; each element's entry named as written).
-// Empty when the file holds anything else (an entry of another type, a
-// name in other letters, damage): the general reader then decides, with
-// its own message for a fault.  Reading every entry into a table of named
-// values first took 200 ms for 200,000 client lines.
+// writes them (every entry a text; each element's entry named as written),
+// a piece of the file at a time.  `bad` when the file holds anything else
+// (an entry of another type, a name in other letters, damage): the general
+// reader then decides, with its own message for a fault.  Reading every
+// entry into a table of named values first took 200 ms and twice the
+// array's memory for 200,000 client lines.
+struct PlainArray {
+  std::vector<std::string>& out;
+  std::vector<bool> seen;
+  size_t have = 0;
+  bool done = false;  // the end mark was read
+  bool bad = false;
+
+  explicit PlainArray(std::vector<std::string>& array) : out(array), seen(array.size(), false) {}
+
+  // Takes the whole entries at the front of `b` (all of them: `at_end`,
+  // the file's last bytes); gives the bytes taken.
+  size_t take(std::string_view b, bool at_end) {
+    size_t at = 0;
+    while (!done && !bad) {
+      if (at >= b.size()) {
+        bad = at_end;
+        break;
+      }
+      if (b[at] == '\x1A') {
+        done = true;
+        break;
+      }
+      if (b.size() - at < kEntryBytes) {
+        bad = at_end;
+        break;
+      }
+      std::string_view raw = b.substr(at, 11);
+      const size_t z = raw.find('\0');
+      const size_t len = bytes::get16(b, at + 16);
+      if (z == std::string_view::npos || z == 0 || static_cast<uint8_t>(b[at + 11]) != 0xC3 ||
+          len == 0) {
+        bad = true;
+        break;
+      }
+      const size_t data_at = at + kEntryBytes;
+      if (b.size() - data_at < len) {
+        bad = at_end;
+        break;
+      }
+      const std::string_view name = raw.substr(0, z);
+      for (char c : name)
+        if (c >= 'a' && c <= 'z') bad = true;
+      if (bad) break;
+      const size_t i = element_of(name);
+      if (i >= 1 && i <= out.size()) {
+        std::string_view text = b.substr(data_at, len);
+        if (text.back() == '\0') text.remove_suffix(1);
+        out[i - 1].assign(text);
+        if (!seen[i - 1]) {
+          seen[i - 1] = true;
+          ++have;
+        }
+      }
+      at = data_at + len;
+    }
+    return at;
+  }
+  bool whole() const { return done && !bad && have == out.size(); }
+};
+
 std::optional<std::vector<std::string>> parse_plain_array(std::string_view b, size_t size) {
   std::vector<std::string> out(size);
-  std::vector<bool> seen(size, false);
-  size_t have = 0;
-  size_t at = 0;
-  for (;;) {
-    if (at >= b.size()) return std::nullopt;
-    if (b[at] == '\x1A') break;
-    if (b.size() - at < kEntryBytes) return std::nullopt;
-    std::string_view raw = b.substr(at, 11);
-    const size_t z = raw.find('\0');
-    if (z == std::string_view::npos || z == 0) return std::nullopt;
-    if (static_cast<uint8_t>(b[at + 11]) != 0xC3) return std::nullopt;
-    const size_t len = bytes::get16(b, at + 16);
-    const size_t data_at = at + kEntryBytes;
-    if (len == 0 || b.size() - data_at < len) return std::nullopt;
-    const std::string_view name = raw.substr(0, z);
-    for (char c : name)
-      if (c >= 'a' && c <= 'z') return std::nullopt;
-    const size_t i = element_of(name);
-    if (i >= 1 && i <= size) {
-      std::string_view text = b.substr(data_at, len);
-      if (text.back() == '\0') text.remove_suffix(1);
-      out[i - 1].assign(text);
-      if (!seen[i - 1]) {
-        seen[i - 1] = true;
-        ++have;
-      }
-    }
-    at = data_at + len;
-  }
-  if (have != size) return std::nullopt;
+  PlainArray plain(out);
+  plain.take(b, true);
+  if (!plain.whole()) return std::nullopt;
   return out;
+}
+
+// The same read from the file a piece at a time, into `array`; false when
+// the general reader must decide (the elements are then not to be used).
+bool read_plain_array(const std::filesystem::path& file, std::vector<std::string>& array) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw base::FileError(file.string(), errno, "cannot open " + file.string());
+  PlainArray plain(array);
+  std::string buf;
+  size_t kept = 0;  // bytes of an entry not yet whole, at the front of buf
+  constexpr size_t kPiece = size_t{1} << 20;
+  while (!plain.done && !plain.bad) {
+    buf.resize(std::max(kPiece, 2 * kept));
+    in.read(buf.data() + kept, static_cast<std::streamsize>(buf.size() - kept));
+    const size_t got = static_cast<size_t>(in.gcount());
+    const bool at_end = got < buf.size() - kept;
+    const size_t have = kept + got;
+    const size_t took = plain.take(std::string_view(buf.data(), have), at_end);
+    if (at_end) break;
+    kept = have - took;
+    std::memmove(buf.data(), buf.data() + took, kept);
+  }
+  return plain.whole();
 }
 
 }  // namespace
@@ -184,6 +241,7 @@ void RESTARRAY(const std::filesystem::path& dir, std::string_view name,
   std::string f = file_name(name);
   auto p = base::find_file(dir, f);
   if (!p) throw base::FileError(f, ENOENT, "cannot open " + f);
+  if (read_plain_array(*p, array)) return;
   array = parse_array(base::read_file(*p), array.size(), f);
 }
 

@@ -18,7 +18,8 @@ void SAVEARRAY(const std::filesystem::path& dir, std::string_view name,
 int DEC_ARRAY(const std::filesystem::path& dir, std::string_view name);
 // Fills elements 1 to array.size() from the element entries; entries past
 // the array's size are passed over.  base::DataError when an element entry
-// is missing or the file is short or malformed.
+// is missing or the file is short or malformed (the elements are then not
+// to be used).  The file is read a piece at a time into the elements.
 void RESTARRAY(const std::filesystem::path& dir, std::string_view name,
                std::vector<std::string>& array);
 
