@@ -39,6 +39,7 @@ struct KeyRun {
   fs::path to;
   size_t len;
   std::unique_ptr<KeySort> keys;
+  bool sync;
 
   // The index's own entries that the new file keeps, merged with the keys
   // taken (every record before the first taken, in key order), or none.
@@ -53,27 +54,29 @@ struct KeyRun {
     uint32_t mine_recno = 0;
     bool mine_ready = false;
     size_t left = keys->count();
-    NtxFile::write_new(to, ix->def.text, static_cast<int>(len), old_count + keys->count(),
-                       [&](char* k, uint32_t& recno) {
-                         if (left > 0 && !mine_ready) {
-                           keys->next(mine.data(), mine_recno);
-                           mine_ready = true;
-                         }
-                         // An old entry first where the keys are equal: its
-                         // record comes before every record taken.
-                         if (more_old && (!mine_ready || old->key_at(at).substr(0, len) <= mine)) {
-                           std::string_view key = old->key_at(at);
-                           std::memset(k, ' ', len);
-                           std::memcpy(k, key.data(), std::min(len, key.size()));
-                           recno = old->recno_at(at);
-                           more_old = old->next(at);
-                           return;
-                         }
-                         std::memcpy(k, mine.data(), len);
-                         recno = mine_recno;
-                         mine_ready = false;
-                         --left;
-                       });
+    NtxFile::write_new(
+        to, ix->def.text, static_cast<int>(len), old_count + keys->count(),
+        [&](char* k, uint32_t& recno) {
+          if (left > 0 && !mine_ready) {
+            keys->next(mine.data(), mine_recno);
+            mine_ready = true;
+          }
+          // An old entry first where the keys are equal: its
+          // record comes before every record taken.
+          if (more_old && (!mine_ready || old->key_at(at).substr(0, len) <= mine)) {
+            std::string_view key = old->key_at(at);
+            std::memset(k, ' ', len);
+            std::memcpy(k, key.data(), std::min(len, key.size()));
+            recno = old->recno_at(at);
+            more_old = old->next(at);
+            return;
+          }
+          std::memcpy(k, mine.data(), len);
+          recno = mine_recno;
+          mine_ready = false;
+          --left;
+        },
+        sync);
     keys.reset();
   }
 };
@@ -92,8 +95,8 @@ constexpr uint32_t kProgressEvery = 4096;
 // keys merged into the entries each index holds (those of every record
 // before `from`).
 void build_index_files(Area& area, Impl& a, const DbfTable& t,
-                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs,
-                       uint32_t from = 1) {
+                       const std::vector<std::pair<OpenIndex*, fs::path>>& jobs, uint32_t from = 1,
+                       bool sync = true) {
   const uint32_t count = t.count();
   const uint32_t n = count >= from ? count - from + 1 : 0;
   std::vector<KeyRun> runs;
@@ -101,7 +104,8 @@ void build_index_files(Area& area, Impl& a, const DbfTable& t,
     const size_t each = kSortBytes / jobs.size() / KeySort::bytes_per_key(ix->key_len);
     runs.push_back({ix, to, ix->key_len,
                     std::make_unique<KeySort>(ix->key_len, std::min<size_t>(n, each),
-                                              to.parent_path(), to.filename().string())});
+                                              to.parent_path(), to.filename().string()),
+                    sync});
     KeyRun& run = runs.back();
     if (from > 1) {
       run.old = &ix->file.tree();
@@ -364,7 +368,8 @@ void Area::create_index(std::string_view file, std::string_view key_text) {
 }
 
 std::vector<std::filesystem::path> build_indexes_beside(
-    Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys) {
+    Area& area, const std::vector<std::pair<std::string, std::string>>& files_and_keys,
+    bool synced) {
   Impl& a = AreaAccess::of(area);
   a.t();
   writing(a);  // the caller renames the files into place inside this step
@@ -381,7 +386,7 @@ std::vector<std::filesystem::path> build_indexes_beside(
     out.push_back(bytes::temp_beside(target));
   }
   for (size_t i = 0; i < ixs.size(); ++i) jobs.emplace_back(&ixs[i], out[i]);
-  build_index_files(area, a, a.t(), jobs);
+  build_index_files(area, a, a.t(), jobs, 1, synced);
   a.rec_of = 0;
   area.go_top();
   return out;

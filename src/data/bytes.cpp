@@ -146,9 +146,9 @@ void Writer::patch(uint64_t offset, std::string_view b) {
   }
 }
 
-void Writer::finish() {
+void Writer::finish(bool sync) {
   drain();
-  if (::fsync(fd_) != 0) fail(errno);
+  if (sync && ::fsync(fd_) != 0) fail(errno);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
@@ -159,9 +159,19 @@ void Writer::fail(int err) {
   throw base::FileError(path_.filename().string(), err, "cannot write " + path_.string());
 }
 
-void rename_synced(const std::filesystem::path& from, const std::filesystem::path& to) {
+void sync_file(const std::filesystem::path& path) {
+  base::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+    throw base::FileError(path.filename().string(), errno, "cannot write " + path.string());
+}
+
+void rename_unsynced(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
     throw base::FileError(to.filename().string(), errno, "cannot replace " + to.string());
+}
+
+void rename_synced(const std::filesystem::path& from, const std::filesystem::path& to) {
+  rename_unsynced(from, to);
   base::sync_dir(to.parent_path());
 }
 

@@ -98,7 +98,9 @@ class Writer {
   uint64_t written() const { return at_ + buf_.size(); }
   // Writes `b` at `offset` of what was put before (the buffer first).
   void patch(uint64_t offset, std::string_view b);
-  void finish();  // drains, syncs and closes
+  // Drains, syncs and closes; without `sync` the caller syncs the file
+  // (sync_file) before it renames it into place.
+  void finish(bool sync = true);
 
  private:
   void drain();
@@ -110,8 +112,14 @@ class Writer {
   bool done_ = false;
 };
 
+// A file written without its sync, synced (fsync) before it is renamed
+// into place; base::FileError naming it when the sync fails.
+void sync_file(const std::filesystem::path& path);
 // rename(from, to), then the directory synced so that the rename lasts.
 void rename_synced(const std::filesystem::path& from, const std::filesystem::path& to);
+// rename(from, to) alone: the caller syncs the directory (base::sync_dir)
+// once its renames are made.
+void rename_unsynced(const std::filesystem::path& from, const std::filesystem::path& to);
 // The name a new file is written under before it is renamed over `target`.
 std::filesystem::path temp_beside(const std::filesystem::path& target);
 

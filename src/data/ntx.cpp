@@ -991,13 +991,13 @@ NtxFile NtxFile::open(const std::filesystem::path& path, BlockCache& pages) {
 
 void NtxFile::write_new(const std::filesystem::path& path, std::string_view key_text,
                         int key_length, size_t count,
-                        const std::function<void(char* key, uint32_t& recno)>& next) {
+                        const std::function<void(char* key, uint32_t& recno)>& next, bool sync) {
   ntx::Layout L = layout_for(path.filename().string(), key_length);
   bytes::Writer w(path);
   w.put(std::string(kNtxPage, '\0'));
   uint32_t root = ntx::build_pages(L, count, next, [&](std::string_view page) { w.put(page); });
   w.patch(0, ntx::header_page(L, key_text, root, 1, 0, false));
-  w.finish();
+  w.finish(sync);
 }
 
 void NtxFile::write_out() {

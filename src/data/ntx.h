@@ -202,10 +202,12 @@ class NtxFile {
  public:
   static NtxFile open(const std::filesystem::path& path, BlockCache& pages);
   // A new file at `path` over `count` entries in key order (see
-  // ntx::build_pages), synced; never read back.
+  // ntx::build_pages), synced (unless not `sync`: see bytes::Writer::finish);
+  // never read back.
   static void write_new(const std::filesystem::path& path, std::string_view key_text,
                         int key_length, size_t count,
-                        const std::function<void(char* key, uint32_t& recno)>& next);
+                        const std::function<void(char* key, uint32_t& recno)>& next,
+                        bool sync = true);
 
   NtxFile();  // no file yet
   NtxFile(NtxFile&&) noexcept;

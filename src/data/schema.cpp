@@ -196,43 +196,51 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
   say("Rebuilding indexes ... standby");
   db.close_all();
   RebuildingAll rebuilding(db);
-  // A file built beside the one it replaces (NAME.NTX.tmp) renamed over it.
-  auto replace_by = [](const std::filesystem::path& built) {
-    std::filesystem::path target = built;
-    target.replace_extension();
-    bytes::rename_synced(built, target);
+  // Every index is written beside the one it replaces (NAME.NTX.tmp), not
+  // synced one by one: once all are written, each is synced, then all are
+  // renamed over the old ones and the folder synced once, so that no index
+  // is gone before its new file is whole on the disk, and the disk waits
+  // for the reindex once instead of twice for every file.  CURRNAME.NTX,
+  // whose absence makes the start rebuild every index, is renamed last: an
+  // interrupted rebuild is done again at the next start (the half-written
+  // files are removed as a kill's leftovers).
+  std::vector<std::filesystem::path> built;
+  // A rebuild given up leaves none of its files behind.
+  struct Unrenamed {
+    std::vector<std::filesystem::path>& files;
+    ~Unrenamed() {
+      std::error_code ec;
+      for (const auto& f : files) std::filesystem::remove(f, ec);
+    }
+  } unrenamed{built};
+  auto build = [&](const std::vector<std::pair<std::string, std::string>>& files_and_keys) {
+    auto files = build_indexes_beside(db.current(), files_and_keys, false);
+    built.insert(built.end(), files.begin(), files.end());
+    return files;
   };
 
-  // Each index is written beside the one it replaces and renamed over it,
-  // so that no index is gone before its new file is whole.  CURRNAME.NTX,
-  // whose absence makes the start rebuild every index, is renamed last:
-  // an interrupted rebuild is done again at the next start.
   say("Rebuilding Current indexes ...");
   db.use("CURRENT");
-  auto current =
-      build_indexes_beside(db.current(), {{"CURRNMBR", "file_nmbr"}, {"CURRNAME", "clientname"}});
-  replace_by(current[0]);
+  build({{"CURRNMBR", "file_nmbr"}, {"CURRNAME", "clientname"}});
   say("currnmbr index ready...");
-  std::filesystem::path currname = current[1];
+  const std::filesystem::path currname = built.back();
+  built.pop_back();
   say("currname index ready ...");
 
   say("Rebuilding Closed indexes ...");
   db.use("CLOSED");
-  auto closed = build_indexes_beside(
-      db.current(), {{"CLOSNMBR", "file_nmbr"}, {"CLOSNAME", "SUBSTR(clientname,1,10)"}});
-  replace_by(closed[0]);
+  build({{"CLOSNMBR", "file_nmbr"}, {"CLOSNAME", "SUBSTR(clientname,1,10)"}});
   say("closnmbr index ready ...");
-  replace_by(closed[1]);
   say("closname index ready ...");
 
   say("Rebuilding Service indexes ...");
   db.use("SERVICE");
-  db.current().create_index("SFILE_NMBR", "file_nmbr+DTOS(DATE)");
+  build({{"SFILE_NMBR", "file_nmbr+DTOS(DATE)"}});
   say("sfile_nmbr index ready");
 
   say("Rebuilding Code index");
   db.use("TWO");
-  db.current().create_index("CODE", "code");
+  build({{"CODE", "code"}});
   db.close_all();
 
   // The docket's indexes are replaced by their new files as the others
@@ -243,11 +251,9 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
 
   db.use("REMCAL");
   say("Rebuilding indexes");
-  for (const auto& f :
-       build_indexes_beside(db.current(), {{"REMCAL", "DTOS(DAY)+TIME"},
-                                           {"CRITICAL", "critical+DTOS(DAY)+TIME"},
-                                           {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}}))
-    replace_by(f);
+  build({{"REMCAL", "DTOS(DAY)+TIME"},
+         {"CRITICAL", "critical+DTOS(DAY)+TIME"},
+         {"FILENMBR", "file_nmbr+DTOS(DAY)+TIME"}});
   db.close_all();
 
   // The closed months' tables, in an office that has them (an older
@@ -259,11 +265,20 @@ void rebuild_indexes(Workspace& db, const std::function<void(const std::string&)
             {{"BILLNMBR", "file_nmbr+DTOS(BILL_DATE)"}, {"BILLDATE", "DTOS(BILL_DATE)"}}}}) {
     if (!db.file_exists(table + ".DBF")) continue;
     db.use(table);
-    for (const auto& f : build_indexes_beside(db.current(), files)) replace_by(f);
+    build(files);
     db.close_all();
   }
 
-  replace_by(currname);
+  built.push_back(currname);
+  for (const auto& f : built) bytes::sync_file(f);
+  const std::filesystem::path dir = currname.parent_path();
+  while (!built.empty()) {
+    std::filesystem::path target = built.front();
+    target.replace_extension();
+    bytes::rename_unsynced(built.front(), target);
+    built.erase(built.begin());
+  }
+  base::sync_dir(dir);
   rebuilding.done();
 }
 
