@@ -245,11 +245,34 @@ class EditScreen : public CasefileScreens {
 TEST_F(EditScreen, NameSearchFindsTheFirstClientInNameOrder) {
   EXPECT_FALSE(search("smi", "currname", "currnmbr"));
   ASSERT_EQ(shots(), 1u);
-  EXPECT_EQ(base::rtrim(shown_name()), "SMITH JOHN");
-  EXPECT_EQ(shot(0)[1].substr(30, 28), "*** Casefile Information ***");
-  EXPECT_EQ(shot(0)[3].substr(1, 24), "     File number: 100001");
-  EXPECT_EQ(shot(0)[20].substr(1, 25), "previous bal. :     0.00 ");
-  EXPECT_EQ(shot(0)[20].substr(26, 25), "service bal.  :     0.00 ");
+  // SMITH JOHN's form, its fields as stored.
+  EXPECT_TRUE(support::screen_is(office.shot(0), R"(
+
+                              *** Casefile Information ***
+
+      File number: 100001
+   client's name : SMITH JOHN
+   client street :
+ his city/st/zip :
+  client's phone :
+ alternate phone :
+         contact :                                    ┌────────────────────────┐
+       reference : CAR WRECK                          │↑ while on file number  │
+    cause number :                                    │to add other attorney,  │
+                                                      │adjuster, court or misc.│
+                                                      │addresses and phone #'s │
+                                                      └────────────────────────┘
+
+                              *** Billing Information ***
+
+ billing on hold Y or N? : F  billing code (1 or 5) : 1
+
+ previous bal. :     0.00 service bal.  :     0.00   expense bal. :     0.00
+
+ payment bal. :     0.00  beginning bal.:     0.00
+                     *** Hit ctrl-w or ctrl-end to exit ***
+                                                           December 22nd, 2026
+)"));
 }
 
 // A balance wider than the eight columns the form leaves it shows whole; the
