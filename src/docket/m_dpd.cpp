@@ -203,15 +203,10 @@ class Dialog {
   int read(int row, int col, const char* name, ui::FieldTarget target, const char* picture,
            std::vector<int> exit_keys = {}, std::function<bool()> valid = {}) {
     ui::Form form(s_, run_.keys, run_.forms);
-    ui::Field f;
-    f.row = row;
-    f.col = col;
-    f.name = name;
-    f.target = target;
-    f.picture = picture;
-    f.exit_keys = std::move(exit_keys);
-    f.valid = std::move(valid);
-    form.add(std::move(f));
+    form.add(ui::field(row, col, name, target)
+                 .picture(picture)
+                 .exits(std::move(exit_keys))
+                 .valid(std::move(valid)));
     return form.read().exit_key;
   }
 

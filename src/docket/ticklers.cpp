@@ -77,13 +77,7 @@ void FILENMBR(run::Run& run) {
     s.say(8, 14, "Enter file number, \x18 for ");
     s.say(9, 14, "look-up table or (ESC) to exit");
     ui::Form form(s, run.keys, run.forms);
-    ui::Field f;
-    f.row = 10;
-    f.col = 14;
-    f.name = "MFILE";
-    f.target = &number;
-    f.exit_keys = {keys::Up, keys::Down};
-    form.add(std::move(f));
+    form.add(ui::field(10, 14, "MFILE", &number).exits({keys::Up, keys::Down}));
     const int key = form.read().exit_key;
 
     // 2.2, 2.3: Esc leaves; Up picks the casefile from the client list,
