@@ -1,11 +1,12 @@
 // What keeping the closed months costs, on offices the benchmark makes
 // itself (bigoffice):
 //
-//   CloseKeepingMonths/50000
+//   CloseKeepingMonths/50000/0 (and 10,000 and 200,000 casefiles; /12)
 //            the month-end close of 50,000 casefiles and 1,000,000 entries
 //            (HISTORY and BILLS empty, and holding 12 closed months of a
 //            bill and an entry per casefile), against the same close
-//            keeping nothing ("ratio", to stay within 1.3);
+//            keeping nothing ("ratio", to stay within 1.3), five times
+//            each (the median);
 //   Aging/50000
 //            lawdesk-table report aging over 24 closed months of 50,000
 //            casefiles (1,200,000 bills), against its limits of 2 s
@@ -254,10 +255,16 @@ void BM_Aging(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CloseKeepingMonths)
+    ->Args({10000, 0})
+    ->Args({10000, 12})
     ->Args({50000, 0})
     ->Args({50000, 12})
+    ->Args({200000, 0})
+    ->Args({200000, 12})
     ->UseManualTime()
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aging)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
