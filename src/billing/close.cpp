@@ -432,7 +432,7 @@ void ZB1(run::Run& run) {
   // changes; a balance its fields cannot hold stops the close untouched,
   // and every casefile whose balance does not fit is named.
   proc.line(3);
-  const MonthEntries month(run);
+  MonthEntries month(run);
   const std::vector<RolledBalance> balances = rolled_balances(run, month);
   if (const std::vector<std::string> unfit = all_unfit(run, balances); !unfit.empty()) {
     tell_unfit(run, unfit);

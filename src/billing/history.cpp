@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -314,8 +315,7 @@ HistoryMark prepare_history(run::Run& run) {
   return mark;
 }
 
-void keep_month(run::Run& run, const HistoryMark& mark, bool recovering,
-                const MonthEntries* as_read) {
+void keep_month(run::Run& run, const HistoryMark& mark, bool recovering, MonthEntries* as_read) {
   if (paused) return;
   run::SelectGuard keep(run);
   const std::vector<std::string> no_index;
@@ -325,8 +325,10 @@ void keep_month(run::Run& run, const HistoryMark& mark, bool recovering,
   history->drop_appended(mark.history);
   bills->drop_appended(mark.bills);
 
-  // The month's entries by casefile: as the close read them, or read now.
-  MonthEntries::Impl entries = as_read ? *as_read->impl_ : read_entries(run, mark.bill_date);
+  // The month's entries by casefile: as the close read them (taken from it:
+  // a stage done again reads them anew), or read now.
+  MonthEntries::Impl entries;
+  if (as_read && as_read->impl_) entries = std::move(*std::exchange(as_read->impl_, nullptr));
   if (entries.day != mark.bill_date) entries = read_entries(run, mark.bill_date);
   Casefiles& casefiles = entries.casefiles;
   const std::vector<uint32_t>& of_entry = entries.of_entry;

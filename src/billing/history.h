@@ -62,24 +62,24 @@ class MonthEntries {
   MonthEntries& operator=(const MonthEntries&) = delete;
 
   // The sums of the entries of the casefile number (six characters), or
-  // none where SERVICE has no entry of it.
+  // none where SERVICE has no entry of it; until keep_month takes them.
   const EntrySums* sums_of(std::string_view number) const;
 
   struct Impl;
 
  private:
-  friend void keep_month(run::Run&, const HistoryMark&, bool, const MonthEntries*);
+  friend void keep_month(run::Run&, const HistoryMark&, bool, MonthEntries*);
   std::unique_ptr<Impl> impl_;
 };
 
 // The close's stage that keeps the month: SERVICE and CURRENT as the close
 // found them, HISTORY and BILLS cut back to `mark` and the month appended.
-// `month`: SERVICE as the close read it (unchanged since), or none to read
-// it here.  `recovering`: the tables' index files may be out of step (the
-// start rebuilds them after), so they are neither read nor kept.  Every
-// file the stage writes is synced before it returns.
+// `month`: SERVICE as the close read it (unchanged since), which the stage
+// takes (a stage done again reads SERVICE anew), or none to read it here.  `recovering`: the
+// tables' index files may be out of step (the start rebuilds them after), so they are neither read
+// nor kept.  Every file the stage writes is synced before it returns.
 void keep_month(run::Run& run, const HistoryMark& mark, bool recovering,
-                const MonthEntries* month = nullptr);
+                MonthEntries* month = nullptr);
 
 // The close as it was before it kept the months, for measuring what
 // keeping them costs (bench/): while one lives, prepare_history makes no

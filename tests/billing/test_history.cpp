@@ -1,6 +1,7 @@
 // The closed months kept by the month-end close in HISTORY and BILLS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "billing/bill.h"
 #include "billing/close.h"
 #include "billing/history.h"
+#include "support/disk_limits.h"
 #include "support/office.h"
 #include "support/screen_steps.h"
 
@@ -107,6 +109,58 @@ TEST(History, TwoMonthsPostedBilledAndClosedAreKeptOnceEach) {
   close_month(o);
   EXPECT_EQ(history(o), kept);
   EXPECT_EQ(bills(o), billed);
+}
+
+// A write of HISTORY that fails asks the retry question; Y, once there is
+// room, keeps the month as a close that met no failure keeps it: what the
+// failed try appended cut back, the month's entries read again, each kept
+// once, every balance brought forward once.
+TEST(History, AFailedWriteOfTheMonthRetriedKeepsItOnce) {
+  auto month = [](support::TestOffice& o) {
+    o.open_clients();
+    o.add_current("100001", "SMITH JOHN", {{"PREV_BAL", "10.00"}});
+    o.add_current("140001", "CARRIED CO", {{"PREV_BAL", "5.00"}, {"TPREV_BAL", "105.00"}});
+    for (int i = 0; i < 300; ++i)
+      o.add_service(i % 3 ? "100001" : "140001", "12/02/26", "SER", "1.00",
+                    {{"SECOND", "Entry " + std::to_string(i)}});
+    o.clock.set_today(*base::Date::from_ymd(2026, 12, 31));
+  };
+  support::TestOffice plain;
+  month(plain);
+  close_month(plain);
+
+  support::TestOffice o;
+  month(o);
+  // Room for every file the close writes before HISTORY, whose records
+  // are the longest: its append stops part way.
+  const uintmax_t service = std::filesystem::file_size(o.dir / "SERVICE.DBF");
+  std::string question;
+  {
+    support::FileSizeLimit limit(service + 4096);
+    o.terminal.on_present = [&](const ui::Screen&) {
+      if (!question.empty() || o.row(0).find("Retry?") == std::string::npos) return;
+      question = o.row(0);
+      limit.lift();
+    };
+    o.type("ZERO");
+    o.type("Y");
+    ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+    o.terminal.on_present = nullptr;
+  }
+  EXPECT_NE(question.find("HISTORY.DBF (27) file too large"), std::string::npos) << question;
+  EXPECT_EQ(history(o), history(plain));
+  EXPECT_EQ(history(o).size(), 300u);
+  EXPECT_EQ(bills(o), bills(plain));
+  auto balances = [](support::TestOffice& t) {
+    data::Area& c = t.db["CURRENT"];
+    Lines out;
+    for (c.go_top(); !c.eof(); c.skip())
+      out.push_back(c.str("FILE_NMBR") + " " + c.num("PREV_BAL").to_string() + " " +
+                    c.num("TPREV_BAL").to_string());
+    return out;
+  };
+  EXPECT_EQ(balances(o), balances(plain));
+  EXPECT_EQ(balances(o), (Lines{"100001 210.00 210.00", "140001 105.00 105.00"}));
 }
 
 // A casefile on hold or of code "5" keeps its services in HISTORY; what
