@@ -28,10 +28,32 @@ namespace {
 
 // A value of at most eight plain ASCII bytes as one number, the first
 // byte highest.
+// N bytes as a little-endian word, put together in registers (a copy
+// of odd length through memory would be read back before it is whole).
+template <size_t N>
+[[gnu::always_inline]] inline uint64_t load_bytes(const char* p) {
+  if constexpr (N >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  } else if constexpr (N >= 4) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w | (load_bytes<N - 4>(p + 4) << 32);
+  } else if constexpr (N >= 2) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    return w | (load_bytes<N - 2>(p + 2) << 16);
+  } else if constexpr (N == 1) {
+    return static_cast<unsigned char>(*p);
+  } else {
+    return 0;
+  }
+}
+
 template <size_t N>
 [[gnu::always_inline]] inline bool pack_bytes(const char* p, uint64_t& v) {
-  uint64_t w = 0;
-  std::memcpy(&w, p, N);
+  const uint64_t w = load_bytes<N>(p);
   v = __builtin_bswap64(w) >> (64 - 8 * N);
   return (w & 0x8080808080808080ull) == 0;
 }
@@ -246,10 +268,14 @@ struct Group::Impl {
   std::vector<Part> parts;
   std::vector<uint32_t> part_lo;
   size_t loaded = ~size_t{0};
-  Room arena;  // the records of the part held, as read
+  Room arena;  // the records of the part held
   size_t used = 0;
-  std::vector<uint32_t> start;    // per value of the part: its first entry in `offsets`
-  std::vector<uint32_t> offsets;  // of its records in the arena, value by value
+  // Held as read: per value of the part its first entry in `offsets`, which
+  // gives where its records are in the arena.  Read in as a part
+  // (side_by_side): per value where its records begin and end in it.
+  bool side_by_side = false;
+  std::vector<uint64_t> start, end;
+  std::vector<uint32_t> offsets;
   Group group;
 
   // A record of the table's length for the reads through the engine's own
@@ -317,10 +343,16 @@ struct Group::Impl {
                                part_lo.begin()) -
            1;
   }
-  // The records of value `id` of the part held.
-  std::pair<const uint32_t*, const uint32_t*> records_of(uint32_t id) const {
+  // The records of value `id` of the part held, to `fn` one by one.
+  template <typename Fn>
+  void each_record(uint32_t id, Fn fn) const {
     const size_t k = id - parts[loaded].lo;
-    return {offsets.data() + start[k], offsets.data() + start[k + 1]};
+    const char* base = arena.data;
+    if (side_by_side) {
+      for (uint64_t at = start[k]; at < end[k]; at += size_of_packed(base + at)) fn(base + at);
+      return;
+    }
+    for (size_t i = start[k]; i < start[k + 1]; ++i) fn(base + offsets[i]);
   }
   // The field's text in the scratch record, for the engine's readers.
   std::string_view in_scratch(const char* p, int f) const {
@@ -545,58 +577,75 @@ void Group::Impl::plan_parts() {
   }
 }
 
+// A part read into memory with each value's records side by side (in the
+// order they were read), each value's room as the first read counted it:
+// a value's records are then read from one piece of memory.  A table
+// that changed since it was counted gives no more than the room counted.
 void Group::Impl::load(size_t p) {
   const Part& part = parts[p];
+  const size_t n = part.hi - part.lo;
   arena.at_least(static_cast<size_t>(part.bytes) + most);
-  used = 0;
+  start.assign(n + 1, 0);
+  for (size_t k = 0; k < n; ++k) start[k + 1] = start[k] + of[part.lo + k].bytes;
+  end.assign(start.begin(), start.end() - 1);
   char* out = arena.data;
-  auto keep = [&](const char* rec) {
-    const uint32_t id = get_u32(rec);
-    if (id < part.lo || id >= part.hi) return;
-    const size_t size = size_of_packed(rec);
-    std::memcpy(out + used, rec, size);
-    used += size;
-  };
   if (mode == Mode::Written) {
     const Stage& s = stages[part.bucket];
     Room piece;
-    if (!part.whole) piece.at_least(chunk);
-    for (const auto& [at, n] : s.chunks) {
-      char* to = part.whole ? out + used : piece.data;
-      for (size_t done = 0; done < n;) {
-        const ssize_t r = ::pread(file.get(), to + done, n - done, static_cast<off_t>(at + done));
+    piece.at_least(chunk);
+    struct Item {
+      size_t at, size;
+      uint32_t k;
+    };
+    std::vector<Item> items;
+    for (const auto& [at, len] : s.chunks) {
+      char* from = piece.data;
+      for (size_t done = 0; done < len;) {
+        const ssize_t r =
+            ::pread(file.get(), from + done, len - done, static_cast<off_t>(at + done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0)
           throw base::FileError(engine().alias, r < 0 ? errno : EIO,
                                 "cannot read back the records of " + engine().alias);
         done += static_cast<size_t>(r);
       }
-      if (part.whole) {
-        used += n;
-        continue;
+      items.clear();
+      for (size_t k = 0; k < len;) {
+        const uint32_t id = get_u32(from + k);
+        const size_t size = size_of_packed(from + k);
+        if (id >= part.lo && id < part.hi) items.push_back({k, size, id - part.lo});
+        k += size;
       }
-      for (size_t k = 0; k < n; k += size_of_packed(to + k)) keep(to + k);
+      // Each record goes to its value's room, far from the last one's: the
+      // rooms are asked for some records ahead of the copies.
+      constexpr size_t kAhead = 8;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) __builtin_prefetch(out + end[items[i + kAhead].k], 1);
+        const Item& it = items[i];
+        if (end[it.k] + it.size > start[it.k + 1]) continue;
+        std::memcpy(out + end[it.k], from + it.at, it.size);
+        end[it.k] += it.size;
+      }
     }
   } else {
-    // A read of the table for this part; a table that changed since it was
-    // counted gives no more than the room counted.
     const size_t len = engine().t().record_length();
-    area.scan_runs([&](uint32_t from, uint32_t n, const char* recs) {
-      for (uint32_t j = 0; j < n; ++j) {
+    area.scan_runs([&](uint32_t from, uint32_t count, const char* recs) {
+      for (uint32_t j = 0; j < count; ++j) {
         const char* rec = recs + static_cast<size_t>(j) * len;
         const int found = keys.find(rec + key_at);
         if (found < 0) continue;
         const auto id = static_cast<uint32_t>(found);
         if (id < part.lo || id >= part.hi) continue;
         if (plan.first_only && of[id].first != from + j) continue;
+        const size_t k = id - part.lo;
         const size_t size = packed_size(rec);
-        if (used + size > part.bytes) continue;
-        pack(rec, id, from + j, out + used);
-        used += size;
+        if (end[k] + size > start[k + 1]) continue;
+        pack(rec, id, from + j, out + end[k]);
+        end[k] += size;
       }
     });
   }
-  index(part);
+  side_by_side = true;
   loaded = p;
 }
 
@@ -605,13 +654,14 @@ void Group::Impl::load(size_t p) {
 void Group::Impl::index(const Part& part) {
   const size_t n = part.hi - part.lo;
   start.assign(n + 1, 0);
+  side_by_side = false;
   const char* base = arena.data;
   size_t records = 0;
   for (size_t k = 0; k < used; k += size_of_packed(base + k), ++records)
     ++start[get_u32(base + k) - part.lo + 1];
   for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
   offsets.resize(records);
-  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  std::vector<uint64_t> next(start.begin(), start.end() - 1);
   for (size_t k = 0; k < used; k += size_of_packed(base + k))
     offsets[next[get_u32(base + k) - part.lo]++] = static_cast<uint32_t>(k);
 }
@@ -641,11 +691,9 @@ const Group* Gather::at(size_t place) {
     if (g.loaded != ~size_t{0} && p < g.loaded) return nullptr;
     g.load(p);
   }
-  const auto [from, to] = g.records_of(id);
   std::vector<const char*>& recs = g.group.recs_;
   recs.clear();
-  const char* base = g.arena.data;
-  for (const uint32_t* k = from; k != to; ++k) recs.push_back(base + *k);
+  g.each_record(id, [&](const char* r) { recs.push_back(r); });
   if (g.order >= 0 && recs.size() > 1) {
     // By the order field's bytes, equal ones as they were read: a value
     // has few records, mostly written in that order already.
@@ -692,11 +740,16 @@ void Gather::prefetch(size_t place) const {
   const auto id = static_cast<uint32_t>(found);
   const Group::Impl::Part& part = g.parts[g.loaded];
   if (id < part.lo || id >= part.hi) return;
-  const auto [from, to] = g.records_of(id);
+  const size_t k = id - part.lo;
   const char* base = g.arena.data;
-  for (const uint32_t* k = from; k != to; ++k) {
-    __builtin_prefetch(base + *k);
-    __builtin_prefetch(base + *k + g.most - 1);  // a record may run into the next line
+  if (g.side_by_side) {
+    for (uint64_t at = g.start[k] & ~uint64_t{63}; at < g.end[k]; at += 64)
+      __builtin_prefetch(base + at);
+    return;
+  }
+  for (size_t i = g.start[k]; i < g.start[k + 1]; ++i) {
+    __builtin_prefetch(base + g.offsets[i]);
+    __builtin_prefetch(base + g.offsets[i] + g.most - 1);  // a record may run into the next line
   }
 }
 
@@ -729,9 +782,14 @@ void Group::str(size_t i, int field, std::string& out) const {
 base::Decimal Group::num(size_t i, int field) const {
   const Impl::Kept& k = g_->kept[static_cast<size_t>(field)];
   if (!k.text && k.type != FieldType::Memo) {
-    const std::string_view b(recs_[i] + k.packed, k.width);
-    if (auto v = field_number(b)) return *v;
-    return number_of(g_->engine(), k.name, b);
+    // A field of fixed width comes after the record's eight bytes of
+    // numbers: the eight bytes before its end are the record's own.
+    const char* at = recs_[i] + k.packed;
+    int64_t cents;
+    if (k.width <= 8 &&
+        number_bytes::plain_cents(number_bytes::word_ending_at(at + k.width, k.width), cents))
+      return base::Decimal::from_cents(cents);
+    return number_of(g_->engine(), k.name, {at, k.width});
   }
   std::string text;
   str(i, field, text);

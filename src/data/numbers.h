@@ -40,14 +40,11 @@ inline uint64_t blank_bytes(uint64_t v) {
   return ~(((t & kLow7) + kLow7) | t | kLow7);
 }
 
-// A text of at most eight bytes in the tables' own form as hundredths;
-// false for any other (a sign, a point elsewhere ...).
-inline bool plain_cents(std::string_view text, int64_t& cents) {
+// Eight bytes of a numeric text, its last byte highest, as hundredths
+// when they are in the tables' own form; false for any other (a sign, a
+// point elsewhere ...).  A shorter text has blanks in the bytes before it.
+inline bool plain_cents(uint64_t v, int64_t& cents) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes read as a little-endian word");
-  const size_t n = text.size();
-  if (n == 0 || n > 8) return false;
-  uint64_t v = kEightBlanks;  // blanks before a shorter text
-  std::memcpy(reinterpret_cast<char*>(&v) + (8 - n), text.data(), n);
   if (v == kEightBlanks) {
     cents = 0;
     return true;
@@ -68,6 +65,25 @@ inline bool plain_cents(std::string_view text, int64_t& cents) {
   return true;
 }
 
+// The word of a text of one to eight bytes, read where the eight bytes
+// before its end may be read (`end` - 8 on): one load.
+inline uint64_t word_ending_at(const char* end, size_t n) {
+  uint64_t v;
+  std::memcpy(&v, end - 8, 8);
+  if (n < 8) {
+    const uint64_t before = ~uint64_t{0} >> (8 * n);
+    v = (v & ~before) | (kEightBlanks & before);
+  }
+  return v;
+}
+
+// The word of a text of one to eight bytes, read byte by byte.
+inline uint64_t word_of(std::string_view text) {
+  uint64_t v = kEightBlanks;
+  for (const char c : text) v = (v >> 8) | (uint64_t{static_cast<unsigned char>(c)} << 56);
+  return v;
+}
+
 }  // namespace number_bytes
 
 // The text as base::Decimal::parse reads it (blanks around it, a sign,
@@ -75,7 +91,9 @@ inline bool plain_cents(std::string_view text, int64_t& cents) {
 // "." before the last two of them or none, in at most eight bytes) is read
 // eight bytes at once.  nullopt for a text that holds no number.
 inline std::optional<base::Decimal> field_number(std::string_view text) {
-  if (int64_t cents; number_bytes::plain_cents(text, cents))
+  int64_t cents;
+  if (!text.empty() && text.size() <= 8 &&
+      number_bytes::plain_cents(number_bytes::word_of(text), cents))
     return base::Decimal::from_cents(cents);
   return base::Decimal::parse(text);
 }
