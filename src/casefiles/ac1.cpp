@@ -55,7 +55,7 @@ class LogoGuard {
 void label_field(ui::Form& form, ui::Screen& s, int row, int col, const std::string& label,
                  const char* name, ui::FieldTarget target, const char* picture = "") {
   s.say(row, col, label);
-  form.add(row, col + static_cast<int>(label.size()) + 1, name, target, picture);
+  form.add(ui::field(row, col + static_cast<int>(label.size()) + 1, name, target).picture(picture));
 }
 
 bool ask_file_number(run::Run& run, NewCasefile& c) {

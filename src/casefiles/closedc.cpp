@@ -348,7 +348,7 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     {
       run::Setting<bool> read_exit(run.forms.read_exit, true);
       ui::Form form(s, run.keys, run.forms);
-      form.add(6, 54, "MSEARCH", &search, "@!");
+      form.add(ui::field(6, 54, "MSEARCH", &search).picture("@!"));
       k = form.read().exit_key;
     }
     if (k == keys::Esc) break;
@@ -380,7 +380,8 @@ void CLOSEDC(run::Run& run, std::string_view search_index, std::string_view seco
     s.say(15, 1, question);
     {
       ui::Form form(s, run.keys, run.forms);
-      form.add(15, 1 + static_cast<int>(question.size()) + 1, "MANSWER", &answer, "!");
+      form.add(ui::field(15, 1 + static_cast<int>(question.size()) + 1, "MANSWER", &answer)
+                   .picture("!"));
       form.read();
     }
 

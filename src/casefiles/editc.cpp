@@ -276,7 +276,8 @@ void EDITC(run::Run& run, std::string_view table, std::string_view search_index,
     {
       run::Setting<bool> read_exit(run.forms.read_exit, true);
       ui::Form form(s, run.keys, run.forms);
-      form.add(6, 3 + static_cast<int>(prompt.size()) + 1, "MSEARCH", &search, "@!");
+      form.add(
+          ui::field(6, 3 + static_cast<int>(prompt.size()) + 1, "MSEARCH", &search).picture("@!"));
       k = form.read().exit_key;
     }
     search = base::rtrim(search);

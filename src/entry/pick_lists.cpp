@@ -123,7 +123,7 @@ std::string LOOK2(run::Run& run, int top, int left, std::string& FMEVENT2) {
     s.say(top + 2, left + 2, "ENTER CASE NAME LIKE ");
     s.say(top + 3, left + 2, "     SMITH VS. JONES ");
     ui::Form form(s, run.keys, run.forms);
-    form.add(top + 3, left + 23, "MCASENAME", &name, "@!");
+    form.add(ui::field(top + 3, left + 23, "MCASENAME", &name).picture("@!"));
     ui::PlaceGuard place(run.keys, {"LOOK2", 2, "MCASENAME"});
     const ui::ReadResult r = form.read();
 

@@ -56,10 +56,10 @@ void NAMEINFO(run::Run& run) {
   {
     ui::PlaceGuard place(run.keys, ui::WaitPlace{"NAMEINFO", 30, ""});
     ui::Form form(run.screen, run.keys, run.forms);
-    form.add(5, 7, "M_NAME8", &f.M_NAME8, "@!");
-    form.add(8, 7, "M_STREE8", &f.M_STREE8, "@!");
-    form.add(11, 7, "M_STATE8", &f.M_STATE8, "@!");
-    form.add(14, 7, "M_PHONE8", &f.M_PHONE8, "999-999-9999");
+    form.add(ui::field(5, 7, "M_NAME8", &f.M_NAME8).picture("@!"));
+    form.add(ui::field(8, 7, "M_STREE8", &f.M_STREE8).picture("@!"));
+    form.add(ui::field(11, 7, "M_STATE8", &f.M_STATE8).picture("@!"));
+    form.add(ui::field(14, 7, "M_PHONE8", &f.M_PHONE8).picture("999-999-9999"));
     form.read();
   }
 
