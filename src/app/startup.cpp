@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/memfile.h"
+#include "data/workspace.h"
 #include "office/journal.h"
 #include "office/lock.h"
 #include "printer/printer_setup.h"
@@ -222,6 +223,10 @@ void start_up(run::Run& run) {
   // left under way is finished (and the indexes rebuilt again over what
   // that changed), before anything else reads the tables.
   // A record an append left past the header's count goes first.
+  // Beside other desks this is one write step: none of them has an append
+  // half done while the tails are cut, nor reads while the indexes are
+  // made again.
+  std::optional<data::Workspace::WriteStep> repairs(run.db);
   std::vector<std::string> cut;
   if (unclean) cut = cut_uncounted_tails(run);
   if (unclean) rebuild_every_index(run);
@@ -230,6 +235,7 @@ void start_up(run::Run& run) {
   said.insert(said.begin(), cut.begin(), cut.end());
   if (unclean) said.push_back("The last run did not end cleanly: every index has been rebuilt");
   if (!unclean && said.empty() && !run.db.file_exists("CURRNAME.NTX")) run::RINDEX(run);
+  repairs.reset();
   tell(run, said);
 
   proc.line(50);

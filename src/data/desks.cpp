@@ -29,6 +29,7 @@ constexpr uint64_t kLockBase = uint64_t{1} << 30;
 constexpr uint64_t kInByte = kLockBase;
 constexpr uint64_t kStepByte = kLockBase + 1;
 constexpr uint64_t kTextByte = kLockBase + 2;
+constexpr uint64_t kFilesByte = kLockBase + 3;
 constexpr uint64_t place_byte(int place) {
   return kLockBase + 16 + static_cast<uint64_t>(place);
 }
@@ -273,6 +274,16 @@ void OfficeDesks::write_place_of(int place, const std::string& text) {
   // The mark must be on the disk before the tables are written to.
   if (!ok || ::fsync(fd_) != 0)
     throw base::FileError(path_.filename().string(), errno, "cannot write " + path_.string());
+}
+
+void OfficeDesks::lock_files() {
+  if (read_only_) return;
+  lock(kFilesByte, F_WRLCK, true);
+}
+
+void OfficeDesks::unlock_files() {
+  if (read_only_) return;
+  unlock(kFilesByte);
 }
 
 bool OfficeDesks::begin(Hold h) {

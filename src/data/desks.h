@@ -82,6 +82,13 @@ class OfficeDesks {
   // Another place's text as it is kept once its desk is gone and seen to.
   void write_place_of(int place, const std::string& text);
 
+  // ---- the office's other shared files ----
+  // One desk at a time replaces a file of the office that is not a table
+  // (the lookup arrays): taken (waiting as a step does, see on_wait) and
+  // let go around the write.
+  void lock_files();
+  void unlock_files();
+
   // ---- steps ----
   enum class Hold { None, Read, Write };
   Hold hold() const { return hold_; }

@@ -15,6 +15,7 @@ struct Workspace::Impl {
   // a killed desk's write step, their indexes not yet rebuilt.
   std::vector<std::string> told, to_rebuild;
   DeskChange on_desk_change;
+  int write_steps = 0;  // WriteStep guards alive
 };
 
 namespace {
@@ -92,6 +93,7 @@ void Workspace::begin_step(bool to_write) {
   Impl& w = *impl_;
   DeskSteps& steps = w.shared.steps;
   if (!steps.shared()) return;
+  if (w.write_steps > 0) to_write = true;
   steps.begin(to_write ? DeskSteps::Hold::Write : DeskSteps::Hold::Read);
   if (!w.to_rebuild.empty() || steps.killed_step_pending()) {
     steps.begin(DeskSteps::Hold::Write);
@@ -322,8 +324,25 @@ void Workspace::close_all() {
     close();
   }
   impl_->selected = 1;
-  // With every table closed this desk holds nothing of the office.
-  impl_->shared.steps.end();
+  // With every table closed this desk holds nothing of the office (but
+  // inside a WriteStep).
+  if (impl_->write_steps == 0) impl_->shared.steps.end();
+}
+
+Workspace::WriteStep::WriteStep(Workspace& db) : db_(db) {
+  ++db_.impl_->write_steps;
+  db_.begin_step(true);
+}
+
+Workspace::WriteStep::~WriteStep() {
+  if (--db_.impl_->write_steps != 0) return;
+  try {
+    db_.close_all();
+  } catch (const std::exception&) {
+    // What could not be written was reported where it failed; the step
+    // ends below all the same.
+  }
+  db_.impl_->shared.steps.end();
 }
 
 void Workspace::flush() {

@@ -295,6 +295,22 @@ class Workspace {
   using DeskChange = std::function<void(Workspace&, const std::string& table)>;
   void on_desk_change(DeskChange handler);
 
+  // While it lives the work is one write step on a shared office: closing
+  // the tables does not end it (a wait for a key still does, and the
+  // next touch of a table begins a write step again).  For work no other
+  // desk's step may come between (the start's repairs after an unclean
+  // end: the tails cut, every index made again).
+  class WriteStep {
+   public:
+    explicit WriteStep(Workspace& db);
+    ~WriteStep();
+    WriteStep(const WriteStep&) = delete;
+    WriteStep& operator=(const WriteStep&) = delete;
+
+   private:
+    Workspace& db_;
+  };
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -14,6 +14,7 @@
 #include "printer/pdf_port.h"
 #include "printer/port_factory.h"
 #include "printer/ports.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "ui/keys.h"
@@ -67,6 +68,7 @@ void GET_PR_ARR(run::Run& run) {
   run.db.close();
   proc.line(2);
   run.use_prog_dir();
+  run::OneWriter one(run);
   data::SAVEARRAY(run.default_dir(), "PRINTER", names);
 }
 

@@ -16,8 +16,11 @@ void share_office(Run& run) {
   run.db.share(&desks);
   // A wait for another desk's step: told on row 0 once it lasts, put back
   // as it was when it ends; Esc gives it up.
+  // The keys typed ahead before the wait was told are the screens' own:
+  // an Esc typed after it gives the wait up.
   auto saved = std::make_shared<ui::Image>();
-  desks.on_wait([&run, saved](bool waiting) {
+  auto ahead = std::make_shared<size_t>(0);
+  desks.on_wait([&run, saved, ahead](bool waiting) {
     if (!waiting) {
       run.screen.restore(*saved);
       *saved = {};
@@ -28,14 +31,25 @@ void share_office(Run& run) {
       *saved = run.screen.save(0, 0, 0, 79);
       run.screen.clear_eol(0, 0);
       run.screen.say(0, 0, "Another desk is writing - waiting (Esc gives up)");
+      *ahead = run.keys.typed_ahead();
     }
-    if (run.keys.escape_typed()) {
+    if (run.keys.escape_typed(*ahead)) {
       run.screen.restore(*saved);
       *saved = {};
       run.keys.present();
       throw base::FileError(kLockFile, EBUSY, "another desk is writing in the office");
     }
   });
+}
+
+OneWriter::OneWriter(Run& run) {
+  if (!run.lock) return;
+  run.lock->desks().lock_files();
+  desks_ = &run.lock->desks();
+}
+
+OneWriter::~OneWriter() {
+  if (desks_ != nullptr) desks_->unlock_files();
 }
 
 std::vector<std::string> desk_lines(const std::vector<data::DeskInfo>& desks, size_t width) {

@@ -40,6 +40,19 @@ class OfficeAlone {
   bool took_ = false;  // this guard took it (an outer one may hold it already)
 };
 
+// While it lives this desk alone replaces the office's files that are not
+// tables (the lookup arrays), so that two desks' writes of one never cross.
+class OneWriter {
+ public:
+  explicit OneWriter(Run& run);
+  ~OneWriter();
+  OneWriter(const OneWriter&) = delete;
+  OneWriter& operator=(const OneWriter&) = delete;
+
+ private:
+  data::OfficeDesks* desks_ = nullptr;
+};
+
 // The lines of the box that names the desks in: one a desk, cut to `width`.
 std::vector<std::string> desk_lines(const std::vector<data::DeskInfo>& desks, size_t width);
 

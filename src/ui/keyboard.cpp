@@ -60,11 +60,18 @@ bool Keyboard::read_event(int timeout_ms) {
   return got;
 }
 
-bool Keyboard::escape_typed() {
-  terminal_.present(screen_);
+size_t Keyboard::typed_ahead() {
   while (std::optional<InputEvent> e = terminal_.read(0))
     if (e->typed == 0 || e->key != 0) pending_.push_back(*e);
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+  return pending_.size();
+}
+
+bool Keyboard::escape_typed(size_t after) {
+  terminal_.present(screen_);
+  typed_ahead();
+  if (after >= pending_.size()) return false;
+  for (auto it = pending_.begin() + static_cast<std::ptrdiff_t>(after); it != pending_.end();
+       ++it) {
     if (it->kind == InputEvent::Kind::Key && it->key == 27) {
       pending_.erase(it);
       return true;

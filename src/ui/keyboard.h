@@ -114,10 +114,15 @@ class Keyboard {
   // Called after each read of the terminal (a key or the time out): the run
   // begins its next step on the office there (data::Workspace::begin_step).
   void set_after_wait(std::function<void()> f) { after_wait_ = std::move(f); }
-  // Whether Esc was typed (taken if so), from what the terminal has now,
-  // without a wait and without the calls around a wait: for a wait of the
-  // program's own (another desk's lock) that the user may give up.
-  bool escape_typed();
+  // Whether Esc was typed (taken if so) after the first `after` keys kept
+  // for the screens, from what the terminal has now, without a wait and
+  // without the calls around a wait: for a wait of the program's own
+  // (another desk's lock) that the user may give up.  The keys typed
+  // ahead before the wait was told stay the screens' own, an Esc among
+  // them too.
+  bool escape_typed(size_t after);
+  // The events kept for the screens, after what the terminal has now.
+  size_t typed_ahead();
 
   // Called when a character typed was kept as its nearest letter or refused
   // (code page 437 lacks it), with the message that says so; a form shows it

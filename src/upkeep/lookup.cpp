@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/arrays.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
@@ -38,7 +39,10 @@ bool before(const ClientKey& a, const ClientKey& b) {
 // SAVEARRAY, then the array read back from its file as start-up reads it.
 void save_and_reload(Run& run, std::string_view name, std::vector<std::string>& array) {
   run.use_prog_dir();
-  with_retry(run, [&] { data::SAVEARRAY(run.default_dir(), name, array); });
+  with_retry(run, [&] {
+    OneWriter one(run);
+    data::SAVEARRAY(run.default_dir(), name, array);
+  });
   array.assign(static_cast<size_t>(data::DEC_ARRAY(run.default_dir(), name)), "");
   with_retry(run, [&] { data::RESTARRAY(run.default_dir(), name, array); });
   run.db.close_all();
@@ -50,6 +54,7 @@ void save_and_reload(Run& run, std::string_view name, std::vector<std::string>& 
 void save_name_array(Run& run) {
   const std::filesystem::path dir = run.drives.resolve(run.settings.SCRPROG);
   with_retry(run, [&] {
+    OneWriter one(run);
     base::write_file_atomic(base::path_for_write(dir, "NAME.ARR"), data::serialize_array(run.A1),
                             false);
   });

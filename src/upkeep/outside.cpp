@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "data/schema.h"
+#include "run/desks.h"
 #include "run/dialogs.h"
 #include "run/failure.h"
 #include "run/guards.h"
@@ -43,6 +44,8 @@ void rebuild_indexes_of(Run& run, const std::string& table) {
 // The lookup arrays made from the table, built through a workspace of
 // their own, so that the tables the run has open stay as they are.
 void rebuild_arrays_of(Run& run, const std::string& table) {
+  // The array files are replaced by one desk at a time.
+  OneWriter one(run);
   if (table == "DBPRINT") {
     DirGuard prog(run, run.settings.SCRPROG);
     run.db.erase("PRINTER.ARR");

@@ -167,4 +167,32 @@ TEST(SharedOffice, TheTablesOfADeskKilledInAWriteStepAreSeenToByTheNext) {
                      [](const data::Area& s) { return s.str("FILE_NMBR") + s.str("DATE"); });
 }
 
+// Work no other desk may come between (the start's repairs) is one write
+// step however often it closes its tables: the other desk's post waits
+// until it ends, and then sees the rebuilt index.
+TEST(SharedOffice, AWriteStepLastsThroughClosingTheTables) {
+  datatest::TempDir dir;
+  data::create_office(dir.path);
+  Desk a(dir.path), b(dir.path);
+  {
+    data::Workspace::WriteStep step(a.db);
+    a.db.use("SERVICE");
+    a.db.current().create_index("SFILE_NMBR", "file_nmbr+DTOS(DATE)");
+    a.db.close_all();
+    EXPECT_EQ(a.desks->hold(), data::OfficeDesks::Hold::Write);
+    a.db.use("CURRENT");
+    a.db.close_all();
+    EXPECT_EQ(a.desks->hold(), data::OfficeDesks::Hold::Write);
+    data::OfficeDesks::Counters now;
+    b.desks->read_counters(now);
+    EXPECT_EQ(now, data::OfficeDesks::Counters{});  // nothing told yet
+  }
+  EXPECT_EQ(a.desks->hold(), data::OfficeDesks::Hold::None);
+  b.db.use("SERVICE", {"SFILE_NMBR"});
+  b.post("100001", "20261201", "AFTER THE REPAIR");
+  b.db.close_all();
+  expect_index_whole(dir.path, "SFILE_NMBR", "SERVICE",
+                     [](const data::Area& s) { return s.str("FILE_NMBR") + s.str("DATE"); });
+}
+
 }  // namespace

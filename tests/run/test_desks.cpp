@@ -1,10 +1,14 @@
 // A step that needs the office alone, with another desk in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/error.h"
+#include "data/desks.h"
 #include "office/lock.h"
 #include "run/desks.h"
 #include "support/office.h"
@@ -52,6 +56,44 @@ TEST(OfficeAlone, KeepsEveryOtherOutWhileItLives) {
   EXPECT_FALSE(office.run.lock->alone());
   run::OfficeLock after(office.dir, "lawdesk-table", false);
   EXPECT_EQ(after.others().size(), 1u);
+}
+
+// A wait for another desk's write step: the keys typed before it was told
+// stay the screens' own (an Esc among them too); an Esc typed once it is
+// told gives it up.
+TEST(DeskWait, KeysTypedAheadStayAndAnEscAfterTheMessageGivesUp) {
+  support::TestOffice office;
+  office.run.lock = std::make_unique<run::OfficeLock>(office.dir, "lawdesk", true);
+  run::share_office(office.run);
+  data::OfficeDesks other(office.dir / "LAWDESK.LCK", false);
+  ASSERT_TRUE(other.join());
+  const std::string told = "Another desk is writing - waiting (Esc gives up)";
+
+  other.begin(data::OfficeDesks::Hold::Write);
+  office.type("x\x1b");
+  bool seen = false;
+  office.terminal.on_present = [&](const ui::Screen& s) {
+    if (s.row_text(0).find(told) != std::string::npos) seen = true;
+  };
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other.end({});
+  });
+  office.db.begin_step(true);
+  later.join();
+  EXPECT_TRUE(seen);
+  office.db.end_step();
+  EXPECT_EQ(office.keys.inkey(0), 'x');
+  EXPECT_EQ(office.keys.inkey(0), 27);
+
+  other.begin(data::OfficeDesks::Hold::Write);
+  office.terminal.on_present = [&](const ui::Screen& s) {
+    if (s.row_text(0).find(told) != std::string::npos && office.terminal.pending() == 0)
+      office.type("\x1b");
+  };
+  EXPECT_THROW(office.db.begin_step(true), base::FileError);
+  EXPECT_EQ(office.screen.row_text(0).find(told), std::string::npos);  // put back as it was
+  other.end({});
 }
 
 }  // namespace
