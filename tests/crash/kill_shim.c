@@ -27,6 +27,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -267,12 +268,42 @@ int fdatasync(int fd) {
 }
 
 /* The part of a write a kill can leave: its first whole pages. */
+/* LAWDESK_STOP_WRITING=SFILE_NMBR.NTX:1 - before its first write to a file
+ * of that name (any folder, any case) the process stops itself (SIGSTOP),
+ * holding what it holds, for a test to see the other desks wait on it and
+ * to kill it there with kill -9.  Writes are not counted for it. */
+static void stop_point(int fd) {
+  static int stop_ready = 0;
+  static char name[256];
+  static long stop_at = -1, seen = 0;
+  if (!stop_ready) {
+    stop_ready = 1;
+    const char* s = getenv("LAWDESK_STOP_WRITING");
+    const char* colon = s != NULL ? strrchr(s, ':') : NULL;
+    if (colon != NULL && colon - s < (long)sizeof name) {
+      memcpy(name, s, (size_t)(colon - s));
+      name[colon - s] = 0;
+      stop_at = atol(colon + 1);
+    }
+  }
+  if (stop_at < 0 || seen >= stop_at) return;
+  char self[64], path[4096];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(self, path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = 0;
+  const char* base = strrchr(path, '/');
+  base = base != NULL ? base + 1 : path;
+  if (strcasecmp(base, name) == 0 && ++seen == stop_at) raise(SIGSTOP);
+}
+
 static size_t part(size_t n) {
   return n > 4096 ? (n / 2) & ~(size_t)4095 : 0;
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
   REAL(write);
+  stop_point(fd);
   if (regular(fd) && hit()) {
     changing_fd(fd);
     if (part(n) > 0) real_write(fd, buf, part(n));
@@ -284,6 +315,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
   REAL(pwrite);
+  stop_point(fd);
   if (regular(fd) && hit()) {
     changing_fd(fd);
     if (part(n) > 0) real_pwrite(fd, buf, part(n), at);
@@ -295,6 +327,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
   REAL(pwrite64);
+  stop_point(fd);
   if (regular(fd) && hit()) {
     changing_fd(fd);
     if (part(n) > 0) real_pwrite64(fd, buf, part(n), at);

@@ -6,8 +6,9 @@ a docket entry and a casefile; A's client list (Up on the casefile number of
 its next entry) shows B's casefile without A leaving the screen.  With both
 desks open, lawdesk-table export and ical run beside them and end with 0,
 with the state as of their read.  The close on A while B is in names B and
-waits; Esc gives it up.  After both quit, every record is in its table once
-and every index equals its table as walked by ntxwalk.py.
+waits; Esc gives it up.  Every record is in its table once and every index
+equals its table as walked by ntxwalk.py.  The close asked again does
+nothing while B is in, and goes on (and closes the month) once B quits.
 
 usage: test_two_desks.py /path/to/lawdesk   (lawdesk-table beside it)
 """
@@ -15,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import ntxwalk
 from office import INDEXES, Office, answer_first_run, choose_first_printer, new_office, raw_records
@@ -85,6 +87,12 @@ def check_files(office):
         assert got == want, "%s.NTX does not match %s: %r, %r" % (name, table, got, want)
 
 
+def tables_bytes(office):
+    """{file: bytes} of the office's tables and indexes."""
+    return {f: open(os.path.join(office, f), "rb").read() for f in sorted(os.listdir(office))
+            if f.upper().endswith((".DBF", ".NTX", ".DBT"))}
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     tool = os.path.join(os.path.dirname(binary), "lawdesk-table")
@@ -145,19 +153,32 @@ def main():
                                    text=True, timeout=60)
                 assert r.returncode == 0, r
                 assert "BEGIN:VCALENDAR" in r.stdout, r.stdout
+                check_files(office)
                 # The close on A names B and waits; Esc gives it up.
                 a.menu("c", "Return Billing Casefiles")
                 a.menu("b", "Return Add Print Edit Clear")
                 a.send("c")
                 text = "\n".join(a.wait_for("needs the office alone"))
-                assert "lawdesk on host " in text and ", process " in text, text
+                assert "lawdesk on host " in text and ", process %d" % b.program_pid() in text, text
                 a.send_key("Escape")
                 a.wait_gone("needs the office alone")
                 a.wait_for("Return Add Print Edit Clear", row=0)
-                a.escape_to("Return Billing Casefiles", "Quit Clients Docket Utilities")
+                # Again: it does nothing while B is in, and goes on once B
+                # has quit.
+                before = tables_bytes(office)
+                a.send("c")
+                a.wait_for("needs the office alone")
+                time.sleep(1.5)  # three looks at who is in
+                assert tables_bytes(office) == before, "the close wrote while B was in"
                 b.quit_yes()
+            a.wait_gone("needs the office alone", timeout=5)
+            a.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM")
+            a.send("zero")
+            a.wait_for("Return Add Print Edit Clear", row=0, timeout=30)
+            assert tables_bytes(office)["CURRENT.DBF"] != before["CURRENT.DBF"], \
+                "the close left the balances as they were"
+            a.escape_to("Return Billing Casefiles", "Quit Clients Docket Utilities")
             a.quit_yes()
-        check_files(office)
         with Tmux([binary], cwd=office) as again:
             again.wait_for("Menu is -> Main", row=24)
             again.quit_yes()
