@@ -8,7 +8,8 @@
 //                                     then posts COUNT items from FROM
 //                                     (1: all)
 //
-// Item i of desk d is a payment of d*1000+i dollars to casefile 100001,
+// Item i of desk d is a payment of d*1000 + i/100 dollars and i%100 cents
+// to casefile 100001 (i below 100000),
 // every fifth a docket entry "DESK d ITEM i" in its place.  With
 // LAWDESK_STOP_FILE the desk posts until that file is there (COUNT is then
 // the most it posts).  "done N" goes to the descriptor named by
@@ -95,8 +96,10 @@ std::string docket_text(int desk, int i) {
   return "DESK " + std::to_string(desk) + " ITEM " + std::to_string(i);
 }
 
+// Dollars and cents, one amount of every item of every desk below 100000.
 std::string amount(int desk, int i) {
-  return std::to_string(desk * 1000 + i);
+  const int cents = i % 100;
+  return std::to_string(desk * 1000 + i / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
 }
 
 // Whether item i of the desk is in the files.
@@ -111,7 +114,7 @@ bool posted(Desk& d, int desk, int i) {
   }
   d.db.use("SERVICE");
   data::Area& s = d.db.current();
-  const std::string want = amount(desk, i) + ".00";
+  const std::string want = amount(desk, i);
   for (s.go_top(); !s.eof(); s.skip())
     if (s.str("KIND") == "PAY" && s.num("AMOUNT").to_string() == want) return true;
   return false;

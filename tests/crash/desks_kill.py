@@ -28,6 +28,7 @@ import sys
 import tempfile
 import threading
 import time
+from decimal import Decimal
 
 from crash_test import Failed, check_consistent, check_files_whole, records
 
@@ -97,6 +98,11 @@ def events(office):
     return out
 
 
+def item_amount(desk, i):
+    """The payment of item i of a desk (desk-post's own scheme)."""
+    return Decimal("%d.%02d" % (desk * 1000 + i // 100, i % 100))
+
+
 def check_items(office, pristine, done):
     """Every item of each desk (1..done[d]) once, the office's own records
     as they were, nothing else."""
@@ -106,7 +112,7 @@ def check_items(office, pristine, done):
             if i % 5 == 0:
                 want_events["DESK %d ITEM %d" % (desk, i)] += 1
             else:
-                want_pay[desk * 1000 + i] += 1
+                want_pay[item_amount(desk, i)] += 1
     got_pay, got_events = amounts(office), events(office)
     for what, want, got in (("payment", want_pay, got_pay), ("docket entry", want_events,
                                                              got_events)):
