@@ -70,7 +70,9 @@ int run_lawdesk() {
     ui::Screen screen;
     ui::CursesTerminal terminal;
     ui::Keyboard keys(terminal, screen, clock);
-    data::Workspace db(start);
+    // SCREEN.SYS and the files that follow it are read in the office's
+    // folder (LAWDESK.CFG's "office =", else the start directory).
+    data::Workspace db(drives.office_dir());
     ui::PrintDevice printer;
     run::Run run(screen, keys, db, printer, clock, drives);
     run.colour_display = terminal.has_colors();

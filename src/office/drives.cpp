@@ -89,7 +89,7 @@ void Drives::map_drive(char letter, fs::path dir) {
 fs::path Drives::drive(char letter) const {
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   auto it = drives_.find(letter);
-  return it == drives_.end() ? start_ : it->second;
+  return it == drives_.end() ? office_dir() : it->second;
 }
 
 void Drives::load_config() {
@@ -117,6 +117,13 @@ void Drives::load_config() {
     if (const std::string key = setting_key(line.substr(0, eq)); !key.empty()) {
       if (const std::string fault = setting_fault(key, value); !fault.empty()) throw bad(fault);
       set_setting(key, value);
+      continue;
+    }
+    if (word == "office" && name.empty()) {
+      if (value.empty()) throw bad("nothing after \"=\"");
+      fs::path dir = value;
+      if (dir.is_relative()) dir = start_ / dir;
+      office_ = dir.lexically_normal();
       continue;
     }
     if (word == "backups" && name.empty()) {

@@ -5,6 +5,9 @@
 //
 //   # comment
 //   drive C = /srv/law            (a drive letter to a host directory)
+//   office = /mnt/law             (the office's shared folder as this desk
+//                                  reaches it: SCREEN.SYS is read there and
+//                                  every letter without a drive line is it)
 //   port LPT1 = file LPT1.PRN     (appended job by job; relative to the start directory)
 //   port LPT2 = device /dev/usb/lp0
 //   port COM1 = queue office-laser  (the system's lp command, one job per document)
@@ -52,6 +55,12 @@ class Drives {
   void load_config();
 
   const std::filesystem::path& start_dir() const { return start_; }
+  // The office's folder: the one named by "office =" (a desk that reaches
+  // the practice's shared folder through a mount of its own), else the
+  // start directory.  SCREEN.SYS is read there, and a drive letter without
+  // a "drive" line is that folder.
+  const std::filesystem::path& office_dir() const { return office_.empty() ? start_ : office_; }
+  bool office_named() const { return !office_.empty(); }
   void map_drive(char letter, std::filesystem::path dir);
   std::filesystem::path drive(char letter) const;
 
@@ -85,6 +94,7 @@ class Drives {
 
  private:
   std::filesystem::path start_;
+  std::filesystem::path office_;
   std::map<char, std::filesystem::path> drives_;
   std::map<std::string, PortDestination> ports_;
   int backups_ = 12;

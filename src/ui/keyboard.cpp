@@ -56,7 +56,10 @@ bool Keyboard::read_event(int timeout_ms) {
     else
       pending_.push_back(*e);
   }
-  if (after_wait_) after_wait_();
+  // A poll that found nothing is no wait's end: a screen that polls for a
+  // key (a list drawn line by line, a menu's idle loop) begins no step on
+  // the office at each poll; a key, a click or a timed wait's end does.
+  if (after_wait_ && (got || timeout_ms != 0)) after_wait_();
   return got;
 }
 

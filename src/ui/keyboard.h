@@ -111,8 +111,10 @@ class Keyboard {
   // record changes there, so that what a screen has stored is in the files
   // while the program waits for the user.
   void set_before_wait(std::function<void()> f) { before_wait_ = std::move(f); }
-  // Called after each read of the terminal (a key or the time out): the run
-  // begins its next step on the office there (data::Workspace::begin_step).
+  // Called after each read of the terminal that got an event or waited (a
+  // key, a click, a timed wait's end; not a poll that found nothing): the
+  // run begins its next step on the office there
+  // (data::Workspace::begin_step).
   void set_after_wait(std::function<void()> f) { after_wait_ = std::move(f); }
   // Whether Esc was typed (taken if so) after the first `after` keys kept
   // for the screens, from what the terminal has now, without a wait and
@@ -120,7 +122,7 @@ class Keyboard {
   // (another desk's lock) that the user may give up.  The keys typed
   // ahead before the wait was told stay the screens' own, an Esc among
   // them too.
-  bool escape_typed(size_t after);
+  bool escape_typed(size_t after = 0);
   // The events kept for the screens, after what the terminal has now.
   size_t typed_ahead();
 

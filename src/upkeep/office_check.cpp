@@ -108,6 +108,9 @@ std::string file_refused(const fs::path& dir, const std::vector<std::string_view
 
 std::vector<std::string> config_problems(const Drives& drives) {
   std::vector<std::string> out;
+  if (drives.office_named())
+    if (std::string p = directory_problem(drives.office_dir()); !p.empty())
+      out.push_back("office = " + drives.office_dir().string() + ": " + p);
   for (const auto& [letter, dir] : drives.mapped_drives()) {
     if (std::string p = directory_problem(dir); !p.empty())
       out.push_back(std::string("drive ") + letter + " = " + dir.string() + ": " + p);
@@ -123,7 +126,7 @@ std::vector<std::string> config_problems(const Drives& drives) {
 
 OfficeDirs office_dirs(const Drives& drives) {
   Settings s;
-  if (auto file = base::find_file(drives.start_dir(), "SCREEN.SYS")) {
+  if (auto file = base::find_file(drives.office_dir(), "SCREEN.SYS")) {
     try {
       s.read(data::restore_mem(*file));
     } catch (const std::exception&) {

@@ -1,7 +1,8 @@
 """Two desks on one office, with the real program at 80 x 25 in tmux.
 
-Desk A runs on a new office; desk B is started on the same office through
-another path to it (a symbolic link).  While A posts a service entry, B adds
+Desk A runs on a new office; desk B is started in a folder of its own,
+whose LAWDESK.CFG names the office's folder through another path to it (a
+symbolic link), as a desk names its mount of the practice's shared folder.  While A posts a service entry, B adds
 a docket entry and a casefile; A's client list (Up on the casefile number of
 its next entry) shows B's casefile without A leaving the screen.  With both
 desks open, lawdesk-table export and ical run beside them and end with 0,
@@ -103,7 +104,13 @@ def main():
             answer_first_run(a, "Baker and Hale", "5125550100")
             choose_first_printer(a)
             add_casefile(a, A_FILE, "Adams Ann")
-            with Tmux([binary], cwd=link) as b:
+            # B starts in a folder of its own whose LAWDESK.CFG names the
+            # office's folder as B reaches it.
+            desk_b = os.path.join(elsewhere, "desk-b")
+            os.mkdir(desk_b)
+            with open(os.path.join(desk_b, "LAWDESK.CFG"), "w") as f:
+                f.write("office = ../office\n")
+            with Tmux([binary], cwd=desk_b) as b:
                 b.wait_for("Menu is -> Main", row=24)
                 # A opens the service screen and types its entry while B
                 # adds a docket entry and a casefile.
@@ -172,6 +179,8 @@ def main():
                 assert tables_bytes(office) == before, "the close wrote while B was in"
                 b.quit_yes()
             a.wait_gone("needs the office alone", timeout=5)
+            # B kept the office's files in the office.
+            assert os.listdir(desk_b) == ["LAWDESK.CFG"], os.listdir(desk_b)
             a.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM")
             a.send("zero")
             a.wait_for("Return Add Print Edit Clear", row=0, timeout=30)

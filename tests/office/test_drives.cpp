@@ -87,6 +87,28 @@ TEST(Drives, ConfigMapsDrivesAndPorts) {
   EXPECT_EQ(d.port("LPT3").target, (t.path / "LPT3.PRN").string());
 }
 
+// A desk that reaches the practice's shared folder through a mount of its
+// own names it: every letter without a drive line is that folder, and the
+// ports stay the desk's own.
+TEST(Drives, ConfigNamesTheOfficesSharedFolder) {
+  TempDir t;
+  t.write("LAWDESK.CFG",
+          "office = mnt/law\n"
+          "drive D = /srv/other\n"
+          "port LPT1 = file LPT1.PRN\n");
+  run::Drives d(t.path);
+  EXPECT_FALSE(d.office_named());
+  EXPECT_EQ(d.office_dir(), t.path);
+  d.load_config();
+  EXPECT_TRUE(d.office_named());
+  EXPECT_EQ(d.office_dir(), t.path / "mnt/law");
+  EXPECT_EQ(d.drive('C'), t.path / "mnt/law");
+  EXPECT_EQ(d.resolve("C:\\LAW"), t.path / "mnt/law/LAW");
+  EXPECT_EQ(d.drive('D'), fs::path("/srv/other"));
+  EXPECT_EQ(d.port("LPT1").target, (t.path / "LPT1.PRN").string());
+  EXPECT_EQ(d.port("LPT2").target, (t.path / "LPT2.PRN").string());
+}
+
 TEST(Drives, ConfigMapsPdfPorts) {
   TempDir t;
   t.write("LAWDESK.CFG",
@@ -118,6 +140,7 @@ TEST(Drives, MalformedConfigLinesAreNamedByNumber) {
                {"port LPT1 = file", "destination is missing"},
                {"color C = red", "unknown entry"},
                {"drive C =", "nothing after"},
+               {"office =", "nothing after"},
                {"backups = 0", "backups is a number"},
                {"backups = many", "backups is a number"}};
   for (const auto& c : cases) {

@@ -48,6 +48,29 @@ TEST(ScriptedTerminalTest, APollingLoopOnAnEmptyScriptEnds) {
   EXPECT_EQ(polls, ui::ScriptedTerminal::kEmptyPolls - 1);
 }
 
+// The hooks around a wait: the one after it runs once a key, a click or a
+// timed wait's end is there, not at each poll that finds nothing (a poll
+// on a network share would cost a lock round trip each time).
+TEST(KeyboardTest, TheHookAfterAWaitRunsForAKeyOrATimedWaitsEndNotForEmptyPolls) {
+  Rig r;
+  int before = 0, after = 0;
+  r.keys.set_before_wait([&] { ++before; });
+  r.keys.set_after_wait([&] { ++after; });
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(r.keys.inkey_now(), 0);
+    EXPECT_EQ(r.keys.next_key(), 0);
+  }
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(before, 100);  // each poll still lets the step go first
+  r.terminal.type("a");
+  EXPECT_EQ(r.keys.inkey_now(), 'a');
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(r.keys.inkey(1.5), 0);  // a timed wait that ended
+  EXPECT_EQ(after, 2);
+  r.keys.pause_steps(30);
+  EXPECT_EQ(after, 3);
+}
+
 TEST(KeyboardTest, InkeyWaitsForEverOrUpToItsTime) {
   Rig r;
   r.terminal.key(ui::keys::F2);
