@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPosts = 200;            // by each desk
+constexpr int kPosts = 500;            // by each desk
+constexpr int kRounds = 5;             // one desk, N desks, N SQLite writers, in turn
 constexpr int kEntriesBefore = 20000;  // in the office before the posts
 
 struct TempDir {
@@ -168,23 +171,36 @@ double sqlite_per_post(int n) {
   return s / kPosts;
 }
 
-// One run: N desks against one desk and against N SQLite writers.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One run: N desks against one desk and against N SQLite writers, each
+// measured kRounds times in turn (so that a burst of the machine's other
+// load falls on all three alike), the medians compared.
 void BM_PostWithDesks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   double one = 0, many = 0, lite = 0;
   for (auto _ : state) {
-    one = lawdesk_per_post(1);
-    many = n == 1 ? one : lawdesk_per_post(n);
-    lite = sqlite_per_post(n);
+    std::vector<double> ones, manys, lites;
+    for (int r = 0; r < kRounds; ++r) {
+      ones.push_back(lawdesk_per_post(1));
+      manys.push_back(n == 1 ? ones.back() : lawdesk_per_post(n));
+      lites.push_back(sqlite_per_post(n));
+    }
+    one = median(ones);
+    many = median(manys);
+    lite = median(lites);
     state.SetIterationTime(many * kPosts);
   }
+  // post_us: one desk's time for a post while all N post at once;
+  // entry_us: the wall time over every entry posted (N x kPosts).
   state.counters["post_us"] = many * 1e6;
   state.counters["entry_us"] = many * 1e6 / n;
   state.counters["one_desk_entry_us"] = one * 1e6;
   state.counters["sqlite_entry_us"] = lite * 1e6 / n;
-  state.counters["one_desk_post_us"] = one * 1e6;
-  state.counters["sqlite_wal_post_us"] = lite * 1e6;
-  state.counters["ratio_to_one_desk"] = many / one;
+  state.counters["entry_ratio_to_one_desk"] = many / n / one;
   state.counters["ratio_to_sqlite_wal"] = many / lite;
 }
 BENCHMARK(BM_PostWithDesks)
@@ -192,8 +208,46 @@ BENCHMARK(BM_PostWithDesks)
     ->Arg(4)
     ->Arg(16)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The cost of another desk's change, without the scheduler's part: desks
+// in one process taking turns, each post a step of its own after the
+// other's (every step reads again what the other wrote), against the same
+// posts by one desk alone on a shared office.
+void BM_PostInTurns(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TempDir dir;
+  make_office(dir.path);
+  std::vector<std::unique_ptr<data::OfficeDesks>> desks;
+  std::vector<std::unique_ptr<data::Workspace>> dbs;
+  for (int d = 0; d < n; ++d) {
+    desks.push_back(std::make_unique<data::OfficeDesks>(dir.path / "LAWDESK.LCK", false));
+    if (!desks.back()->join()) std::abort();
+    dbs.push_back(std::make_unique<data::Workspace>(dir.path));
+    dbs.back()->share(desks.back().get());
+    dbs.back()->use("SERVICE", {"SFILE_NMBR"});
+    dbs.back()->end_step();
+  }
+  // Another desk in, who never posts: the counters are written as with
+  // several desks.
+  data::OfficeDesks watcher(dir.path / "LAWDESK.LCK", false);
+  if (!watcher.join()) std::abort();
+  int i = 0;
+  for (auto _ : state) {
+    data::Workspace& db = *dbs[static_cast<size_t>(i % n)];
+    db.begin_step();
+    auto& e = db.current();
+    e.append_blank();
+    e.replace("FILE_NMBR", file_of(i % n, i));
+    e.replace("DATE", base::Date::from_dtos(date_of(i)));
+    e.replace("SECOND", "POSTED");
+    db.end_step();
+    ++i;
+  }
+  for (auto& db : dbs) db->close_all();
+}
+BENCHMARK(BM_PostInTurns)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // desk-post: one desk of several on an office, posting through the real
 // screens with a scripted keyboard, for the two-desk kill tests
-// (tests/crash/desks_kill.py).
+// (tests/crash/test_two_desks_kill.py).
 //
 //   desk-post DIR DESK COUNT [FROM]   start up as lawdesk does (the lock
 //                                     beside the other desks, what a killed

@@ -17,7 +17,7 @@ After each kill:
    exactly once, the office's own records are as they were, and no desk's
    place is left marked in use.
 
-usage: desks_kill.py CRASH_MONTH DESK_POST KILL_SHIM (--sample N | --all | --points 5,17)
+usage: test_two_desks_kill.py CRASH_MONTH DESK_POST KILL_SHIM (--sample N | --all | --points 5,17)
 """
 import argparse
 import collections
@@ -30,7 +30,7 @@ import threading
 import time
 from decimal import Decimal
 
-from crash_test import Failed, check_consistent, check_files_whole, records
+from test_crash_month import Failed, check_consistent, check_files_whole, records
 
 ITEMS = 12  # the items of the killed desk
 
