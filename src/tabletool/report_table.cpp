@@ -34,11 +34,29 @@ std::string cell(const ReportColumn& c, std::string_view v) {
                  : base::pad(text, static_cast<size_t>(c.width));
 }
 
+// A text of the left that is longer than its column runs on into the
+// columns after it that are empty in that row ("Due if billed now" over
+// the date and kind of a total's line).
 std::string line_of(const std::vector<ReportColumn>& cols, const std::vector<std::string>& vals) {
+  auto value = [&](size_t i) -> std::string_view {
+    if (i < vals.size()) return vals[i];
+    return {};
+  };
   std::string line;
   for (size_t i = 0; i < cols.size(); ++i) {
     if (i) line += ' ';
-    line += cell(cols[i], i < vals.size() ? vals[i] : "");
+    const std::string_view v = value(i);
+    size_t room = static_cast<size_t>(cols[i].width), last = i;
+    while (!cols[i].right && v.size() > room && last + 1 < cols.size() && value(last + 1).empty()) {
+      ++last;
+      room += 1 + static_cast<size_t>(cols[last].width);
+    }
+    if (last == i) {
+      line += cell(cols[i], v);
+      continue;
+    }
+    line += base::pad(v.substr(0, room), room);
+    i = last;
   }
   return base::rtrim(line);
 }

@@ -341,6 +341,7 @@ TEST(Reports, AgingPutsEachBalanceInTheColumnOfItsBills) {
 TEST(Reports, PrintedAsPagesForThePrinterPort) {
   support::TestOffice o;
   o.open_clients();
+  o.add_current("100001", "SMITH JOHN");
   for (int i = 0; i < 70; ++i)
     o.add_service("100001", "12/02/26", "SER", "1.00", {{"SECOND", "Call " + std::to_string(i)}});
   o.db.close_all();
@@ -351,6 +352,9 @@ TEST(Reports, PrintedAsPagesForThePrinterPort) {
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 2);
   EXPECT_NE(printed.find("ENTRIES NOT YET BILLED"), std::string::npos);
   EXPECT_NE(printed.find("Call 69"), std::string::npos);
+  // a total's label longer than its column runs on over the empty ones
+  EXPECT_NE(printed.find("\n       All services                      "), std::string::npos);
+  EXPECT_NE(printed.find("\n100001 Due if billed now                 "), std::string::npos);
 }
 
 TEST(Reports, BadCommandLines) {
