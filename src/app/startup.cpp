@@ -43,8 +43,9 @@ std::string ask_drive(run::Run& run, std::string_view prompt, std::string_view n
   do {
     run.screen.say(12, 10, prompt);
     ui::Form form(run.screen, run.keys, run.forms);
-    form.add(12, 10 + static_cast<int>(prompt.size()), std::string(name), &letter, "!",
-             [&] { return ok(letter); });
+    form.add(ui::field(12, 10 + static_cast<int>(prompt.size()), std::string(name), &letter)
+                 .picture("!")
+                 .valid([&] { return ok(letter); }));
     form.read();
   } while (!ok(letter));
   return letter;

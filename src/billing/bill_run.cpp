@@ -146,8 +146,9 @@ std::string ask_choice(run::Run& run) {
   s.say(9, 14, prompt);
   std::string choice = " ";
   ui::Form form(s, run.keys, run.forms);
-  form.add(9, 14 + static_cast<int>(prompt.size()), "MCHOICE", &choice, "!",
-           [&] { return choice == "S" || choice == "R"; });
+  form.add(ui::field(9, 14 + static_cast<int>(prompt.size()), "MCHOICE", &choice)
+               .picture("!")
+               .valid([&] { return choice == "S" || choice == "R"; }));
   if (form.read().exit_key == ui::keys::Esc) return "";
   return choice;
 }

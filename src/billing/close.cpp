@@ -418,7 +418,7 @@ void ZB1(run::Run& run) {
   s.say(9, 10, "TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM");
   std::string answer(4, ' ');
   ui::Form form(s, run.keys, run.forms);
-  form.add(11, 46, "ANSWER", &answer);
+  form.add(ui::field(11, 46, "ANSWER", &answer));
   form.read();
   if (base::upper(answer) != "ZERO") {
     run.screen.restore(run.SCR_LOGO);

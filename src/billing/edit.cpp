@@ -233,11 +233,8 @@ class EntryGrid {
     const data::FieldDef& f = c.def;
     if (f.type == data::FieldType::Memo) return;
 
-    ui::Field field;
-    field.row = kFirstRow + row_;
-    field.col = column_x(col_);
-    field.name = f.name;
-    field.exit_keys = {k::Up, k::Down, k::PgUp, k::PgDn};
+    ui::FieldTarget target;
+    std::string picture;
     std::string text;
     base::Decimal number;
     base::Date date;
@@ -245,21 +242,21 @@ class EntryGrid {
     switch (f.type) {
       case data::FieldType::Character:
         text = base::pad(area_.str(f.name), static_cast<size_t>(f.width));
-        field.target = &text;
-        field.picture = "@KS" + std::to_string(std::min(f.width, 78));
+        target = &text;
+        picture = "@KS" + std::to_string(std::min(f.width, 78));
         break;
       case data::FieldType::Numeric:
         number = area_.num(f.name);
-        field.target = &number;
-        field.picture = number_mask(f);
+        target = &number;
+        picture = number_mask(f);
         break;
       case data::FieldType::Date:
         date = area_.date(f.name);
-        field.target = &date;
+        target = &date;
         break;
       case data::FieldType::Logical:
         logical = area_.logical(f.name);
-        field.target = &logical;
+        target = &logical;
         break;
       case data::FieldType::Memo:
         return;
@@ -268,7 +265,9 @@ class EntryGrid {
     adding_ = new_row_;
     draw_status();
     ui::Form form(s_, run_.keys, run_.forms);
-    form.add(std::move(field));
+    form.add(ui::field(kFirstRow + row_, column_x(col_), f.name, target)
+                 .picture(picture)
+                 .exits({k::Up, k::Down, k::PgUp, k::PgDn}));
     const int key = form.read().exit_key;
     adding_ = false;
     if (key == k::Esc) return;
