@@ -20,6 +20,11 @@ CODEFIVE again on the same disk asks the same question; N ends the
 program with exit code 1 and the line that the step is finished at the
 next start, which finishes it once there is room.
 
+Docket / Clear / All on a disk with room for the docket's backup but not
+for the docket written again without its past entries: the question names
+REMCAL.DBF; N leaves the docket as it was, no entry marked; the space
+freed, Clear All removes the past entries.
+
 A read-only office (a read-only bind mount): lawdesk says so on one line
 before the screen opens and offers to run read-only; a payment then says
 why it is not stored, the menus go on, and no file of the office changes.
@@ -30,6 +35,7 @@ usage: test_write_failures.py /path/to/lawdesk   (make-big-office found
 through $LAWDESK_MAKE_BIG_OFFICE, or in tests/bigoffice beside lawdesk)
 """
 import contextlib
+import datetime
 import errno
 import hashlib
 import os
@@ -304,6 +310,43 @@ def start_finishing_full_disk(binary, root):
         check_whole(office)
 
 
+def docket_clear_full_disk(binary, root):
+    with mounted("-t", "tmpfs", "-o", "size=2m", "tmpfs", root):
+        office = os.path.join(root, "office")
+        subprocess.run([make_big_office(), office, "--casefiles", "20", "--entries", "20",
+                        "--docket", "1500", "--settings", "--arrays"],
+                       check=True, stdout=subprocess.DEVNULL)
+        remcal = os.path.join(office, "REMCAL.DBF")
+        before = raw_records(remcal)
+        kept = [n for n in os.listdir(office) if n.startswith("REMCAL.") or
+                n in ("FILENMBR.NTX", "CRITICAL.NTX")]
+        backup_pages = sum((os.path.getsize(os.path.join(office, n)) + BLOCK - 1) // BLOCK
+                           for n in kept)
+        with Tmux([binary], cwd=office, timeout=20) as t:
+            t.wait_for("Menu is -> Main", row=24)
+            t.menu("d", "Return Add Print Display Clear")
+            t.menu("c", "Return Some All")
+            # Room for the backup and the journal, not for the docket's copy.
+            filler = leave_room(root, backup_pages + 2)
+            t.send("a")
+            rows = t.wait_for("Retry? (Y/N)", row=0)
+            # (the pack's copy: the backup was written)
+            assert "PACK_DOCKET line 2, write error REMCAL.DBF (28) disk full" in rows[0], rows[0]
+            t.send("n")
+            t.wait_for("Return Some All", row=0)
+            assert raw_records(remcal) == before, "N left the docket changed"
+            assert not [n for n in os.listdir(office) if n.endswith(".tmp") or n == "LAWDESK.JNL"]
+            os.remove(filler)
+            t.send("a")
+            t.wait_for("Return Some All", row=0)
+            t.escape_to("Return Add Print Display Clear", "Quit Clients Docket Utilities")
+            t.quit_yes()
+        today = datetime.date.today().strftime("%Y%m%d").encode()
+        left = [v for _, v in raw_records(remcal)]
+        assert left == [v for _, v in before if v["DAY"] >= today or v["CRITICAL"] == b"2"]
+        check_whole(office)
+
+
 def digest(d):
     out = {}
     for name in sorted(os.listdir(d)):
@@ -371,6 +414,8 @@ def main(argv):
         carried_bill_full_disk(binary, os.path.join(root, "carried"))
         os.mkdir(os.path.join(root, "start"))
         start_finishing_full_disk(binary, os.path.join(root, "start"))
+        os.mkdir(os.path.join(root, "docket"))
+        docket_clear_full_disk(binary, os.path.join(root, "docket"))
         os.mkdir(os.path.join(root, "ro"))
         read_only(binary, os.path.join(root, "ro"))
     print("write failures: ok")
