@@ -94,6 +94,13 @@ std::vector<std::string> finish_interrupted(run::Run& run) {
   std::optional<std::string> cut;
   run::with_retry(run, [&] { cut = printer::recover_print_job(dir / printer::kJobRecordFile); });
   if (cut) said.push_back(*cut);
+  // A record, or a journal, whose new file a kill left unrenamed beside it.
+  for (const char* file : {printer::kJobRecordFile, run::kJournalFile}) {
+    if (const auto left = base::find_file(dir, std::string(file) + ".tmp")) {
+      std::error_code ec;
+      std::filesystem::remove(*left, ec);
+    }
+  }
 
   // A journal that cannot be read, or of a step this program cannot
   // finish, is set aside under a dated name so that the start goes on.
@@ -156,6 +163,21 @@ std::vector<std::string> cut_uncounted_tails(run::Run& run) {
     said.push_back(file->filename().string() + ": " + std::to_string(cut) + " bytes past its " +
                    std::to_string(records) + (records == 1 ? " record" : " records") +
                    " (an entry the last run did not finish) cut off");
+  }
+  return said;
+}
+
+std::vector<std::string> mend_memo_headers(run::Run& run) {
+  std::vector<std::string> said;
+  const std::filesystem::path dir = run::journal_dir(run);
+  for (const data::TableDef& t : data::office_tables()) {
+    const auto file = base::find_file(dir, t.name + ".DBT");
+    if (!file) continue;
+    std::optional<data::MemoMend> mend;
+    run::with_retry(run, [&] { mend = data::mend_memo_header(*file); });
+    if (!mend) continue;
+    said.push_back(file->filename().string() + " damaged or cut short: next free block " +
+                   std::to_string(mend->was) + " set to " + std::to_string(mend->now));
   }
   return said;
 }

@@ -22,6 +22,12 @@ std::vector<std::string> finish_interrupted(run::Run& run);
 // ("SERVICE.DBF: 75 bytes past its 8 records cut off").
 std::vector<std::string> cut_uncounted_tails(run::Run& run);
 
+// Each memo file of the office whose header names a next free block past
+// its end (cut short, or its header damaged) mended; one line for each
+// ("CURRENT.DBT damaged or cut short: next free block 4294967295 set to
+// 3"; the memos it no longer holds read as damaged).
+std::vector<std::string> mend_memo_headers(run::Run& run);
+
 // Every index file rebuilt (the reindex box), with the index files the
 // reindex leaves to their owners (CODE1, CODEFIVE) as well.
 void rebuild_every_index(run::Run& run);

@@ -228,8 +228,11 @@ void start_up(run::Run& run) {
   // half done while the tails are cut, nor reads while the indexes are
   // made again.
   std::optional<data::Workspace::WriteStep> repairs(run.db);
-  std::vector<std::string> cut;
-  if (unclean) cut = cut_uncounted_tails(run);
+  std::vector<std::string> cut = mend_memo_headers(run);
+  if (unclean) {
+    std::vector<std::string> tails = cut_uncounted_tails(run);
+    cut.insert(cut.end(), tails.begin(), tails.end());
+  }
   if (unclean) rebuild_every_index(run);
   std::vector<std::string> said = finish_interrupted(run);
   if (!said.empty()) rebuild_every_index(run);

@@ -106,6 +106,7 @@ struct PlainArray {
   std::vector<std::string>& out;
   std::vector<bool> seen;
   size_t have = 0;
+  size_t beyond = 0;  // element entries numbered past the array's size
   bool done = false;  // the end mark was read
   bool bad = false;
 
@@ -146,6 +147,7 @@ struct PlainArray {
         if (c >= 'a' && c <= 'z') bad = true;
       if (bad) break;
       const size_t i = element_of(name);
+      if (i > out.size()) ++beyond;
       if (i >= 1 && i <= out.size()) {
         std::string_view text = b.substr(data_at, len);
         if (text.back() == '\0') text.remove_suffix(1);
@@ -162,17 +164,20 @@ struct PlainArray {
   bool whole() const { return done && !bad && have == out.size(); }
 };
 
-std::optional<std::vector<std::string>> parse_plain_array(std::string_view b, size_t size) {
+std::optional<std::vector<std::string>> parse_plain_array(std::string_view b, size_t size,
+                                                          size_t& beyond) {
   std::vector<std::string> out(size);
   PlainArray plain(out);
   plain.take(b, true);
+  beyond = plain.beyond;
   if (!plain.whole()) return std::nullopt;
   return out;
 }
 
 // The same read from the file a piece at a time, into `array`; false when
 // the general reader must decide (the elements are then not to be used).
-bool read_plain_array(const std::filesystem::path& file, std::vector<std::string>& array) {
+bool read_plain_array(const std::filesystem::path& file, std::vector<std::string>& array,
+                      size_t* beyond = nullptr) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw base::FileError(file.string(), errno, "cannot open " + file.string());
   PlainArray plain(array);
@@ -190,14 +195,25 @@ bool read_plain_array(const std::filesystem::path& file, std::vector<std::string
     kept = have - took;
     std::memmove(buf.data(), buf.data() + took, kept);
   }
+  if (beyond != nullptr) *beyond = plain.beyond;
   return plain.whole();
 }
 
 }  // namespace
 
-std::vector<std::string> parse_array(std::string_view b, size_t size, const std::string& file) {
-  if (auto plain = parse_plain_array(b, size)) return std::move(*plain);
+std::vector<std::string> parse_array(std::string_view b, size_t size, const std::string& file,
+                                     size_t* beyond) {
+  size_t past = 0;
+  if (auto plain = parse_plain_array(b, size, past)) {
+    if (beyond != nullptr) *beyond = past;
+    return std::move(*plain);
+  }
   MemVars vars = parse_mem(b, file);
+  if (beyond != nullptr) {
+    *beyond = 0;
+    for (const MemVar& v : vars.all())
+      if (element_of(v.name) > size) ++*beyond;
+  }
   std::vector<std::string> out(size);
   for (size_t i = 0; i < size; ++i) {
     std::string name = "AAAB" + std::to_string(i + 1);
@@ -243,6 +259,22 @@ void RESTARRAY(const std::filesystem::path& dir, std::string_view name,
   if (!p) throw base::FileError(f, ENOENT, "cannot open " + f);
   if (read_plain_array(*p, array)) return;
   array = parse_array(base::read_file(*p), array.size(), f);
+}
+
+std::vector<std::string> read_array(const std::filesystem::path& dir, std::string_view name) {
+  std::string f = file_name(name);
+  auto p = base::find_file(dir, f);
+  if (!p) throw base::FileError(f, ENOENT, "cannot open " + f);
+  std::vector<std::string> out(static_cast<size_t>(DEC_ARRAY(dir, name)));
+  const size_t count = out.size();
+  size_t beyond = 0;
+  if (!read_plain_array(*p, out, &beyond))
+    out = parse_array(base::read_file(*p), count, p->filename().string(), &beyond);
+  if (beyond > 0)
+    throw base::DataError(p->filename().string() + ": element count " + std::to_string(count) +
+                          " is less than the " + std::to_string(count + beyond) +
+                          " elements the file holds");
+  return out;
 }
 
 }  // namespace data

@@ -23,10 +23,16 @@ int DEC_ARRAY(const std::filesystem::path& dir, std::string_view name);
 void RESTARRAY(const std::filesystem::path& dir, std::string_view name,
                std::vector<std::string>& array);
 
-// The same on bytes (used by the fuzz target).
+// The whole array of the file, sized by its count: base::DataError also
+// when the file holds element entries past its count (a count damaged to
+// a smaller number would otherwise read as a shorter array).
+std::vector<std::string> read_array(const std::filesystem::path& dir, std::string_view name);
+
+// The same on bytes (used by the fuzz target).  `beyond`, when given,
+// takes the number of element entries numbered past `size`.
 std::string serialize_array(const std::vector<std::string>& array);
 int array_count(std::string_view bytes);
 std::vector<std::string> parse_array(std::string_view bytes, size_t size,
-                                     const std::string& name_for_errors);
+                                     const std::string& name_for_errors, size_t* beyond = nullptr);
 
 }  // namespace data

@@ -202,14 +202,47 @@ void Stamps::save() {
   std::string text = out.str();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;  // a read-only office keeps no stamps
+  // The new file synced before it is renamed over the old one, and the
+  // rename synced with its folder: after a power cut the stamps are the
+  // old ones or the new ones, never an empty file (whose tables would all
+  // be taken for changed elsewhere, their indexes rebuilt).
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::fdatasync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return;
   }
+  try {
+    base::sync_dir(dir_);
+  } catch (const base::FileError&) {  // the stamps are saved; only their durability is left
+  }
   changed_ = false;
   mine_.clear();
+}
+
+std::optional<MemoMend> mend_memo_header(const fs::path& dbt) {
+  const int fd = ::open(dbt.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closing{fd};
+  unsigned char head[4];
+  struct stat st {};
+  constexpr uint64_t kBlock = 512;
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < kBlock ||
+      ::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
+    return std::nullopt;
+  const uint64_t next = head[0] | head[1] << 8 | head[2] << 16 | uint64_t{head[3]} << 24;
+  const uint64_t end = (static_cast<uint64_t>(st.st_size) + kBlock - 1) / kBlock;
+  if (next == 0 || next <= end) return std::nullopt;
+  const unsigned char now[4] = {
+      static_cast<unsigned char>(end), static_cast<unsigned char>(end >> 8),
+      static_cast<unsigned char>(end >> 16), static_cast<unsigned char>(end >> 24)};
+  if (::pwrite(fd, now, sizeof now, 0) != static_cast<ssize_t>(sizeof now) || ::fsync(fd) != 0)
+    throw base::FileError(dbt.filename().string(), errno, "cannot write " + dbt.string());
+  return MemoMend{next, end};
 }
 
 uint64_t cut_uncounted_tail(const fs::path& dbf) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,17 @@ void recover_directory(const std::filesystem::path& dir);
 // (the end mark not counted), 0 when the file was whole.  A file too
 // short for its header is left to the table's own open to report.
 uint64_t cut_uncounted_tail(const std::filesystem::path& dbf);
+
+// A memo file (.DBT) whose header names a next free block past the file's
+// end (a file cut short, or its header damaged): the header set to the
+// block after the file's last, and synced.  The table opens either way (its
+// new memos go at the file's real end); this is for the start to tell it.
+// Gives the block named before and after; nothing when the header is sound
+// (or too damaged to be read: the table's open reports that).
+struct MemoMend {
+  uint64_t was = 0, now = 0;
+};
+std::optional<MemoMend> mend_memo_header(const std::filesystem::path& dbt);
 
 // What this program compares to tell whether another program changed a
 // table: the file's inode (a program that saves a new file replaces it),

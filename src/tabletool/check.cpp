@@ -363,8 +363,7 @@ void check_program_files(Report& r, const std::filesystem::path& prog) {
   for (const char* arr : {"NAME.ARR", "CODE1.ARR", "CODE2.ARR", "PRINTER.ARR"}) {
     if (!base::find_file(prog, arr)) continue;
     try {
-      std::vector<std::string> lines(static_cast<size_t>(data::DEC_ARRAY(prog, arr)));
-      data::RESTARRAY(prog, arr, lines);
+      const std::vector<std::string> lines = data::read_array(prog, arr);
       r.ok(arr, plural(lines.size(), "line", "lines"));
     } catch (const std::exception& e) {
       r.bad(arr, std::string(e.what()) + "; \"lawdesk-table reindex\" makes it again");

@@ -199,10 +199,7 @@ void load_arrays(Run& run, bool rebuild_all, std::vector<std::string>* said) {
     bool rebuild = rebuild_all || !run.db.file_exists(l.file);
     if (!rebuild) {
       try {
-        with_retry(run, [&] {
-          l.array->assign(static_cast<size_t>(data::DEC_ARRAY(run.default_dir(), l.file)), "");
-          data::RESTARRAY(run.default_dir(), l.file, *l.array);
-        });
+        with_retry(run, [&] { *l.array = data::read_array(run.default_dir(), l.file); });
       } catch (const base::DataError&) {
         // A derived file: made again from its table instead of stopping.
         const std::string line =

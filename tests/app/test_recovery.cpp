@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/recovery.h"
 #include "base/files.h"
+#include "data/bytes.h"
 #include "office/journal.h"
 #include "run/failure.h"
 #include "support/disk_limits.h"
@@ -96,6 +98,69 @@ TEST(Start, AFinishingThatCannotBeWrittenAsksAndNLeavesItForTheNextStart) {
             std::vector<std::string>{
                 "The restore of casefile 140001's carried entries has been finished"});
   EXPECT_FALSE(base::file_exists(office.dir, run::kJournalFile));
+}
+
+// A memo file whose header names a next free block past its end, its
+// header damaged or the file cut short, is told by the start in one line
+// and its header mended; the table opens, and a memo written then goes at
+// the file's real end.  A sound header is left alone and says nothing.
+TEST(Start, AMemoFileWhoseHeaderPassesItsEndIsToldAndMended) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> spoil;
+    const char* said;  // "" for none
+  };
+  const Case cases[] = {
+      {"sound", [](std::string&) {}, ""},
+      {"next free block damaged", [](std::string& m) { data::bytes::put32(m, 0, 0xFFFFFFFF); },
+       "CURRENT.DBT damaged or cut short: next free block 4294967295 set to 3"},
+      {"cut short", [](std::string& m) { m.resize(2 * 512); },
+       "CURRENT.DBT damaged or cut short: next free block 3 set to 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TestOffice office;
+    office.open_clients();
+    office.add_current("100001", "SMITH JOHN");
+    office.add_current("100002", "JONES MARY");
+    data::Area& current = office.db["CURRENT"];
+    for (const char* number : {"100001", "100002"}) {
+      ASSERT_TRUE(current.seek(number));
+      current.replace("OPA_MEMO", std::string(300, 'm'));  // a block each
+    }
+    office.db.close_all();
+    const fs::path dbt = office.dir / "CURRENT.DBT";
+    std::string memo = base::read_file(dbt);
+    ASSERT_EQ(data::bytes::get32(memo, 0), 3u);
+    c.spoil(memo);
+    base::write_file_atomic(dbt, memo);
+    const std::vector<std::string> said = app::mend_memo_headers(office.run);
+    EXPECT_EQ(said, std::string(c.said).empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.said});
+    const uint32_t next = data::bytes::get32(base::read_file(dbt), 0);
+    EXPECT_EQ(next, (fs::file_size(dbt) + 511) / 512);
+    office.open_clients();
+    ASSERT_TRUE(office.db["CURRENT"].seek("100001"));
+    office.db["CURRENT"].replace("OPA_MEMO", "written after");
+    office.db.close_all();
+    office.open_clients();
+    ASSERT_TRUE(office.db["CURRENT"].seek("100001"));
+    EXPECT_EQ(office.db["CURRENT"].str("OPA_MEMO"), "written after");
+    EXPECT_EQ(fs::file_size(dbt), next * 512 + 512u) << "the new memo went at the file's end";
+    office.db.close_all();
+  }
+}
+
+// A record's or a journal's new file left unrenamed by a kill goes at the
+// next start.
+TEST(Start, ANewJobRecordOrJournalLeftUnrenamedIsRemoved) {
+  support::TestOffice office;
+  for (const char* left : {"PRINTJOB.JNL.tmp", "LAWDESK.JNL.tmp"})
+    std::ofstream(office.dir / left) << "FILE /office/LPT1.PRN\nSTA";
+  office.db.close_all();
+  EXPECT_TRUE(app::finish_interrupted(office.run).empty());
+  EXPECT_FALSE(fs::exists(office.dir / "PRINTJOB.JNL.tmp"));
+  EXPECT_FALSE(fs::exists(office.dir / "LAWDESK.JNL.tmp"));
 }
 
 }  // namespace

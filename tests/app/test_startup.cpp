@@ -80,34 +80,47 @@ TEST(Startup, TheArrayMessagesAfterTheFirstRunStandOnAnEmptyRow) {
 
 // A damaged array file at a clean start is rebuilt, and the start says so
 // on a line of its own that stands while the start waits.
+// A damaged array file: cut short (its count more than its entries), or
+// its count damaged to a smaller number (more entries than its count,
+// which would read as a shorter array).
 TEST(Startup, ADamagedArrayFileIsRebuiltWithALineSayingSo) {
   support::TestOffice office(first_run_office());
+  office.add_two("1", "TELEPHONE CALL WITH");
+  office.add_two("10", "LETTER TO");
+  office.add_two("CL", "CLIENT");
+  office.db.close_all();
   office.type("Y");
   office.key(Enter);
   office.key(Enter);
   office.key(Esc);
   office.type("N");
   start(office);
-
-  support::TestOfficeOptions o;
-  o.settings_files = false;
-  o.main_screen = false;
-  support::TestOffice next(o);
-  for (const char* f : {"SCREEN.SYS", "VARO.MEM", "NAME.ARR", "CODE1.ARR", "CODE2.ARR"})
-    std::filesystem::copy_file(office.dir / f, next.dir / f);
-  const std::string bytes = base::read_file(next.dir / "CODE1.ARR");
-  base::write_file_atomic(next.dir / "CODE1.ARR", bytes.substr(0, bytes.size() / 2));
-  bool told = false;
-  next.terminal.on_present = [&](const ui::Screen& s) {
-    for (int r = 15; r < 24; ++r)
-      told =
-          told || base::rtrim(s.row_text(r)) == "  CODE1.ARR could not be read: rebuilt from TWO";
-  };
-  next.type("N");
-  start(next);
-  EXPECT_TRUE(told);
-  EXPECT_EQ(base::rtrim(next.row(0)), "Quit Clients Docket Utilities");
-  EXPECT_NO_THROW(data::DEC_ARRAY(next.dir, "CODE1"));
+  const std::string bytes = base::read_file(office.dir / "CODE1.ARR");
+  const int count = data::DEC_ARRAY(office.dir, "CODE1");
+  ASSERT_GT(count, 1);
+  std::string smaller = bytes;
+  const std::string name = "AAAA" + std::to_string(count - 1);
+  smaller.replace(0, 11, name + std::string(11 - name.size(), '\0'));
+  for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), smaller}) {
+    support::TestOfficeOptions o;
+    o.settings_files = false;
+    o.main_screen = false;
+    support::TestOffice next(o);
+    for (const char* f : {"SCREEN.SYS", "VARO.MEM", "NAME.ARR", "CODE1.ARR", "CODE2.ARR"})
+      std::filesystem::copy_file(office.dir / f, next.dir / f);
+    base::write_file_atomic(next.dir / "CODE1.ARR", damaged);
+    bool told = false;
+    next.terminal.on_present = [&](const ui::Screen& s) {
+      for (int r = 15; r < 24; ++r)
+        told =
+            told || base::rtrim(s.row_text(r)) == "  CODE1.ARR could not be read: rebuilt from TWO";
+    };
+    next.type("N");
+    start(next);
+    EXPECT_TRUE(told) << damaged.size();
+    EXPECT_EQ(base::rtrim(next.row(0)), "Quit Clients Docket Utilities");
+    EXPECT_NO_THROW(data::read_array(next.dir, "CODE1"));  // made again from next's TWO
+  }
 }
 
 TEST(Startup, TheNextRunAsksNothing) {
