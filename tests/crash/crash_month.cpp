@@ -7,13 +7,15 @@
 //                                  arrays, the printer), then the steps of
 //                                  the month from step FROM (1: all)
 //   crash-month recover DIR        start up only
+//   crash-month steps DIR          the names of the month's steps, one a line
 //
 // The run writes "done N" to the descriptor named by LAWDESK_PROGRESS_FD, when one is, after each
-// step it finished, and ends as Quit ends the program.  A step that may have been under way when
-// the last run was killed is done again when it is done again safely, and passed over when it is
-// found done already (an entry, a closed casefile, a docket entry).  Exit codes: 0 done, 1 the
-// office is in use, 3 a failure (the failure line on standard error), 4 a screen that did not take
-// its keys.
+// step it finished (with the kill shim's count of write calls so far), and ends as Quit ends the
+// program.  A step that may have been under way when the last run was killed is done again when it
+// is done again safely, and passed over when it is found done already (an entry, a closed casefile,
+// a docket entry).  Exit codes: 0 done, 1 the office is in use, 3 a failure (the failure line on
+// standard error), 4 a screen that did not take its keys.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -339,10 +341,16 @@ void start(Office& o) {
   }
 }
 
+// "done N", and with the kill shim preloaded the write calls counted so
+// far ("done N CALLS"): the test tells which points belong to which step.
 void tell_done(size_t step) {
   const char* fd = std::getenv("LAWDESK_PROGRESS_FD");
   if (fd == nullptr) return;
-  const std::string line = "done " + std::to_string(step) + "\n";
+  std::string line = "done " + std::to_string(step);
+  using Calls = long (*)();
+  if (void* f = ::dlsym(RTLD_DEFAULT, "lawdesk_kill_shim_calls"))
+    line += " " + std::to_string(reinterpret_cast<Calls>(f)());
+  line += "\n";
   [[maybe_unused]] ssize_t ignored = ::write(std::atoi(fd), line.data(), line.size());
 }
 
@@ -399,6 +407,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (what == "run") return run_month(dir, argc > 3 ? std::stoul(argv[3]) : 1);
+  if (what == "steps") {  // the steps' names, one a line, for the test's figures
+    for (const Step& s : month()) std::cout << s.what << "\n";
+    return 0;
+  }
   std::cerr << "crash-month: no command " << what << "\n";
   return 2;
 }

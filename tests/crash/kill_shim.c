@@ -6,7 +6,7 @@
  * can leave such a write half done; a smaller write, a truncation, a sync,
  * a rename or a removal is killed before it happens.  LAWDESK_COUNT_TO
  * names a file that takes the number of calls counted when the process
- * ends normally.
+ * ends normally; lawdesk_kill_shim_calls() gives the count so far.
  *
  * With LAWDESK_POWER_DIR the kill is a power cut: every file under that
  * folder that the process changed is first put back to its content at its
@@ -412,6 +412,12 @@ int remove(const char* path) {
   if (hit()) die();
   forgetting(path);
   return real_remove(path);
+}
+
+/* The calls counted so far, for the program to note where each of its
+ * steps ends (crash-month looks it up; without the shim it is not there). */
+__attribute__((visibility("default"))) long lawdesk_kill_shim_calls(void) {
+  return calls;
 }
 
 /* The count, for the run that was not killed. */

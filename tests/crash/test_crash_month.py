@@ -25,7 +25,11 @@ CURRENT does not hold, every table reads whole with dbfread too (its memos
 included) and holds nothing past the records its header counts.
 
 usage: test_crash_month.py CRASH_MONTH KILL_SHIM (--sample N | --all | --points 5,17)
-                     [--mode kill|power|both]
+                     [--step 8,9] [--mode kill|power|both]
+
+The run without a kill prints each step's range of write points first;
+--step keeps to the points of the steps named (a step's own kill tests: the
+month-end close is step 8).
 """
 import argparse
 import collections
@@ -225,11 +229,17 @@ def run(cmd, env=None, progress=False, timeout=120):
         if progress:
             os.close(write_end)
     done = 0
+    ends = {}  # step -> the write calls counted when it ended (with the shim)
     if progress:
         with os.fdopen(read_end) as f:
             for line in f:
                 if line.startswith("done "):
-                    done = int(line.split()[1])
+                    words = line.split()
+                    done = int(words[1])
+                    if len(words) > 2:
+                        ends[done] = int(words[2])
+    if progress == "ends":
+        return p.returncode, done, p.stderr.strip(), ends
     return p.returncode, done, p.stderr.strip()
 
 
@@ -240,6 +250,7 @@ def main():
     ap.add_argument("--sample", type=int)
     ap.add_argument("--all", action="store_true")
     ap.add_argument("--points")
+    ap.add_argument("--step", help="only the points of these steps (1,8): with --sample or --all")
     ap.add_argument("--keep", action="store_true", help="keep the office of a failure")
     ap.add_argument("--mode", choices=["kill", "power", "both"], default="both")
     a = ap.parse_args()
@@ -254,23 +265,40 @@ def main():
         reference = os.path.join(root, "reference")
         shutil.copytree(pristine, reference)
         count_file = os.path.join(root, "count")
-        code, done, err = run([month, "run", reference], progress=True,
-                              env={"LD_PRELOAD": shim, "LAWDESK_COUNT_TO": count_file})
+        code, done, err, ends = run([month, "run", reference], progress="ends",
+                                    env={"LD_PRELOAD": shim, "LAWDESK_COUNT_TO": count_file})
         if code != 0:
             raise Failed("the run without a kill: exit %d: %s" % (code, err))
         steps = done
         total = int(open(count_file).read())
+        names = subprocess.run([month, "steps", reference], capture_output=True,
+                               text=True).stdout.splitlines()
+        # Each step's points: after the end of the one before, up to its own
+        # end; the points after the last step are the end of the run (Quit).
+        ranges = {}
+        for step in range(1, steps + 2):
+            first = ends.get(step - 1, 0) + 1
+            ranges[step] = (first, ends.get(step, total))
+        for step in sorted(ranges):
+            first, last = ranges[step]
+            print("step %d (%s): points %d to %d" %
+                  (step, names[step - 1] if step <= len(names) else "the end of the run",
+                   first, last))
         check_consistent(reference)
         want = snapshot(reference)
         want_bills = bills_in_port(reference)
 
+        chosen = list(range(1, total + 1))
+        if a.step:
+            chosen = [k for s in map(int, a.step.split(","))
+                      for k in range(ranges[s][0], ranges[s][1] + 1)]
         if a.points:
             points = [int(p) for p in a.points.split(",")]
         elif a.all:
-            points = list(range(1, total + 1))
+            points = chosen
         else:
-            n = min(a.sample or 40, total)
-            points = sorted({1 + (i * (total - 1)) // max(n - 1, 1) for i in range(n)})
+            n = min(a.sample or 40, len(chosen))
+            points = sorted({chosen[(i * (len(chosen) - 1)) // max(n - 1, 1)] for i in range(n)})
 
         modes = ["kill", "power"] if a.mode == "both" else [a.mode]
         survived = collections.Counter()
