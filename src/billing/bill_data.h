@@ -64,7 +64,7 @@ class BillFeed {
  public:
   // The memory the entries are held in (the casefiles' records take half
   // as much).
-  static constexpr size_t kBudget = size_t{16} << 20;
+  static constexpr size_t kBudget = size_t{12} << 20;
 
   // `spill`: false when the parts not held are to be read again from the
   // tables rather than from a file of their own (data/gather.h).

@@ -204,6 +204,7 @@ void print_all(run::Run& run, bool M_REVIEW) {
     std::vector<std::string> numbers;
     for (const std::string& line : run.A1)
       if (!is_carried(line_number(line))) numbers.push_back(line_number(line));
+    bills.expect(numbers.size());
     BillFeed feed(run, std::move(numbers));
     // Every bill of the run is delivered as one job.
     run::PrintBatch one_job(run);

@@ -148,12 +148,20 @@ BillStore* BillStore::current() {
   return current_store;
 }
 
+void BillStore::expect(size_t bills) {
+  expected_ = bills;
+  bills_.reserve(bills);
+}
+
 void BillStore::add(const BillBalances& b) {
   if (!step_) {
     run::with_retry(run_, [&] {
       port_ = port_line(run_);
       step_.emplace(run::journal_dir(run_), kBillStep, run::JournalLines{{"port", port_}});
     });
+    // A bill's line: its record, kind, four figures and number.
+    constexpr size_t kLine = 72;
+    step_->reserve(expected_ * kLine);
   }
   step_->add("bill", bill_line(b));
   bills_.push_back(b);

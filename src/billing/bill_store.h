@@ -50,6 +50,9 @@ class BillStore {
   // The store of the batch under way; nullptr when none is.
   static BillStore* current();
 
+  // The bills the batch is to note, at most (room made for them at once,
+  // so that a large batch's notes are not copied as they grow).
+  void expect(size_t bills);
   // A bill noted, before its job is ended (its bytes go to the port).
   void add(const BillBalances& b);
   // The bills noted on the disk: before the port makes them durable.
@@ -63,6 +66,7 @@ class BillStore {
   std::optional<run::Step> step_;
   std::string port_;  // the port and its length when the step began
   std::vector<BillBalances> bills_;
+  size_t expected_ = 0;
   BillStore* outer_;
 };
 

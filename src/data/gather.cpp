@@ -109,8 +109,10 @@ GatherKeys::Slots& GatherKeys::Slots::operator=(Slots&& o) noexcept {
 }
 
 GatherKeys::GatherKeys(const std::vector<std::string>& keys, size_t width) : width_(width) {
+  // Three slots in four filled at most: a table small enough to stay near
+  // the processor, its probes still short.
   size_t n = 16;
-  while (n < keys.size() * 2) n *= 2;
+  while (n * 3 < keys.size() * 4) n *= 2;
   slots_ = Slots(n);
   for (; (size_t{1} << (64 - shift_)) < n;) --shift_;
   id_at_.assign(keys.size(), -1);

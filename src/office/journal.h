@@ -66,6 +66,9 @@ class Step {
   // bills one by one); kept until sync() writes the lines added so far and
   // makes them durable.
   void add(std::string_view key, std::string_view value);
+  // Room for this many bytes of lines to come, so that many lines are
+  // added without their text being copied as it grows.
+  void reserve(size_t bytes) { added_.reserve(bytes); }
   void sync();
   // Marks a stage done; the files it changed must be synced already.
   void done(std::string_view stage);
