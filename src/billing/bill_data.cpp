@@ -139,7 +139,24 @@ data::Gather::Plan entry_plan(size_t budget, bool spill) {
 // date, one date's as they were posted), each table read once.
 struct BillFeed::Impl {
   run::Run& run;
-  std::vector<std::string> numbers;
+  // The run's numbers, in its order, side by side in one text (a run of
+  // many casefiles holds a few bytes for each).
+  struct Numbers {
+    std::string text;
+    std::vector<uint32_t> end;  // where each ends in `text`
+    explicit Numbers(const std::vector<std::string>& list) {
+      end.reserve(list.size());
+      for (const std::string& n : list) {
+        text += n;
+        end.push_back(static_cast<uint32_t>(text.size()));
+      }
+    }
+    size_t size() const { return end.size(); }
+    std::string_view operator[](size_t i) const {
+      const uint32_t from = i == 0 ? 0 : end[i - 1];
+      return std::string_view(text).substr(from, end[i] - from);
+    }
+  } numbers;
   data::GatherKeys keys;
   std::optional<data::Gather> casefiles, entries;
   size_t place = 0;  // the next place of the list
@@ -148,8 +165,8 @@ struct BillFeed::Impl {
   std::vector<Entry> spare;  // entries given up by a list, their texts' room kept
   std::vector<int> kinds;    // of the casefile's entries
 
-  Impl(run::Run& r, std::vector<std::string> n)
-      : run(r), numbers(std::move(n)), keys(numbers, kNumberWidth) {}
+  Impl(run::Run& r, const std::vector<std::string>& n)
+      : run(r), numbers(n), keys(n, kNumberWidth) {}
 
   bool worth_it(const data::Area& current, const data::Area& service) const;
   void casefile_of(const data::Group& g, Casefile& c) const;
@@ -231,8 +248,10 @@ void BillFeed::Impl::entries_of(const data::Group& g, Entries& e) {
 }
 
 BillFeed::BillFeed(run::Run& run, std::vector<std::string> numbers, size_t budget, bool spill)
-    : impl_(std::make_unique<Impl>(run, std::move(numbers))) {
+    : impl_(std::make_unique<Impl>(run, numbers)) {
   Impl& a = *impl_;
+  // The list is kept in the run's own form from here on.
+  std::vector<std::string>().swap(numbers);
   data::Area& current = run.db["CURRENT"];
   data::Area& service = run.db["SERVICE"];
   a.hours_width = field_width(service, "HOURS", 5);

@@ -1,12 +1,15 @@
 #include "billing/bill_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "data/workspace.h"
 #include "printer/ports.h"
@@ -137,7 +140,7 @@ BillStore::~BillStore() {
   try {
     if (reached_port(port_)) {
       step_->sync();
-      write_balances(run_.db["CURRENT"], bills_);
+      write_balances(run_.db["CURRENT"], noted());
     }
     step_->finish();
   } catch (...) {
@@ -150,7 +153,36 @@ BillStore* BillStore::current() {
 
 void BillStore::expect(size_t bills) {
   expected_ = bills;
-  bills_.reserve(bills);
+}
+
+// The bills noted, read back from the journal once it holds them: the run
+// keeps no second list of them while it prints.
+std::vector<BillBalances> BillStore::noted() const {
+  std::vector<BillBalances> bills;
+  bills.reserve(noted_);
+  const base::Fd fd(::open(base::path_for_write(run::journal_dir(run_), run::kJournalFile).c_str(),
+                           O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw base::FileError(run::kJournalFile, errno, "cannot read the journal");
+  constexpr std::string_view kBill = "bill ";
+  std::string piece, line;
+  piece.resize(size_t{1} << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw base::FileError(run::kJournalFile, errno, "cannot read the journal");
+    if (n == 0) break;
+    for (const char c : std::string_view(piece.data(), static_cast<size_t>(n))) {
+      if (c != '\n') {
+        line.push_back(c);
+        continue;
+      }
+      if (line.rfind(kBill, 0) == 0)
+        if (std::optional<BillBalances> b = read_bill_line(line.substr(kBill.size())))
+          bills.push_back(std::move(*b));
+      line.clear();
+    }
+  }
+  return bills;
 }
 
 void BillStore::add(const BillBalances& b) {
@@ -164,7 +196,7 @@ void BillStore::add(const BillBalances& b) {
     step_->reserve(expected_ * kLine);
   }
   step_->add("bill", bill_line(b));
-  bills_.push_back(b);
+  ++noted_;
 }
 
 void BillStore::ready() {
@@ -174,10 +206,10 @@ void BillStore::ready() {
 void BillStore::store() {
   if (!step_) return;
   ready();
-  run::with_retry(run_, [&] { write_balances(run_.db["CURRENT"], bills_); });
+  run::with_retry(run_, [&] { write_balances(run_.db["CURRENT"], noted()); });
   run::with_retry(run_, [&] { step_->finish(); });
   step_.reset();
-  bills_.clear();
+  noted_ = 0;
 }
 
 std::string finish_bills(run::Run& run, const run::Journal& journal) {

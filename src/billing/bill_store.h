@@ -3,7 +3,8 @@
 // (LAWDESK.JNL, run/journal.h) as step "BILL"; once the port has the bill
 // (a file port synced, a device or a queue handed the bytes) the balances
 // are written to CURRENT, CURRENT is synced, and the journal goes.  A bill
-// run notes every bill of its batch and stores their balances when the
+// run notes every bill of its batch (in the journal's lines alone: they are
+// read back from it to be stored) and stores their balances when the
 // batch is delivered: a file port keeps a batch whole or not at all
 // (printer/ports.h), and so the balances are all stored or none.
 //
@@ -65,7 +66,8 @@ class BillStore {
   run::Run& run_;
   std::optional<run::Step> step_;
   std::string port_;  // the port and its length when the step began
-  std::vector<BillBalances> bills_;
+  std::vector<BillBalances> noted() const;
+  size_t noted_ = 0;  // bills noted in the step
   size_t expected_ = 0;
   BillStore* outer_;
 };
