@@ -18,7 +18,10 @@
 //               every start is a clean one);
 //   StartupAfterHangup
 //               the same start after a run whose terminal was closed at the
-//               main menu (SIGHUP).
+//               main menu (SIGHUP);
+//   AnotherDesksCasefile
+//               two desks: a casefile added at one, the other's client list
+//               opened by its next key, to B's casefile on its screen.
 //
 // Each step's floor is measured right after it on the same office: the
 // tables the step reads, read once, plus the bytes it must write (the bills;
@@ -802,6 +805,79 @@ void BM_StartupAfterHangup(benchmark::State& state) {
   }
   fs::remove_all(dir);
 }
+
+// Two desks on one office: desk B adds a casefile while desk A waits on
+// the file number of a service entry; A's next key (Up: the client list)
+// is timed until the list shows B's casefile, against the same key once
+// nothing changed.  "visible_ms" the first, "unchanged_ms" the second,
+// "of_limit" the first over 100 ms.
+// A menu bar chosen, waited for a minute at most.
+void menu_in(Program& p, const std::string& letter, const std::string& bar) {
+  p.send(letter);
+  p.wait_for(bar, 0, 60);
+}
+
+void BM_AnotherDesksCasefile(benchmark::State& state) {
+  const int casefiles = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    fs::path dir = copy_of(casefiles);
+    double visible = 0, unchanged = 0;
+    {
+      Program a(dir), b(dir);
+      to_main_menu(a);
+      to_main_menu(b);
+      menu_in(a, "c", "Return Billing Casefiles");
+      menu_in(a, "b", "Return Add Print Edit Clear");
+      menu_in(a, "a", "Return Service Expenses");
+      a.send("s");
+      a.wait_for("ENTER DATE", -1, 60);
+      a.send("121026\r");
+      a.send("150\r");
+      a.wait_for("ENTER FILE:NMBR", -1, 60);
+      menu_in(b, "c", "Return Billing Casefiles");
+      menu_in(b, "c", "Return Add Print Edit Close");
+      b.send("a");
+      b.wait_for("New case File number or (ESC) to exit:", -1, 60);
+      b.send("999991");
+      b.wait_for("client's name :", -1, 60);
+      for (const char* field :
+           {"AAAAA ANOTHER DESK", "1 Elm St", "Waco TX", "", "", "Jo Doe", "Estate", ""})
+        b.send(std::string(field) + "\r");
+      b.wait_for("attorney, adjuster, etc. at this time (Y/N)", -1, 60);
+      b.send("n");
+      b.wait_for("billing on hold Y or N? :", -1, 60);
+      b.send("N10\r");
+      b.wait_for("EVERY THING OK Y or N?", -1, 60);
+      b.send("y");
+      // Stored: the screen asks for the next number, its field empty.
+      b.wait([](const Cells& c) { return !c.has("999991"); }, "the store", 60);
+      auto shown = [](const Cells& c) { return c.has("999991"); };
+      auto t0 = Clock::now();
+      a.send("\x1b[A");
+      visible =
+          std::chrono::duration<double>(a.wait(shown, "B's casefile in A's list", 60) - t0).count();
+      a.send("\x1b");
+      a.wait([&](const Cells& c) { return !shown(c); }, "the list closed", 60);
+      t0 = Clock::now();
+      a.send("\x1b[A");
+      unchanged = std::chrono::duration<double>(a.wait(shown, "the list again", 60) - t0).count();
+    }
+    state.SetIterationTime(visible);
+    state.counters["visible_ms"] = visible * 1000;
+    state.counters["unchanged_ms"] = unchanged * 1000;
+    state.counters["of_limit"] = visible / 0.1;
+    fs::remove_all(dir);
+  }
+}
+BENCHMARK(BM_AnotherDesksCasefile)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 #define SIZES                      \
   ->Arg(10000)                     \
