@@ -34,8 +34,13 @@ namespace fs = std::filesystem;
 // pages of the indexes, each up to a fixed size whatever the size of the
 // files.
 inline constexpr size_t kTableBlock = 4096;
-inline constexpr size_t kTableBlocks = 6144;  // 24 MiB
-inline constexpr size_t kIndexPages = 8192;   // 8 MiB
+// 8 MiB: a table read from end to end (the docket's printouts read REMCAL
+// whole, 92 MB at 1,000,000 entries) gains nothing from more, and each MiB
+// more is a MiB of the program's peak (the docket printout at 200,000
+// casefiles: 77 MiB with 24, 60 with 8; print all, the close and the
+// reindex as fast with either).
+inline constexpr size_t kTableBlocks = 2048;
+inline constexpr size_t kIndexPages = 8192;  // 8 MiB
 // Records gathered before a batch of appends is written.
 inline constexpr size_t kBatchBytes = 1 << 18;
 
