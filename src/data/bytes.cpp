@@ -149,6 +149,9 @@ void Writer::patch(uint64_t offset, std::string_view b) {
 void Writer::finish(bool sync) {
   drain();
   if (sync && ::fsync(fd_) != 0) fail(errno);
+  // Not synced here: its writing to the disk started now, so that the
+  // caller's sync later finds it done or under way.
+  if (!sync) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
