@@ -8,7 +8,9 @@
 //   office.open_clients();                   // as the Clients menu opens them
 //   office.add_current("100001", "SMITH JOHN");
 //   office.type("S");  office.key(ui::keys::Enter);
+//   size_t n = office.snapshot();            // the screen at the next key wait
 //   entry::PB1(office.run, items, 2);        // runs until the script ends
+//   EXPECT_TRUE(support::screen_is(office.shot(n), R"(...25 rows...)"));
 //   EXPECT_EQ(office.row(24).substr(0, 11), "Menu is -> ");
 //   auto pages = office.pages();             // printed lines, cut at form feeds
 //
