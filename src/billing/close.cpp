@@ -2,6 +2,7 @@
 // (CODEFIVE) and their restore for a bill (ADDCODEF).
 #include "billing/close.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,9 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "billing/bill.h"
 #include "billing/history.h"
+#include "data/engine.h"
+#include "office/backup.h"
 #include "office/journal.h"
 #include "run/failure.h"
 #include "run/guards.h"
@@ -47,7 +51,6 @@ void open_casefile_areas(run::Run& run) {
 // of CURRENT and the value for PREV_BAL and TPREV_BAL.
 struct RolledBalance {
   uint32_t recno;
-  std::string file_nmbr;
   base::Decimal value;
 };
 
@@ -58,6 +61,7 @@ struct RolledBalance {
 // casefile keeps its entries in CODEFIVE and brings forward the amount due
 // of its last bill or preview.
 std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& month) {
+  std::vector<RolledBalance> out;
   {
     // Where a walk through every record of SERVICE leaves the area.
     data::Area& service = run.db["SERVICE"];
@@ -65,8 +69,6 @@ std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& mo
     service.go_bottom();
     service.skip();
   }
-  std::string number;
-  std::vector<RolledBalance> out;
   data::Area& current = run.db["CURRENT"];
   run::OrderGuard record_order(current, 0);
   out.reserve(current.reccount());
@@ -75,8 +77,7 @@ std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& mo
             prev_bal = rec.field("PREV_BAL"), code = rec.field("CODE"), hold = rec.field("HOLD");
   std::string code_text;
   current.scan([&](uint32_t recno, std::string_view bytes) {
-    rec.str(bytes, file_nmbr, number);
-    number.resize(6, ' ');
+    const std::string_view number = rec.raw(bytes, file_nmbr);
     base::Decimal value = rec.num(bytes, tprev_bal);
     if (!is_carried(number)) {
       const EntrySums* sums = month.sums_of(number);
@@ -84,7 +85,7 @@ std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& mo
       value = amount_due(rec.num(bytes, prev_bal), code_text, rec.logical(bytes, hold),
                          sums ? *sums : EntrySums{});
     }
-    out.push_back({recno, number, value});
+    out.push_back({recno, value});
   });
   current.go_bottom();
   current.skip();
@@ -95,16 +96,19 @@ std::vector<RolledBalance> rolled_balances(run::Run& run, const MonthEntries& mo
 // balance PREV_BAL or TPREV_BAL cannot hold, in record order; empty when
 // all fit.
 std::vector<std::string> all_unfit(run::Run& run, const std::vector<RolledBalance>& balances) {
+  data::Area& current = run.db["CURRENT"];
   std::vector<const data::FieldDef*> fields;
-  for (const data::FieldDef& f : run.db["CURRENT"].fields())
+  for (const data::FieldDef& f : current.fields())
     if (base::iequals(f.name, "PREV_BAL") || base::iequals(f.name, "TPREV_BAL"))
       fields.push_back(&f);
   std::vector<std::string> out;
   for (const RolledBalance& b : balances) {
     for (const data::FieldDef* f : fields) {
       if (b.value.to_field(f->width, f->decimals)) continue;
-      out.push_back(base::rtrim(b.file_nmbr) + ": " + b.value.to_string() + " does not fit field " +
-                    f->name);
+      run::OrderGuard record_order(current, 0);
+      current.go_to(b.recno);
+      out.push_back(base::rtrim(current.str("FILE_NMBR")) + ": " + b.value.to_string() +
+                    " does not fit field " + f->name);
       break;  // each casefile once
     }
   }
@@ -137,36 +141,90 @@ void tell_unfit(run::Run& run, const std::vector<std::string>& unfit) {
   }
 }
 
-// Both balance fields of every casefile take the value brought forward.
-void roll_balances(run::Run& run, const std::vector<RolledBalance>& balances) {
-  run.db.select("CURRENT");
-  data::Area& current = run.db.current();
-  run::OrderGuard record_order(current, 0);
-  std::vector<uint32_t> recnos;
-  recnos.reserve(balances.size());
-  for (const RolledBalance& b : balances) recnos.push_back(b.recno);
-  // The records are written side by side, many in one write.  A write that
-  // fails asks the retry question; Y writes every balance again (each is a
-  // value, not an addition), N leaves the close to the next start, which
-  // finishes it from the journal.
-  run::with_retry(run, [&] {
-    size_t at = 0;
-    current.change_records(recnos, [&](data::Area& cur) {
-      const RolledBalance& b = balances[at++];
-      cur.replace("PREV_BAL", b.value);
-      cur.replace("TPREV_BAL", b.value);
-    });
-  });
+// Opens a table alone in the next free area, without index files.
+data::Area& open_alone(run::Run& run, std::string_view table) {
+  run.db.select(run.db.next_free_area());
+  use(run, table);
+  return run.db.current();
 }
 
-// SERVICE emptied, its index rebuilt, every table closed.
-void empty_service(run::Run& run) {
+// The close's backup folder, as the journal names it.
+std::filesystem::path backup_folder(run::Run& run, const std::string& name) {
+  return base::path_for_write(run::journal_dir(run), "BACKUP") / name;
+}
+
+// The name the office gives a file of its data directory (any case).
+std::string office_name(run::Run& run, const std::string& name) {
+  return base::path_for_write(run::journal_dir(run), name).filename().string();
+}
+
+// CURRENT written anew with both balance fields of every casefile at the
+// value brought forward, in the backup folder as CURRENT.DBF.new (its memo
+// and index files stay as they are: no balance is in a key).
+void write_new_current(run::Run& run, const std::filesystem::path& folder,
+                       const std::vector<RolledBalance>& balances) {
+  const std::string name = office_name(run, "CURRENT.DBF");
+  run.db.close_all();
+  data::Area& current = open_alone(run, "CURRENT");
+  const data::RecordReader rec(current);
+  const int prev_bal = rec.field("PREV_BAL"), tprev_bal = rec.field("TPREV_BAL");
+  // A write that fails asks the retry question; Y writes the whole file
+  // again, N leaves the close to the next start, which finishes it.
+  run::with_retry(run, [&] {
+    size_t at = 0;
+    data::write_changed_copy(current, folder / (name + ".new"),
+                             [&](uint32_t recno, const data::SetNumber& set) {
+                               if (at >= balances.size() || balances[at].recno != recno)
+                                 return false;
+                               set(prev_bal, balances[at].value);
+                               set(tprev_bal, balances[at].value);
+                               ++at;
+                               return true;
+                             });
+  });
+  run.db.close_all();
+}
+
+// An empty SERVICE and empty index files of it, in the backup folder as
+// NAME.new.
+void write_empty_service(run::Run& run, const std::filesystem::path& folder) {
+  run.db.close_all();
+  run.db.select(1);
+  std::vector<std::string> indexes;
+  for (const std::string& f : run::replaced_files(folder, "SERVICE"))
+    if (base::upper(std::filesystem::path(f).extension().string()) == ".NTX")
+      indexes.push_back(std::filesystem::path(f).stem().string());
+  use(run, "SERVICE", indexes);
+  run::with_retry(run, [&] { data::write_emptied_files(run.db.current(), folder, ".new"); });
+  run.db.close_all();
+}
+
+// The new files of `table` renamed over the office's: the old ones are
+// the backup's alone.
+void replace_table(run::Run& run, const std::filesystem::path& folder, std::string_view table) {
+  const std::vector<std::string> names = run::replaced_files(folder, table);
+  run::with_retry(run, [&] { run::replace_from_backup(run::journal_dir(run), folder, names); });
+  run.db.stamp_own(office_name(run, std::string(table) + ".DBF"));
+}
+
+// SERVICE emptied in place (zap), for a close an older build began.
+void zap_service(run::Run& run) {
   run.db.close_all();
   run.db.select(1);
   use(run, "SERVICE", {"SFILE_NMBR"});
   run.db.current().zap();
   run.db.current().reindex();
   run.db.close_all();
+}
+
+// The tables of the close's backup: CURRENT written anew, SERVICE
+// emptied, the others appended to.
+run::LightBackup close_backup() {
+  run::LightBackup b;
+  b.renewed = {"CURRENT"};
+  b.emptied = {"SERVICE"};
+  b.appended = {"CODEFIVE", "HISTORY", "BILLS"};
+  return b;
 }
 
 // The entries of `from` that a step moves, in record order.
@@ -191,13 +249,6 @@ void finish_append(data::Area& to, uint32_t before, data::Area& from, const Matc
     }
     run::copy_record(to, from);
   }
-}
-
-// Opens a table alone in the next free area, without index files.
-data::Area& open_alone(run::Run& run, std::string_view table) {
-  run.db.select(run.db.next_free_area());
-  use(run, table);
-  return run.db.current();
 }
 
 // CODEFIVE alone in the next free area with its index file, when the
@@ -398,8 +449,15 @@ void CODEFIVE(run::Run& run) {
   run::Proc proc(run, "CODEFIVE");
   run::SelectGuard keep(run);
   data::Area& codefive = open_codefive(run);
-  codefive.append_from("SERVICE",
-                       [](const data::Area& a) { return is_carried(a.str("FILE_NMBR")); });
+  std::optional<data::RecordReader> from;
+  int number = 0;
+  codefive.append_from("SERVICE", [&](const data::Area& a) {
+    if (!from) {
+      from.emplace(a);
+      number = from->field("FILE_NMBR");
+    }
+    return is_carried(from->raw(a.record_bytes(), number));
+  });
   codefive.flush();
   run.db.close();
 }
@@ -440,18 +498,26 @@ void ZB1(run::Run& run) {
     return;
   }
   const HistoryMark kept = prepare_history(run);
-  run::take_backup(run, "CLOSE", {"CURRENT", "SERVICE", "CODEFIVE", "HISTORY", "BILLS"});
 
-  // What the next start needs to finish the close if it is interrupted.
+  // What the next start needs to finish the close, or to undo it while
+  // nothing of the office has changed: the journal's stages.
+  const std::filesystem::path dir = run::journal_dir(run);
+  const std::filesystem::path folder = run::new_backup_folder(dir, run::backup_stamp(run), "CLOSE");
   run::JournalLines intent = kept.lines();
   {
     data::Area& codefive = open_alone(run, "CODEFIVE");
     intent.emplace_back("codefive", std::to_string(codefive.reccount()));
     run.db.close();
   }
-  for (const RolledBalance& b : balances)
-    intent.emplace_back("balance", std::to_string(b.recno) + " " + b.value.to_string());
-  run::Step step(run::journal_dir(run), kCloseStep, intent);
+  intent.emplace_back("backup", folder.filename().string());
+  run::Step step(dir, kCloseStep, intent);
+
+  // The backup, which copies next to nothing (office/backup.h).
+  proc.line(2);
+  run.db.close_all();
+  run::with_retry(
+      run, [&] { run::make_light_backup(dir, folder, close_backup(), run.drives.backups_kept()); });
+  step.done("backup");
 
   // The month kept, before anything it is made from changes.
   proc.line(8);
@@ -459,8 +525,9 @@ void ZB1(run::Run& run) {
   step.done("history");
 
   proc.line(4);
-  roll_balances(run, balances);
-  run.db["CURRENT"].flush();
+  write_new_current(run, folder, balances);
+  step.done("current-written");
+  replace_table(run, folder, "CURRENT");
   step.done("balances");
 
   proc.line(5);
@@ -469,7 +536,9 @@ void ZB1(run::Run& run) {
   step.done("carried");
 
   proc.line(6);
-  empty_service(run);
+  write_empty_service(run, folder);
+  step.done("service-written");
+  replace_table(run, folder, "SERVICE");
   step.done("emptied");
   step.finish();
 
@@ -485,6 +554,20 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
   run::Proc proc(run, "ZB1");
   const std::filesystem::path dir = run::journal_dir(run);
   run.db.close_all();
+  // A journal of an older build holds every balance and has no backup
+  // folder of its own: its close is finished as that build did.
+  const std::string name = journal.value("backup");
+  const bool light = !name.empty();
+  const std::filesystem::path folder = light ? backup_folder(run, name) : std::filesystem::path();
+  if (light && !journal.done("backup")) {
+    // Nothing of the office has changed yet: the close is undone.
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    base::sync_dir(folder.parent_path());
+    run::Step::remove(dir);
+    return "The month-end close that was interrupted before it began has been undone: "
+           "run it again";
+  }
   if (!journal.value("history").empty() && !journal.done("history")) {
     proc.line(8);
     keep_month(run, HistoryMark::from(journal), true);
@@ -493,15 +576,31 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
   }
   if (!journal.done("balances")) {
     proc.line(4);
-    data::Area& current = open_alone(run, "CURRENT");
-    for (const std::string& line : journal.values("balance")) {
-      const size_t space = line.find(' ');
-      current.go_to(static_cast<uint32_t>(std::stoul(line.substr(0, space))));
-      const base::Decimal value = *base::Decimal::parse(line.substr(space + 1));
-      current.replace("PREV_BAL", value);
-      current.replace("TPREV_BAL", value);
+    if (light) {
+      if (!journal.done("current-written")) {
+        // CURRENT and SERVICE are as the close found them: the same
+        // balances again.
+        run::remove_new_files(folder, run::replaced_files(folder, "CURRENT"));
+        run.db.select(1);
+        use(run, "SERVICE");
+        run.db.select(2);
+        use(run, "CURRENT");
+        const MonthEntries month(run);
+        write_new_current(run, folder, rolled_balances(run, month));
+        run::Step::mark(dir, "current-written");
+      }
+      replace_table(run, folder, "CURRENT");
+    } else {
+      data::Area& current = open_alone(run, "CURRENT");
+      for (const std::string& line : journal.values("balance")) {
+        const size_t space = line.find(' ');
+        current.go_to(static_cast<uint32_t>(std::stoul(line.substr(0, space))));
+        const base::Decimal value = *base::Decimal::parse(line.substr(space + 1));
+        current.replace("PREV_BAL", value);
+        current.replace("TPREV_BAL", value);
+      }
+      current.flush();
     }
-    current.flush();
     run.db.close_all();
     run::Step::mark(dir, "balances");
   }
@@ -517,7 +616,17 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
   }
   if (!journal.done("emptied")) {
     proc.line(6);
-    empty_service(run);
+    if (!light) {
+      zap_service(run);
+    } else {
+      if (!journal.done("service-written")) {
+        run::remove_new_files(folder, run::replaced_files(folder, "SERVICE"));
+        write_empty_service(run, folder);
+        run::Step::mark(dir, "service-written");
+      }
+      replace_table(run, folder, "SERVICE");
+    }
+    run.db.close_all();
     run::Step::mark(dir, "emptied");
   }
   run::Step::remove(dir);

@@ -392,6 +392,55 @@ std::vector<std::filesystem::path> build_indexes_beside(
   return out;
 }
 
+void write_changed_copy(Area& area, const fs::path& to,
+                        const std::function<bool(uint32_t recno, const SetNumber& set)>& change) {
+  Impl& a = AreaAccess::of(area);
+  area.commit();
+  const DbfTable& t = a.t();
+  char* rec = nullptr;
+  const SetNumber set = [&](int f, base::Decimal v) {
+    if (f < 0 || static_cast<size_t>(f) >= t.fields().size())
+      fail(a.alias + ": no field number " + std::to_string(f));
+    const FieldDef& d = t.fields()[static_cast<size_t>(f)];
+    if (d.type != FieldType::Numeric) fail(a.alias + ": " + d.name + " is not a numeric field");
+    const auto text = number_text(d, v);
+    if (!text) fail(a.alias + ": " + v.to_string() + " does not fit field " + d.name);
+    std::memcpy(rec + t.offset(f), text->data(), text->size());
+  };
+  // A failure leaves nothing at `to`.
+  t.write_changed_copy(to, [&](uint32_t r, char* bytes) {
+    rec = bytes;
+    return change(r, set);
+  });
+}
+
+std::vector<std::pair<fs::path, fs::path>> write_emptied_files(Area& area, const fs::path& dir,
+                                                               std::string_view suffix) {
+  Impl& a = AreaAccess::of(area);
+  area.commit();
+  const DbfTable& t = a.t();
+  auto beside = [&](const fs::path& target) {
+    return dir / (target.filename().string() + std::string(suffix));
+  };
+  std::vector<std::pair<fs::path, fs::path>> out{{beside(t.path()), t.path()}};
+  t.write_copy(out.back().first, {});
+  if (t.memo_path()) {
+    out.emplace_back(beside(*t.memo_path()), *t.memo_path());
+    bytes::Writer w(out.back().first);
+    w.put(DbfTable::empty_memo_bytes());
+    w.finish();
+  }
+  DbfTable empty = DbfTable::open_records(out.front().first, a.ws->table_blocks);
+  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
+  for (auto& ix : a.indexes) {
+    out.emplace_back(beside(ix.file.path()), ix.file.path());
+    jobs.emplace_back(&ix, out.back().first);
+  }
+  build_index_files(area, a, empty, jobs);
+  a.rec_of = 0;
+  return out;
+}
+
 RebuildingAll::RebuildingAll(Workspace& db) : db_(db) {
   AreaAccess::of(db.area(1)).ws->changed_during_rebuild = &changed_;
 }

@@ -467,27 +467,55 @@ void DbfTable::sync() {
   if (memo_file_) memo_file_->sync();
 }
 
-void DbfTable::write_copy(const fs::path& to, const std::vector<uint32_t>& keep) const {
-  bytes::Writer w(to);
-  std::string h = head_;
+namespace {
+
+// The header of a copy: dated as a write dates it, with `count` records.
+std::string copy_header(std::string h, uint32_t count) {
   base::Date d = today_for_files();
   if (!d.empty()) {
     h[1] = static_cast<char>(d.year() - 1900);
     h[2] = static_cast<char>(d.month());
     h[3] = static_cast<char>(d.day());
   }
-  put32(h, 4, static_cast<uint32_t>(keep.size()));
+  put32(h, 4, count);
   if (h[29] == 0) h[29] = static_cast<char>(kCodePage437);
-  w.put(h);
+  return h;
+}
+
+}  // namespace
+
+void DbfTable::write_copy(const fs::path& to, const std::vector<uint32_t>& keep) const {
+  bytes::Writer w(to);
+  w.put(copy_header(head_, static_cast<uint32_t>(keep.size())));
   w.put(descriptors_);
   size_t k = 0;
-  scan([&](uint32_t r, const char* rec) {
-    if (k < keep.size() && keep[k] == r) {
-      w.put(std::string_view(rec, record_len_));
-      ++k;
-    }
+  if (!keep.empty()) {  // an empty copy (a zap) reads no record
+    scan([&](uint32_t r, const char* rec) {
+      if (k < keep.size() && keep[k] == r) {
+        w.put(std::string_view(rec, record_len_));
+        ++k;
+      }
+    });
+  }
+  w.put("\x1A");
+  w.finish();
+}
+
+void DbfTable::write_changed_copy(const fs::path& to,
+                                  const std::function<bool(uint32_t, char*)>& change) const {
+  bytes::Writer w(to);
+  w.put(head_);
+  w.put(descriptors_);
+  bool wrote = false;
+  std::string piece;
+  scan_pieces([&](uint32_t first, uint32_t n, const char* recs) {
+    piece.assign(recs, static_cast<size_t>(n) * record_len_);
+    for (uint32_t i = 0; i < n; ++i)
+      wrote = change(first + i, piece.data() + static_cast<size_t>(i) * record_len_) || wrote;
+    w.put(piece);
   });
   w.put("\x1A");
+  if (wrote) w.patch(0, copy_header(head_, count_));
   w.finish();
 }
 

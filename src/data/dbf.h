@@ -108,6 +108,13 @@ class DbfTable {
   // A table file holding the records `keep` picks (in record order),
   // written and synced at `to`.
   void write_copy(const std::filesystem::path& to, const std::vector<uint32_t>& keep) const;
+  // The whole table written and synced at `to` as writes of its records
+  // in place would leave it: each record's bytes (deleted ones too) given
+  // first to `change` (its number, the bytes) to rewrite, which tells
+  // whether it wrote the record; the header dated as a write dates it when
+  // one did.
+  void write_changed_copy(const std::filesystem::path& to,
+                          const std::function<bool(uint32_t, char*)>& change) const;
 
  private:
   DbfTable() = default;

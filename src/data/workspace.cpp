@@ -317,6 +317,16 @@ void Workspace::close() {
   std::swap(a, blank);
 }
 
+void Workspace::stamp_own(std::string_view file) {
+  Shared& sh = impl_->shared;
+  sh.make_ready(sh.dir);
+  const fs::path path = must_find(sh.dir, std::string(file));
+  Stamps& stamps = sh.stamps_of(sh.dir);
+  stamps.set(path.filename().string(), checked_stamp_of(path));
+  if (sh.steps.shared()) sh.steps.writing(kStampFile);
+  stamps.save();
+}
+
 void Workspace::close_all() {
   for (int i = 1; i <= 255; ++i) {
     if (!impl_->areas[i].used()) continue;

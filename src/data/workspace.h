@@ -254,6 +254,12 @@ class Workspace {
   using OutsideChange = std::function<void(Workspace&, const std::string& table)>;
   void on_outside_change(OutsideChange handler);
 
+  // A table file this program put into place itself, renamed in rather
+  // than written through a work area (the month-end close's new CURRENT and
+  // SERVICE), is its own: its stamp is taken now, so that no open takes it
+  // for another program's change.
+  void stamp_own(std::string_view file);
+
   void set_deleted(bool hide);  // SET DELETED
   bool deleted_hidden() const;
 

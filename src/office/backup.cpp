@@ -1,10 +1,16 @@
 #include "office/backup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "base/error.h"
@@ -12,6 +18,8 @@
 #include "base/text.h"
 #include "data/recovery.h"
 #include "data/schema.h"
+#include "data/workspace.h"
+#include "office/journal.h"
 
 namespace run {
 namespace fs = std::filesystem;
@@ -72,6 +80,143 @@ void remove_oldest(const fs::path& data_dir, std::string_view step, int keep,
   std::error_code ec;
   for (size_t i = 0; i + static_cast<size_t>(keep) < kind.size(); ++i)
     if (kind[i] != spared) fs::remove_all(kind[i], ec);
+}
+
+// ---- Files kept by length, by stamp or by a link (the light backup).
+
+void sync_file(const fs::path& f) {
+  Fd fd(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw base::FileError(f.string(), errno, "cannot read " + f.string());
+  if (::fsync(fd.get()) != 0)
+    throw base::FileError(f.string(), errno, "cannot write " + f.string());
+}
+
+std::string read_at(int fd, uint64_t at, uint64_t n, const fs::path& f) {
+  std::string out(static_cast<size_t>(n), '\0');
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t r =
+        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) throw base::FileError(f.string(), r < 0 ? errno : EIO, "cannot read " + f.string());
+    done += static_cast<size_t>(r);
+  }
+  return out;
+}
+
+// FNV-1a of the bytes from `from` to `to` of a file: all of them up to
+// 128 KiB, else 32 pieces of 4 KiB spread over them.
+uint64_t check_between(int fd, uint64_t from, uint64_t to, const fs::path& f) {
+  constexpr uint64_t kWhole = 128 * 1024, kPiece = 4096, kPieces = 32;
+  uint64_t h = 0xcbf29ce484222325ULL ^ (to - from);
+  auto mix = [&](const std::string& b) {
+    for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ULL;
+  };
+  if (to <= from) return h;
+  if (to - from <= kWhole) {
+    mix(read_at(fd, from, to - from, f));
+  } else {
+    const uint64_t span = to - from - kPiece;
+    for (uint64_t i = 0; i < kPieces; ++i)
+      mix(read_at(fd, from + span * i / (kPieces - 1), kPiece, f));
+  }
+  return h;
+}
+
+// Bytes as hex digits, "-" for none.
+std::string hex(const std::string& b) {
+  static const char* digits = "0123456789abcdef";
+  if (b.empty()) return "-";
+  std::string out;
+  out.reserve(b.size() * 2);
+  for (unsigned char c : b) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string unhex(const std::string& h) {
+  auto v = [&](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw base::DataError(std::string(kBackupList) + ": not a list of kept files");
+  };
+  if (h == "-") return "";
+  if (h.size() % 2 != 0) v('x');
+  std::string out(h.size() / 2, '\0');
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(v(h[2 * i]) * 16 + v(h[2 * i + 1]));
+  return out;
+}
+
+// A file kept by length: its length, the check of its middle, its first
+// and last bytes.
+struct ByLength {
+  uint64_t length = 0, check = 0;
+  std::string head, tail;
+};
+
+// What appending can change of a file: a table's header (its count and
+// date) and its end mark, a memo file's header block (the next free block).
+ByLength by_length(const fs::path& f) {
+  Fd fd(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+    throw base::FileError(f.string(), errno, "cannot read " + f.string());
+  ByLength k;
+  k.length = static_cast<uint64_t>(st.st_size);
+  uint64_t head = 512;
+  if (base::upper(f.extension().string()) == ".DBF" && k.length >= 12) {
+    const std::string h = read_at(fd.get(), 8, 2, f);
+    head = static_cast<uint8_t>(h[0]) | (static_cast<uint64_t>(static_cast<uint8_t>(h[1])) << 8);
+  }
+  head = std::min(head, k.length);
+  const uint64_t tail = std::min<uint64_t>(512, k.length - head);
+  k.head = read_at(fd.get(), 0, head, f);
+  k.tail = read_at(fd.get(), k.length - tail, tail, f);
+  k.check = check_between(fd.get(), head, k.length - tail, f);
+  return k;
+}
+
+// A hard link of `from` at `to`, or a copy where the file system has none.
+void link_or_copy(const fs::path& from, const fs::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return;
+  if (errno == EEXIST) throw base::FileError(to.string(), errno, "cannot create " + to.string());
+  copy_synced(from, to);
+}
+
+// One line of BACKUP.LST: its kind, then its words.
+struct Listed {
+  std::string kind;
+  std::vector<std::string> words;
+};
+
+std::vector<Listed> read_list(const fs::path& folder) {
+  std::vector<Listed> out;
+  const auto file = base::find_file(folder, kBackupList);
+  if (!file) return out;
+  std::istringstream in(base::read_file(*file));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    Listed l;
+    words >> l.kind;
+    for (std::string w; words >> w;) l.words.push_back(w);
+    if (!l.kind.empty()) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+void rename_both_synced(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    throw base::FileError(to.string(), errno, "cannot replace " + to.string());
+  base::sync_dir(to.parent_path());
+  if (from.parent_path() != to.parent_path()) base::sync_dir(from.parent_path());
+}
+
+fs::path new_of(const fs::path& folder, const std::string& name) {
+  return folder / (name + ".new");
 }
 
 }  // namespace
@@ -149,16 +294,194 @@ std::vector<std::string> unfinished_step_files(std::string_view step) {
   return {};
 }
 
-fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp,
-                        int keep) {
+fs::path new_backup_folder(const fs::path& data_dir, std::string_view stamp,
+                           std::string_view step) {
+  const fs::path root = base::path_for_write(data_dir, kBackupFolder);
+  const std::string base_name = std::string(stamp) + "-" + base::upper(step);
+  fs::path folder = root / base_name;
+  for (int n = 2; fs::exists(folder); ++n) folder = root / (base_name + "-" + std::to_string(n));
+  return folder;
+}
+
+void make_light_backup(const fs::path& data_dir, const fs::path& folder, const LightBackup& what,
+                       int keep) {
+  const fs::path root = folder.parent_path();
+  std::error_code ec;
+  fs::create_directory(root, ec);
+  if (!fs::is_directory(root))
+    throw base::FileError(root.string(), ec ? ec.value() : ENOTDIR, "cannot make " + root.string());
+  fs::remove_all(folder, ec);  // what a try before left
+  if (!fs::create_directory(folder, ec))
+    throw base::FileError(folder.string(), ec.value(), "cannot make " + folder.string());
+  try {
+    std::string list = "LAWDESK BACKUP 2\n";
+    auto kept_by_length = [&](const fs::path& f) {
+      sync_file(f);
+      const ByLength k = by_length(f);
+      link_or_copy(f, folder / f.filename());
+      list += "length " + f.filename().string() + " " + std::to_string(k.length) + " " +
+              std::to_string(k.check) + " " + hex(k.head) + " " + hex(k.tail) + "\n";
+    };
+    auto ext = [](const fs::path& f) { return base::upper(f.extension().string()); };
+    // A file the step replaces by a rename is kept by a hard link to it:
+    // once replaced, the office's name goes to the new file and the old
+    // one is the backup's alone.
+    auto replaced = [&](const std::string& t, const fs::path& f) {
+      sync_file(f);
+      link_or_copy(f, folder / f.filename());
+      list += "replaced " + base::upper(t) + " " + f.filename().string() + "\n";
+    };
+    for (const auto& t : what.renewed) {
+      for (const auto& f : table_files(data_dir, t)) {
+        if (ext(f) == ".DBF") {
+          replaced(t, f);
+        } else if (ext(f) == ".NTX") {
+          sync_file(f);
+          link_or_copy(f, folder / f.filename());
+          const data::Stamp st = data::stamp_of(folder / f.filename());
+          list += "stamp " + f.filename().string() + " " + std::to_string(st.size) + " " +
+                  std::to_string(st.mtime_ns) + "\n";
+        } else {
+          kept_by_length(f);
+        }
+      }
+    }
+    for (const auto& t : what.emptied)
+      for (const auto& f : table_files(data_dir, t)) replaced(t, f);
+    for (const auto& t : what.appended) {
+      for (const auto& f : table_files(data_dir, t)) {
+        if (ext(f) == ".NTX")
+          copy_synced(f, folder / f.filename());
+        else
+          kept_by_length(f);
+      }
+    }
+    base::write_file_atomic(folder / kBackupList, list);
+    base::sync_dir(folder);
+    base::sync_dir(root);
+  } catch (...) {
+    fs::remove_all(folder, ec);
+    throw;
+  }
+  remove_oldest(data_dir, backup_step(folder), keep);
+}
+
+std::vector<std::string> replaced_files(const fs::path& folder, std::string_view table) {
+  std::vector<std::string> out;
+  for (const Listed& l : read_list(folder))
+    if (l.kind == "replaced" && l.words.size() == 2 && l.words[0] == base::upper(table))
+      out.push_back(l.words[1]);
+  return out;
+}
+
+void replace_from_backup(const fs::path& data_dir, const fs::path& folder,
+                         const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (fs::exists(new_of(folder, n))) rename_both_synced(new_of(folder, n), data_dir / n);
+}
+
+void remove_new_files(const fs::path& folder, const std::vector<std::string>& names) {
+  std::error_code ec;
+  for (const auto& n : names) fs::remove(new_of(folder, n), ec);
+}
+
+std::vector<fs::path> backup_files(const fs::path& backup) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    const std::string name = it->path().filename().string();
+    const std::string u = base::upper(name);
+    if (!it->is_regular_file() || u == kBackupList) continue;
+    if (u.size() > 4 && u.substr(u.size() - 4) == ".NEW") continue;  // a new file a step left
+    files.push_back(it->path());
   }
   if (ec) throw base::FileError(backup.string(), ec.value(), "cannot read " + backup.string());
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+namespace {
+
+// The bytes of a file kept by length as they were: its first `length`
+// bytes with its first and last bytes put back, written and synced at
+// `to`.  base::DataError when the rest is no longer what it was.
+void put_back_by_length(const fs::path& from, const Listed& l, const fs::path& to) {
+  if (l.words.size() != 5) throw base::DataError(std::string(kBackupList) + ": a line cut short");
+  ByLength k;
+  k.length = std::stoull(l.words[1]);
+  k.check = std::stoull(l.words[2]);
+  k.head = unhex(l.words[3]);
+  k.tail = unhex(l.words[4]);
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
+    throw base::FileError(from.string(), errno, "cannot read " + from.string());
+  const uint64_t middle_end = k.length - k.tail.size();
+  if (static_cast<uint64_t>(st.st_size) < k.length ||
+      check_between(in.get(), k.head.size(), middle_end, from) != k.check)
+    throw base::DataError(from.string() + " was changed since the backup was taken");
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (out.get() < 0) throw base::FileError(to.string(), errno, "cannot create " + to.string());
+  auto put = [&](const char* p, size_t n) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t w = ::write(out.get(), p + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw base::FileError(to.string(), errno, "cannot write " + to.string());
+      done += static_cast<size_t>(w);
+    }
+  };
+  put(k.head.data(), k.head.size());
+  constexpr uint64_t kPiece = 1 << 20;
+  for (uint64_t at = k.head.size(); at < middle_end; at += kPiece) {
+    const std::string b = read_at(in.get(), at, std::min(kPiece, middle_end - at), from);
+    put(b.data(), b.size());
+  }
+  put(k.tail.data(), k.tail.size());
+  if (::fsync(out.get()) != 0 || out.close() != 0)
+    throw base::FileError(to.string(), errno, "cannot write " + to.string());
+}
+
+}  // namespace
+
+fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::string_view stamp,
+                        int keep) {
+  const std::vector<fs::path> files = backup_files(backup);
+  std::error_code ec;
+  // A backup that keeps files by length or by stamp says so in its list.
+  std::map<std::string, Listed> listed;
+  for (Listed& l : read_list(backup)) {
+    if (l.words.empty()) continue;
+    const std::string name = l.kind == "replaced" && l.words.size() == 2 ? l.words[1] : l.words[0];
+    listed[base::upper(name)] = std::move(l);
+  }
+  // A step whose journal names the backup is not finished: the tables are
+  // not yet all the backup's own.
+  if (!listed.empty()) {
+    std::optional<Journal> journal;
+    try {
+      journal = Journal::read(data_dir);
+    } catch (const base::DataError&) {
+    }
+    if (journal && journal->value("backup") == backup.filename().string())
+      throw base::DataError(backup.string() +
+                            " is the backup of a step not finished yet (start "
+                            "lawdesk to finish it)");
+  }
+  auto listed_as = [&](const fs::path& f) -> const Listed* {
+    auto it = listed.find(base::upper(f.filename().string()));
+    return it == listed.end() ? nullptr : &it->second;
+  };
+  // An index file kept by its stamp that the office has changed since is
+  // built anew from its table once the tables are back.
+  std::vector<fs::path> rebuilt;
+  for (const auto& f : files) {
+    const Listed* l = listed_as(f);
+    if (l == nullptr || l->kind != "stamp" || l->words.size() != 3) continue;
+    const data::Stamp st = data::stamp_of(f);
+    if (std::to_string(st.size) != l->words[1] || std::to_string(st.mtime_ns) != l->words[2])
+      rebuilt.push_back(f);
+  }
   std::vector<fs::path> leftovers;
   for (const auto& name : unfinished_step_files(backup_step(backup))) {
     if (auto f = base::find_file(data_dir, name)) leftovers.push_back(*f);
@@ -189,8 +512,12 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
       fs::path target = base::path_for_write(data_dir, f.filename().string());
       fs::path copy = target;
       copy += ".tmp";
+      if (std::find(rebuilt.begin(), rebuilt.end(), f) != rebuilt.end()) continue;
       staged.emplace_back(copy, target);
-      copy_synced(f, copy);
+      if (const Listed* l = listed_as(f); l != nullptr && l->kind == "length")
+        put_back_by_length(f, *l, copy);
+      else
+        copy_synced(f, copy);
     }
   } catch (...) {
     for (const auto& [copy, target] : staged) fs::remove(copy, ec);
@@ -209,6 +536,18 @@ fs::path restore_backup(const fs::path& data_dir, const fs::path& backup, std::s
     if (base::upper(target.extension().string()) == ".DBF")
       stamps.set(target.filename().string(), data::checked_stamp_of(target));
   stamps.save();
+  if (!rebuilt.empty()) {
+    data::Workspace db(data_dir);
+    for (const auto& f : rebuilt) {
+      const std::string file = base::upper(f.stem().string());
+      for (const data::IndexDef& ix : data::office_indexes()) {
+        if (ix.file != file) continue;
+        db.use(ix.table);
+        db.current().create_index(ix.file, ix.key);
+        db.close_all();
+      }
+    }
+  }
   // A step the backup was taken before, left unfinished, is not finished
   // over the tables put back.
   for (const auto& f : leftovers) {

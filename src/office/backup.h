@@ -55,4 +55,62 @@ std::filesystem::path restore_backup(const std::filesystem::path& data_dir,
                                      const std::filesystem::path& backup, std::string_view stamp,
                                      int keep = 0);
 
+// ---- A backup that copies next to nothing (the month-end close's).
+//
+// A step that writes some tables anew and only appends to others keeps
+// what it replaces without copying it:
+// - `renewed` (CURRENT): the table file is kept by a hard link; the step
+//   writes the new one in the folder (NAME.new) and renames it over the
+//   office's (replace_from_backup), so the old file is the backup's alone;
+//   the memo file is kept by length (below), the index files, which the
+//   step leaves as they are, by a hard link and their size and time;
+// - `emptied` (SERVICE): every file of the table kept by a hard link and
+//   replaced the same way by an empty one;
+// - `appended` (CODEFIVE, HISTORY, BILLS): the table and memo files by
+//   length: a hard link and the length, first bytes (the header) and last
+//   bytes they have now, which is all that appending changes; their index
+//   files copied.
+// The folder's BACKUP.LST says which file is kept how.  A restore puts
+// back the first `length` bytes of a file kept by length with its first
+// and last bytes as they were (after checking pieces of the rest against
+// the check taken with them: a file changed in place since is refused),
+// an index file kept by its size and time as it is while they are
+// unchanged, and builds it anew from the table put back once the office
+// changed it.  The backup of a step whose journal still names it is not
+// restored.
+struct LightBackup {
+  std::vector<std::string> renewed, emptied, appended;
+};
+
+inline constexpr const char* kBackupList = "BACKUP.LST";
+
+// The folder <data_dir>/BACKUP/<stamp>-<step>[-2, -3 ...] that is not taken
+// yet; nothing is made.
+std::filesystem::path new_backup_folder(const std::filesystem::path& data_dir,
+                                        std::string_view stamp, std::string_view step);
+
+// Makes `folder` (emptied first when a try before left it) as the step's
+// backup of `what`: every office file it keeps synced first, every file it
+// holds synced; then the oldest backups of the folder's kind beyond `keep`
+// removed.  base::FileError when a file cannot be read or written: the
+// folder is removed again.
+void make_light_backup(const std::filesystem::path& data_dir, const std::filesystem::path& folder,
+                       const LightBackup& what, int keep);
+
+// The office's files of `table` that the step replaces, as BACKUP.LST
+// names them.
+std::vector<std::string> replaced_files(const std::filesystem::path& folder,
+                                        std::string_view table);
+
+// Each of `names` whose new file (written and synced before in `folder` as
+// NAME.new) is still there renamed over the office's file, each rename
+// synced in both directories; a name already replaced is passed over.
+void replace_from_backup(const std::filesystem::path& data_dir, const std::filesystem::path& folder,
+                         const std::vector<std::string>& names);
+// The new files of `names` a step cut short left in `folder`, removed.
+void remove_new_files(const std::filesystem::path& folder, const std::vector<std::string>& names);
+
+// The files of a backup folder that a restore puts back (its list aside).
+std::vector<std::filesystem::path> backup_files(const std::filesystem::path& backup);
+
 }  // namespace run

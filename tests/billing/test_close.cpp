@@ -1,13 +1,17 @@
 // The month-end close and the carried entries, read back from the tables.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/recovery.h"
+#include "base/error.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "billing/bill.h"
@@ -22,6 +26,7 @@
 namespace {
 
 namespace k = ui::keys;
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 // Every record of a table in stored order as "FILE_NMBR DATE KIND AMOUNT",
@@ -506,6 +511,125 @@ TEST(ADDCODEF, APutBackThatCannotBeWrittenIsFinishedByTheNextStart) {
   app::rebuild_every_index(o.run);  // as the start does after finishing a step
   o.open_clients();
   EXPECT_EQ(state(o), before);
+}
+
+// The files of the close's tables, by name, with their bytes.
+std::map<std::string, std::string> close_files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const char* t : {"CURRENT", "SERVICE", "CODEFIVE", "HISTORY", "BILLS"})
+    for (const fs::path& f : run::table_files(dir, t))
+      out[f.filename().string()] = base::read_file(f);
+  return out;
+}
+
+// The names whose bytes differ (or that one side lacks).
+std::vector<std::string> differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) out.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out.push_back(name);
+  return out;
+}
+
+ino_t inode(const fs::path& f) {
+  struct stat st {};
+  return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A casefile's notes on the other attorney, written through its memo.
+void note(support::TestOffice& o, std::string_view number, std::string_view text) {
+  data::Area& cur = o.db["CURRENT"];
+  ASSERT_TRUE(cur.seek(number));
+  cur.replace("OPA_MEMO", text);
+  cur.commit();
+}
+
+void close_month(support::TestOffice& o) {
+  support::answer(o, {"ZERO"});
+  ASSERT_TRUE(o.play([&] { billing::ZB1(o.run); }));
+  o.db.close_all();
+}
+
+// The backup copies nothing the close replaces: the old CURRENT and
+// SERVICE are the backup's own files (the same inodes: the close renamed
+// new ones over them), CODEFIVE is linked and kept by length; the restore gives the office before
+// the close byte for byte, HISTORY and BILLS included.
+TEST(ZB1, TheBackupMovesWhatTheCloseReplacesAndARestoreGivesTheOfficeBeforeIt) {
+  support::TestOffice o;
+  fill(o);
+  note(o, "100001", "Opposing counsel: Lee");
+  o.db.close_all();
+  const auto before = close_files(o.dir);
+  const ino_t current = inode(o.dir / "CURRENT.DBF"), service = inode(o.dir / "SERVICE.DBF");
+  o.open_clients();
+  close_month(o);
+  ASSERT_EQ(run::list_backups(o.dir).size(), 1u);
+  const fs::path backup = run::list_backups(o.dir)[0];
+  EXPECT_EQ(inode(backup / "CURRENT.DBF"), current);
+  EXPECT_EQ(inode(backup / "SERVICE.DBF"), service);
+  EXPECT_EQ(inode(backup / "CODEFIVE.DBF"), inode(o.dir / "CODEFIVE.DBF"));
+  EXPECT_FALSE(differing(close_files(o.dir), before).empty());
+
+  run::restore_backup(o.dir, backup, "20261222-110000");
+  EXPECT_EQ(differing(close_files(o.dir), before), std::vector<std::string>{});
+}
+
+// What the office did after the close (a new casefile, notes written, a
+// carried entry set aside) changed files the backup keeps by link: the
+// restore still gives the tables as they were before the close, and
+// builds anew the index files the office changed since.
+TEST(ZB1, ARestoreAfterTheOfficeWentOnGivesTheTablesBeforeTheClose) {
+  support::TestOffice o;
+  fill(o);
+  o.db.close_all();
+  const auto before = close_files(o.dir);
+  o.open_clients();
+  close_month(o);
+  o.open_clients();
+  o.add_current("100009", "NEW CLIENT");
+  note(o, "100009", "a note written after the close");
+  add_carried(o, "140001", "01/02/27", "SER", "7.00");
+  o.db.close_all();
+
+  run::restore_backup(o.dir, run::list_backups(o.dir)[0], "20270102-090000");
+  std::vector<std::string> tables;
+  for (const std::string& name : differing(close_files(o.dir), before))
+    if (name.find(".NTX") == std::string::npos) tables.push_back(name);
+  EXPECT_EQ(tables, std::vector<std::string>{});
+  o.open_clients();
+  data::Area& cur = o.db["CURRENT"];
+  EXPECT_TRUE(cur.seek("100001"));
+  EXPECT_FALSE(cur.seek("100009"));
+  EXPECT_EQ(entries(o, "CODEFIVE"), (Lines{"140001 11/20/26 SER 99.00"}));
+}
+
+// A file the backup keeps by length that was changed in place since, and
+// the backup of a close not finished yet, are never restored: the office
+// stays as it is.
+TEST(ZB1, ABackupThatNoLongerHoldsTheOfficeBeforeTheCloseIsNotRestored) {
+  for (const char* what : {"changed in place", "close not finished"}) {
+    support::TestOffice o;
+    fill(o);
+    for (int day = 10; day < 20; ++day)
+      add_carried(o, "180002", "11/" + std::to_string(day) + "/26", "EXP", "1.00");
+    close_month(o);
+    const fs::path backup = run::list_backups(o.dir)[0];
+    if (std::string(what) == "changed in place") {
+      // The first record's number, far from the bytes the backup keeps.
+      std::fstream f(o.dir / "CODEFIVE.DBF", std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(32 * 8 + 2));
+      f.put('9');
+    } else {
+      // Its journal is still there (the program ended before it finished).
+      std::ofstream(o.dir / "LAWDESK.JNL")
+          << "STEP CLOSE\nbackup " << backup.filename().string() << "\nDONE backup\n";
+    }
+    const auto now = close_files(o.dir);
+    EXPECT_THROW(run::restore_backup(o.dir, backup, "20261222-110000"), base::DataError) << what;
+    EXPECT_EQ(differing(close_files(o.dir), now), std::vector<std::string>{}) << what;
+  }
 }
 
 TEST(IsCarried, TheSecondCharacterDecides) {

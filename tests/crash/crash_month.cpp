@@ -2,12 +2,15 @@
 // scripted keyboard, for the kill tests (tests/crash/test_crash_month.py).
 //
 //   crash-month setup DIR          a small office in DIR, started up once
-//   crash-month run DIR [FROM]     start up as lawdesk does (the lock, what
-//                                  an interrupted run left, the indexes, the
-//                                  arrays, the printer), then the steps of
-//                                  the month from step FROM (1: all)
+//   crash-month run DIR [FROM [TO]]  start up as lawdesk does (the lock,
+//                                  what an interrupted run left, the
+//                                  indexes, the arrays, the printer), then
+//                                  the steps of the month from step FROM
+//                                  (1: all) to step TO (the last)
 //   crash-month recover DIR        start up only
 //   crash-month steps DIR          the names of the month's steps, one a line
+//   crash-month restore DIR        the newest backup of the month-end close
+//                                  put back (the office closed)
 //
 // The run writes "done N" to the descriptor named by LAWDESK_PROGRESS_FD, when one is, after each
 // step it finished (with the kill shim's count of write calls so far), and ends as Quit ends the
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,7 @@
 #include "docket/clear.h"
 #include "docket/m_da.h"
 #include "entry/pb1.h"
+#include "office/backup.h"
 #include "office/drives.h"
 #include "run/failure.h"
 #include "run/run.h"
@@ -333,7 +338,8 @@ void start(Office& o) {
     std::cerr << e.message << "\n";
     std::exit(e.code);
   } catch (const ui::ScriptEnded&) {
-    std::cerr << "crash-month: start-up asked a question\n";
+    std::cerr << "crash-month: start-up asked a question: " << base::rtrim(o.screen.row_text(0))
+              << "\n";
     std::exit(4);
   } catch (const std::exception& e) {
     std::cerr << run::where_failed(o.run) << ", " << e.what() << "\n";
@@ -354,12 +360,12 @@ void tell_done(size_t step) {
   [[maybe_unused]] ssize_t ignored = ::write(std::atoi(fd), line.data(), line.size());
 }
 
-int run_month(const fs::path& dir, size_t from) {
+int run_month(const fs::path& dir, size_t from, size_t to) {
   Office o(dir);
   start(o);
   const std::vector<Step> steps = month();
   try {
-    for (size_t i = from; i <= steps.size(); ++i) {
+    for (size_t i = from; i <= std::min(to, steps.size()); ++i) {
       const Step& s = steps[i - 1];
       o.db.close_all();
       o.run.use_data_dir();
@@ -388,7 +394,7 @@ int run_month(const fs::path& dir, size_t from) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: crash-month setup|run|recover DIR [FROM]\n";
+    std::cerr << "usage: crash-month setup|run|recover|steps|restore DIR [FROM [TO]]\n";
     return 2;
   }
   const std::string what = argv[1];
@@ -406,9 +412,27 @@ int main(int argc, char** argv) {
     o.run.lock->end_cleanly();
     return 0;
   }
-  if (what == "run") return run_month(dir, argc > 3 ? std::stoul(argv[3]) : 1);
+  if (what == "run")
+    return run_month(dir, argc > 3 ? std::stoul(argv[3]) : 1,
+                     argc > 4 ? std::stoul(argv[4]) : std::numeric_limits<size_t>::max());
   if (what == "steps") {  // the steps' names, one a line, for the test's figures
     for (const Step& s : month()) std::cout << s.what << "\n";
+    return 0;
+  }
+  if (what == "restore") {
+    fs::path newest;
+    for (const fs::path& b : run::list_backups(dir))
+      if (run::backup_step(b) == "CLOSE") newest = b;
+    if (newest.empty()) {
+      std::cerr << "crash-month: no backup of the month-end close\n";
+      return 3;
+    }
+    try {
+      run::restore_backup(dir, newest, "20261222-235959");
+    } catch (const std::exception& e) {
+      std::cerr << "crash-month: " << e.what() << "\n";
+      return 3;
+    }
     return 0;
   }
   std::cerr << "crash-month: no command " << what << "\n";

@@ -1,10 +1,10 @@
 /* A preloaded library for the kill tests: it counts the calls that change
  * files or make them durable (writes to regular files, truncations, syncs,
- * renames and removals) and, at the call numbered LAWDESK_KILL_AT, kills
+ * renames, hard links and removals) and, at the call numbered LAWDESK_KILL_AT, kills
  * the process with SIGKILL, as a kill -9 would end it there.  A write of
  * more than one page is first done in part (its first whole pages): a kill
  * can leave such a write half done; a smaller write, a truncation, a sync,
- * a rename or a removal is killed before it happens.  LAWDESK_COUNT_TO
+ * a rename, a link or a removal is killed before it happens.  LAWDESK_COUNT_TO
  * names a file that takes the number of calls counted when the process
  * ends normally; lawdesk_kill_shim_calls() gives the count so far.
  *
@@ -391,6 +391,18 @@ int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags
   if (hit()) die();
   if (fd2 == AT_FDCWD) forgetting(to);
   return real_renameat2(fd1, from, fd2, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  REAL(link);
+  if (hit()) die();
+  return real_link(from, to);
+}
+
+int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
+  REAL(linkat);
+  if (hit()) die();
+  return real_linkat(fd1, from, fd2, to, flags);
 }
 
 int unlink(const char* path) {

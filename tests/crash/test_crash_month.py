@@ -11,6 +11,8 @@ the process at a chosen one.  After each kill:
    every table opens, every index equals a rebuild of it (walked by
    ntxwalk.py against the records as read from the table file), no journal
    or print-job record is left, and the port file holds whole jobs only;
+   after a kill in the month-end close, a backup of the close (when the
+   start finished it) restores the office before the close byte for byte;
 2. the month goes on from the step that was under way (crash-month run DIR
    STEP); at its end every casefile record equals that of the run without a
    kill, and every entry, carried entry, closed casefile and docket entry of
@@ -50,6 +52,12 @@ TABLES = ["CURRENT", "CLOSED", "SERVICE", "CODEFIVE", "TWO", "REMCAL", "DBPRINT"
 # The step of the month's bill run: until the next step is done, every
 # casefile's balance is that of its last bill.
 BILLS_STEP = 6
+# The month-end close, and the files of its tables that its backup gives
+# back byte for byte.
+CLOSE_STEP = 8
+CLOSE_FILES = ["CURRENT.DBF", "CURRENT.DBT", "CURRNMBR.NTX", "CURRNAME.NTX", "SERVICE.DBF",
+               "SFILE_NMBR.NTX", "CODEFIVE.DBF", "CODEFIVE.NTX", "HISTORY.DBF", "HISTNMBR.NTX",
+               "HISTDATE.NTX", "BILLS.DBF", "BILLNMBR.NTX", "BILLDATE.NTX"]
 LEFT_BEHIND = ["LAWDESK.JNL", "PRINTJOB.JNL", "CLOSING.MEM", "TEMP.DBF"]
 
 
@@ -211,6 +219,38 @@ def check_month_kept(reference, office):
         raise Failed("SERVICE lost entries while HISTORY holds none of the month")
 
 
+def file_bytes(office, names):
+    out = {}
+    for n in names:
+        path = os.path.join(office, n)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                out[n] = f.read()
+    return out
+
+
+def check_close_restores(month, office, before):
+    """A close the next start finished (or that was done) leaves a backup
+    whose restore gives the office before the close, byte for byte."""
+    backups = os.path.join(office, "BACKUP")
+    if not os.path.isdir(backups) or not any(n.endswith("-CLOSE") for n in os.listdir(backups)):
+        return False
+    copy = office + "-restored"
+    shutil.copytree(office, copy)
+    try:
+        code, _, err = run([month, "restore", copy])
+        if code != 0:
+            raise Failed("the restore of the close's backup: exit %d: %s" % (code, err))
+        got = file_bytes(copy, CLOSE_FILES)
+        differ = sorted(n for n in set(got) | set(before) if got.get(n) != before.get(n))
+        if differ:
+            raise Failed("the restore of the close's backup differs from the office before "
+                         "the close in %s" % ", ".join(differ))
+    finally:
+        shutil.rmtree(copy, ignore_errors=True)
+    return True
+
+
 def run(cmd, env=None, progress=False, timeout=120):
     """Runs crash-month; gives the exit code and the steps it finished."""
     read_end = write_end = None
@@ -287,6 +327,14 @@ def main():
         check_consistent(reference)
         want = snapshot(reference)
         want_bills = bills_in_port(reference)
+        # The office just before the close, for the close's backup.
+        before_close = os.path.join(root, "before-close")
+        shutil.copytree(pristine, before_close)
+        code, _, err = run([month, "run", before_close, "1", str(CLOSE_STEP - 1)])
+        if code != 0:
+            raise Failed("the month up to the close: exit %d: %s" % (code, err))
+        before = file_bytes(before_close, CLOSE_FILES)
+        restored = collections.Counter()
 
         chosen = list(range(1, total + 1))
         if a.step:
@@ -325,6 +373,8 @@ def main():
                     check_files_whole(office)
                     if done < BILLS_STEP:
                         check_bills_stored(office)
+                    if done == CLOSE_STEP - 1 and check_close_restores(month, office, before):
+                        restored[mode] += 1
                     if done < steps:
                         code, _, err = run([month, "run", office, str(done + 1)], progress=True)
                         if code != 0:
@@ -346,6 +396,9 @@ def main():
         for mode in modes:
             print("%s: %d of %d survived with nothing lost, doubled or half written" %
                   (mode, survived[mode], len(points)))
+        for mode in modes:
+            print("%s: the close's backup restored byte for byte after %d kills in the close" %
+                  (mode, restored[mode]))
         for step in sorted(by_step):
             print("  step %d: %s" % (step, ", ".join("%s %d" % (m, by_step[step][m])
                                                     for m in modes)))
