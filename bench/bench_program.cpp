@@ -25,7 +25,9 @@
 //
 // Each step's floor is measured right after it on the same office: the
 // tables the step reads, read once, plus the bytes it must write (the bills;
-// CURRENT's new balances and CODEFIVE's additions) and one fsync.  The
+// CURRENT's new balances and CODEFIVE's additions) and one fsync; the
+// close's second floor ("floor_kept_ms", "ratio_kept") counts the month it
+// appends to HISTORY and BILLS as bytes it must write too.  The
 // reindex is measured against its limit and SQLite's index build (both by
 // bench_engine's measuring process on the same office); start-up against
 // its budget (50 ms to 50,000 casefiles, 100 ms above).  Counters: "ratio"
@@ -615,6 +617,7 @@ void BM_Close(benchmark::State& state) {
     fs::path dir = copy_of(casefiles);
     const std::string current = read_file(dir / "CURRENT.DBF");
     const uintmax_t codefive = size_of(dir / "CODEFIVE.DBF");
+    const uintmax_t kept = size_of(dir / "HISTORY.DBF") + size_of(dir / "BILLS.DBF");
     Step step;
     {
       Program p(dir);
@@ -642,8 +645,16 @@ void BM_Close(benchmark::State& state) {
     const uint64_t must = changed_field_bytes(current, read_file(dir / "CURRENT.DBF")) +
                           (size_of(dir / "CODEFIVE.DBF") - codefive);
     const double floor = floor_of(dir, {"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF"}, must);
+    // The month kept in HISTORY and BILLS is written by the close too: a
+    // second floor counts those bytes as well.
+    const uint64_t month = size_of(dir / "HISTORY.DBF") + size_of(dir / "BILLS.DBF") - kept;
+    const double floor_kept =
+        floor_of(dir, {"CURRENT.DBF", "SERVICE.DBF", "CODEFIVE.DBF"}, must + month);
     report(state, step, floor);
     state.counters["must_write_MiB"] = static_cast<double>(must) / (1 << 20);
+    state.counters["month_MiB"] = static_cast<double>(month) / (1 << 20);
+    state.counters["floor_kept_ms"] = floor_kept * 1000;
+    state.counters["ratio_kept"] = step.seconds / floor_kept;
     fs::remove_all(dir);
   }
 }
