@@ -168,20 +168,15 @@ void write_new_current(run::Run& run, const std::filesystem::path& folder,
   data::Area& current = open_alone(run, "CURRENT");
   const data::RecordReader rec(current);
   const int prev_bal = rec.field("PREV_BAL"), tprev_bal = rec.field("TPREV_BAL");
-  // A write that fails asks the retry question; Y writes the whole file
-  // again, N leaves the close to the next start, which finishes it.
-  run::with_retry(run, [&] {
-    size_t at = 0;
-    data::write_changed_copy(current, folder / (name + ".new"),
-                             [&](uint32_t recno, const data::SetNumber& set) {
-                               if (at >= balances.size() || balances[at].recno != recno)
-                                 return false;
-                               set(prev_bal, balances[at].value);
-                               set(tprev_bal, balances[at].value);
-                               ++at;
-                               return true;
-                             });
-  });
+  size_t at = 0;
+  data::write_changed_copy(current, folder / (name + ".new"),
+                           [&](uint32_t recno, const data::SetNumber& set) {
+                             if (at >= balances.size() || balances[at].recno != recno) return false;
+                             set(prev_bal, balances[at].value);
+                             set(tprev_bal, balances[at].value);
+                             ++at;
+                             return true;
+                           });
   run.db.close_all();
 }
 
@@ -191,11 +186,10 @@ void write_empty_service(run::Run& run, const std::filesystem::path& folder) {
   run.db.close_all();
   run.db.select(1);
   std::vector<std::string> indexes;
-  for (const std::string& f : run::replaced_files(folder, "SERVICE"))
-    if (base::upper(std::filesystem::path(f).extension().string()) == ".NTX")
-      indexes.push_back(std::filesystem::path(f).stem().string());
+  for (const std::filesystem::path& f : run::table_files(run::journal_dir(run), "SERVICE"))
+    if (base::upper(f.extension().string()) == ".NTX") indexes.push_back(f.stem().string());
   use(run, "SERVICE", indexes);
-  run::with_retry(run, [&] { data::write_emptied_files(run.db.current(), folder, ".new"); });
+  data::write_emptied_files(run.db.current(), folder, ".new");
   run.db.close_all();
 }
 
@@ -512,11 +506,18 @@ void ZB1(run::Run& run) {
   intent.emplace_back("backup", folder.filename().string());
   run::Step step(dir, kCloseStep, intent);
 
-  // The backup, which copies next to nothing (office/backup.h).
+  // The backup, which copies next to nothing (office/backup.h), with the
+  // new CURRENT and the empty SERVICE written in it.  A write that fails
+  // asks the retry question; Y makes the backup again, N ends the program
+  // and the next start undoes the close.
   proc.line(2);
   run.db.close_all();
-  run::with_retry(
-      run, [&] { run::make_light_backup(dir, folder, close_backup(), run.drives.backups_kept()); });
+  run::with_retry(run, [&] {
+    run::make_light_backup(dir, folder, close_backup(), run.drives.backups_kept(), [&] {
+      write_new_current(run, folder, balances);
+      write_empty_service(run, folder);
+    });
+  });
   step.done("backup");
 
   // The month kept, before anything it is made from changes.
@@ -525,8 +526,6 @@ void ZB1(run::Run& run) {
   step.done("history");
 
   proc.line(4);
-  write_new_current(run, folder, balances);
-  step.done("current-written");
   replace_table(run, folder, "CURRENT");
   step.done("balances");
 
@@ -536,8 +535,6 @@ void ZB1(run::Run& run) {
   step.done("carried");
 
   proc.line(6);
-  write_empty_service(run, folder);
-  step.done("service-written");
   replace_table(run, folder, "SERVICE");
   step.done("emptied");
   step.finish();
@@ -577,18 +574,6 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
   if (!journal.done("balances")) {
     proc.line(4);
     if (light) {
-      if (!journal.done("current-written")) {
-        // CURRENT and SERVICE are as the close found them: the same
-        // balances again.
-        run::remove_new_files(folder, run::replaced_files(folder, "CURRENT"));
-        run.db.select(1);
-        use(run, "SERVICE");
-        run.db.select(2);
-        use(run, "CURRENT");
-        const MonthEntries month(run);
-        write_new_current(run, folder, rolled_balances(run, month));
-        run::Step::mark(dir, "current-written");
-      }
       replace_table(run, folder, "CURRENT");
     } else {
       data::Area& current = open_alone(run, "CURRENT");
@@ -619,11 +604,6 @@ std::string finish_close(run::Run& run, const run::Journal& journal) {
     if (!light) {
       zap_service(run);
     } else {
-      if (!journal.done("service-written")) {
-        run::remove_new_files(folder, run::replaced_files(folder, "SERVICE"));
-        write_empty_service(run, folder);
-        run::Step::mark(dir, "service-written");
-      }
       replace_table(run, folder, "SERVICE");
     }
     run.db.close_all();

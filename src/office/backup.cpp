@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -30,8 +31,9 @@ constexpr const char* kBackupFolder = "BACKUP";
 
 using base::Fd;
 
-// Copies one file, synced, in pieces (a table can be large).
-void copy_synced(const fs::path& from, const fs::path& to) {
+// Copies one file, synced (unless `sync` is false), in pieces (a table can
+// be large).
+void copy_synced(const fs::path& from, const fs::path& to, bool sync = true) {
   Fd in(::open(from.c_str(), O_RDONLY));
   if (in.get() < 0) throw base::FileError(from.string(), errno, "cannot read " + from.string());
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
@@ -53,7 +55,7 @@ void copy_synced(const fs::path& from, const fs::path& to) {
       done += w;
     }
   }
-  if (::fsync(out.get()) != 0 || out.close() != 0)
+  if ((sync && ::fsync(out.get()) != 0) || out.close() != 0)
     throw base::FileError(to.string(), errno, "cannot write " + to.string());
 }
 
@@ -304,7 +306,7 @@ fs::path new_backup_folder(const fs::path& data_dir, std::string_view stamp,
 }
 
 void make_light_backup(const fs::path& data_dir, const fs::path& folder, const LightBackup& what,
-                       int keep) {
+                       int keep, const std::function<void()>& write_new) {
   const fs::path root = folder.parent_path();
   std::error_code ec;
   fs::create_directory(root, ec);
@@ -313,49 +315,54 @@ void make_light_backup(const fs::path& data_dir, const fs::path& folder, const L
   fs::remove_all(folder, ec);  // what a try before left
   if (!fs::create_directory(folder, ec))
     throw base::FileError(folder.string(), ec.value(), "cannot make " + folder.string());
+  // How each file is kept: a link that the step's rename leaves the
+  // backup's alone ("replaced"), a link and its size and time ("stamp"), a
+  // link and its length ("length"), a copy.
+  struct Kept {
+    std::string how, table;
+    fs::path file;
+  };
+  std::vector<Kept> plan;
+  auto ext = [](const fs::path& f) { return base::upper(f.extension().string()); };
+  for (const auto& t : what.renewed)
+    for (const auto& f : table_files(data_dir, t))
+      plan.push_back({ext(f) == ".DBF" ? "replaced" : ext(f) == ".NTX" ? "stamp" : "length", t, f});
+  for (const auto& t : what.emptied)
+    for (const auto& f : table_files(data_dir, t)) plan.push_back({"replaced", t, f});
+  for (const auto& t : what.appended)
+    for (const auto& f : table_files(data_dir, t))
+      plan.push_back({ext(f) == ".NTX" ? "copy" : "length", t, f});
   try {
+    // The office's files are on the disk first (as they are after the
+    // last step: nothing to write), then linked or copied, the new files
+    // written, and all of the folder synced together.
+    for (const Kept& k : plan)
+      if (k.how != "copy") sync_file(k.file);
     std::string list = "LAWDESK BACKUP 2\n";
-    auto kept_by_length = [&](const fs::path& f) {
-      sync_file(f);
-      const ByLength k = by_length(f);
-      link_or_copy(f, folder / f.filename());
-      list += "length " + f.filename().string() + " " + std::to_string(k.length) + " " +
-              std::to_string(k.check) + " " + hex(k.head) + " " + hex(k.tail) + "\n";
-    };
-    auto ext = [](const fs::path& f) { return base::upper(f.extension().string()); };
-    // A file the step replaces by a rename is kept by a hard link to it:
-    // once replaced, the office's name goes to the new file and the old
-    // one is the backup's alone.
-    auto replaced = [&](const std::string& t, const fs::path& f) {
-      sync_file(f);
-      link_or_copy(f, folder / f.filename());
-      list += "replaced " + base::upper(t) + " " + f.filename().string() + "\n";
-    };
-    for (const auto& t : what.renewed) {
-      for (const auto& f : table_files(data_dir, t)) {
-        if (ext(f) == ".DBF") {
-          replaced(t, f);
-        } else if (ext(f) == ".NTX") {
-          sync_file(f);
-          link_or_copy(f, folder / f.filename());
-          const data::Stamp st = data::stamp_of(folder / f.filename());
-          list += "stamp " + f.filename().string() + " " + std::to_string(st.size) + " " +
-                  std::to_string(st.mtime_ns) + "\n";
-        } else {
-          kept_by_length(f);
-        }
+    std::vector<fs::path> copies;
+    for (const Kept& k : plan) {
+      const std::string name = k.file.filename().string();
+      const fs::path to = folder / name;
+      if (k.how == "copy") {
+        copy_synced(k.file, to, false);
+        copies.push_back(to);
+        continue;
+      }
+      if (k.how == "length") {
+        const ByLength l = by_length(k.file);
+        list += "length " + name + " " + std::to_string(l.length) + " " + std::to_string(l.check) +
+                " " + hex(l.head) + " " + hex(l.tail) + "\n";
+      }
+      link_or_copy(k.file, to);
+      if (k.how == "replaced") list += "replaced " + base::upper(k.table) + " " + name + "\n";
+      if (k.how == "stamp") {
+        const data::Stamp st = data::stamp_of(to);
+        list += "stamp " + name + " " + std::to_string(st.size) + " " +
+                std::to_string(st.mtime_ns) + "\n";
       }
     }
-    for (const auto& t : what.emptied)
-      for (const auto& f : table_files(data_dir, t)) replaced(t, f);
-    for (const auto& t : what.appended) {
-      for (const auto& f : table_files(data_dir, t)) {
-        if (ext(f) == ".NTX")
-          copy_synced(f, folder / f.filename());
-        else
-          kept_by_length(f);
-      }
-    }
+    if (write_new) write_new();
+    for (const fs::path& c : copies) sync_file(c);
     base::write_file_atomic(folder / kBackupList, list);
     base::sync_dir(folder);
     base::sync_dir(root);
@@ -378,11 +385,6 @@ void replace_from_backup(const fs::path& data_dir, const fs::path& folder,
                          const std::vector<std::string>& names) {
   for (const auto& n : names)
     if (fs::exists(new_of(folder, n))) rename_both_synced(new_of(folder, n), data_dir / n);
-}
-
-void remove_new_files(const fs::path& folder, const std::vector<std::string>& names) {
-  std::error_code ec;
-  for (const auto& n : names) fs::remove(new_of(folder, n), ec);
 }
 
 std::vector<fs::path> backup_files(const fs::path& backup) {

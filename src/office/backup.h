@@ -9,6 +9,7 @@
 // kind go first, so that no other kind ever pushes out a close's backup.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,14 @@ std::filesystem::path new_backup_folder(const std::filesystem::path& data_dir,
                                         std::string_view stamp, std::string_view step);
 
 // Makes `folder` (emptied first when a try before left it) as the step's
-// backup of `what`: every office file it keeps synced first, every file it
-// holds synced; then the oldest backups of the folder's kind beyond `keep`
+// backup of `what`, `write_new` writing the step's new files (NAME.new) in
+// it: every office file it keeps synced first, every file it holds synced
+// at the end; then the oldest backups of the folder's kind beyond `keep`
 // removed.  base::FileError when a file cannot be read or written: the
 // folder is removed again.
 void make_light_backup(const std::filesystem::path& data_dir, const std::filesystem::path& folder,
-                       const LightBackup& what, int keep);
+                       const LightBackup& what, int keep,
+                       const std::function<void()>& write_new = nullptr);
 
 // The office's files of `table` that the step replaces, as BACKUP.LST
 // names them.
@@ -107,8 +110,6 @@ std::vector<std::string> replaced_files(const std::filesystem::path& folder,
 // synced in both directories; a name already replaced is passed over.
 void replace_from_backup(const std::filesystem::path& data_dir, const std::filesystem::path& folder,
                          const std::vector<std::string>& names);
-// The new files of `names` a step cut short left in `folder`, removed.
-void remove_new_files(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // The files of a backup folder that a restore puts back (its list aside).
 std::vector<std::filesystem::path> backup_files(const std::filesystem::path& backup);

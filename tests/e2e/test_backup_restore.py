@@ -3,9 +3,13 @@ program at 80 x 25 in tmux and lawdesk-table.
 
 An office with casefiles, carried ones among them, entries and carried
 entries is closed (Clients, Billing, Clear, ZERO).  The close leaves one
-backup folder, BACKUP/YYYYMMDD-HHMMSS-CLOSE, whose tables read with dbfread
-equal the tables before the close, and whose files are those files byte
-for byte.  `lawdesk-table restore FOLDER` asks first (no: nothing changes),
+backup folder, BACKUP/YYYYMMDD-HHMMSS-CLOSE, which copies next to nothing:
+its list BACKUP.LST names the files kept by length (a hard link to a table
+the close appends to, with the length, the first and the last bytes it had),
+and read as the list says (here, independently of the program) the folder's
+tables equal with dbfread the tables before the close, and its files are
+those files byte for byte; the old CURRENT and SERVICE are the backup's own
+files, not copies.  `lawdesk-table restore FOLDER` asks first (no: nothing changes),
 then puts the backup back: every file the office had before the close is
 as it was, byte for byte, and the files the close wrote are kept in a
 backup of their own.  lawdesk then opens the restored office and closes the
@@ -43,6 +47,32 @@ def files_of(d):
 def records(d, table):
     t = dbf(d, table, encoding="cp437")
     return [dict(r) for r in t.records], [dict(r) for r in t.deleted]
+
+
+def as_kept(folder, to):
+    """The backup's files as BACKUP.LST says they were, written into `to`:
+    a file kept by length is its first LENGTH bytes with its first and
+    last bytes put back; every other file as it is."""
+    lengths = {}
+    with open(os.path.join(folder, "BACKUP.LST")) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == "length":
+                name, length, _check, head, tail = words[1:6]
+                unhex = lambda h: b"" if h == "-" else bytes.fromhex(h)
+                lengths[name] = (int(length), unhex(head), unhex(tail))
+    os.mkdir(to)
+    for name in os.listdir(folder):
+        if name == "BACKUP.LST":
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        if name in lengths:
+            length, head, tail = lengths[name]
+            data = head + data[len(head):length - len(tail)] + tail
+        with open(os.path.join(to, name), "wb") as f:
+            f.write(data)
+    return lengths
 
 
 def close_month(binary, office):
@@ -84,10 +114,15 @@ def main(argv):
         backups = sorted(os.listdir(os.path.join(office, "BACKUP")))
         assert len(backups) == 1 and backups[0].endswith("-CLOSE"), backups
         folder = os.path.join(office, "BACKUP", backups[0])
+        for name in ["CURRENT.DBF", "SERVICE.DBF"]:
+            assert os.stat(os.path.join(folder, name)).st_nlink == 1, name
+        kept = os.path.join(root, "kept")
+        lengths = as_kept(folder, kept)
+        assert "CODEFIVE.DBF" in lengths and "CURRENT.DBT" in lengths, lengths
         for t in TABLES:
-            assert records(folder, t) == tables_before[t], "%s of the backup differs" % t
-        for name in os.listdir(folder):
-            assert before[name] == open(os.path.join(folder, name), "rb").read(), name
+            assert records(kept, t) == tables_before[t], "%s of the backup differs" % t
+        for name in os.listdir(kept):
+            assert before[name] == open(os.path.join(kept, name), "rb").read(), name
         closed = files_of(office)
 
         no = restore(tool, folder, "n\n")
