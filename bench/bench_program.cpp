@@ -348,6 +348,15 @@ class Program {
       if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
     return 0;
   }
+  // The bytes the program has written through its system calls so far
+  // (the wchar of /proc/PID/io).
+  uint64_t bytes_written() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string line;
+    while (std::getline(io, line))
+      if (line.rfind("wchar:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+  }
   // The program's exit code once it has ended (its output read to the end).
   int wait_exit() {
     if (master_ >= 0) {
@@ -618,6 +627,7 @@ void BM_Close(benchmark::State& state) {
     const std::string current = read_file(dir / "CURRENT.DBF");
     const uintmax_t codefive = size_of(dir / "CODEFIVE.DBF");
     const uintmax_t kept = size_of(dir / "HISTORY.DBF") + size_of(dir / "BILLS.DBF");
+    uint64_t written = 0;
     Step step;
     {
       Program p(dir);
@@ -627,6 +637,7 @@ void BM_Close(benchmark::State& state) {
       p.send("c");
       p.wait_for("TYPE -ZERO- ANY THING ELSE WILL ABORT PROGRAM");
       p.take_counts();
+      const uint64_t read_before = p.bytes_read(), written_before = p.bytes_written();
       const auto t0 = Clock::now();
       p.send("zero");
       const auto t1 = p.wait(
@@ -637,6 +648,8 @@ void BM_Close(benchmark::State& state) {
           "end of the close");
       step.seconds = std::chrono::duration<double>(t1 - t0).count();
       std::tie(step.tty_bytes, step.tty_reads) = p.take_counts();
+      step.bytes_read = p.bytes_read() - read_before;
+      written = p.bytes_written() - written_before;
       p.send("\x1b");
       p.wait_for("Return Billing Casefiles", 0);
       p.send("\x1b");
@@ -655,6 +668,8 @@ void BM_Close(benchmark::State& state) {
     state.counters["month_MiB"] = static_cast<double>(month) / (1 << 20);
     state.counters["floor_kept_ms"] = floor_kept * 1000;
     state.counters["ratio_kept"] = step.seconds / floor_kept;
+    state.counters["read_MiB"] = static_cast<double>(step.bytes_read) / (1 << 20);
+    state.counters["written_MiB"] = static_cast<double>(written) / (1 << 20);
     fs::remove_all(dir);
   }
 }
