@@ -177,7 +177,7 @@ def main():
             n = min(a.sample or 40, total)
             points = sorted({1 + (i * (total - 1)) // max(n - 1, 1) for i in range(n)})
 
-        survived, went_on, posted = 0, [], collections.Counter()
+        survived, unreached, went_on, posted = 0, 0, [], collections.Counter()
         for k in points:
             office = os.path.join(root, "kill-%d" % k)
             shutil.copytree(pristine, office)
@@ -187,7 +187,8 @@ def main():
                                                        "LAWDESK_KILL_AT": str(k)})
                 code = desk.wait()
                 if code == 0:
-                    continue  # the calls came out fewer this time: nothing killed
+                    unreached += 1  # the calls came out fewer this time: nothing killed
+                    continue
                 if code != -9:
                     raise Failed("desk 1 not killed (exit %d): %s" % (code, desk.err()))
                 # The surviving desk goes on past the killed desk's step.
@@ -217,8 +218,8 @@ def main():
                     if d and d.p.poll() is None:
                         d.p.kill()
                         d.p.wait()
-        print("desk 1: %d write calls with desk 2 posting beside it, %d tried" %
-              (total, len(points)))
+        print("desk 1: %d write calls with desk 2 posting beside it, %d tried, %d not reached "
+              "in their run" % (total, len(points), unreached))
         print("two desks: %d kills of desk 1 survived with nothing lost or doubled; "
               "items posted: desk 1 %d, desk 2 %d; desk 2 went on %d items after a kill "
               "(fewest %d)" % (survived, posted[1], posted[2], sum(went_on),
