@@ -452,6 +452,7 @@ RebuildingAll::~RebuildingAll() {
 void RebuildingAll::done() {
   Shared& sh = *AreaAccess::of(db_.area(1)).ws;
   sh.changed_during_rebuild = nullptr;
+  for (auto& [dir, stamps] : sh.stamps) save_stamps(sh, stamps);
   if (!sh.on_change) return;
   std::vector<std::string> changed;
   changed.swap(changed_);

@@ -117,6 +117,12 @@ struct Shared {
   }
 };
 
+// The stamp file written when a stamp moved (by one desk at a time).
+inline void save_stamps(Shared& sh, Stamps& stamps) {
+  if (stamps.changed() && sh.steps.shared()) sh.steps.writing(kStampFile);
+  stamps.save();
+}
+
 // An open index file with the key it is built by: pieces of the record's
 // bytes, or the builder of a registered key.
 struct OpenIndex {

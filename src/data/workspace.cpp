@@ -309,9 +309,10 @@ void Workspace::close() {
   fs::path p = a.t().path();
   Stamps& stamps = impl_->shared.stamps_of(p.parent_path());
   if (a.wrote) stamps.set(p.filename().string(), checked_stamp_of(p));
-  // The stamp file is written by one desk at a time.
-  if (stamps.changed() && impl_->shared.steps.shared()) impl_->shared.steps.writing(kStampFile);
-  stamps.save();
+  // While every index is rebuilt the stamps are saved once, at its end
+  // (RebuildingAll::done): a rebuild writes no table, and one cut short is
+  // done again at the next start.
+  if (!impl_->shared.changed_during_rebuild) save_stamps(impl_->shared, stamps);
   Area::Impl blank;
   blank.ws = &impl_->shared;
   std::swap(a, blank);
