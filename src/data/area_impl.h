@@ -85,7 +85,8 @@ struct Shared {
   bool hide_deleted = false;
   BlockCache table_blocks{kTableBlock, kTableBlocks};
   BlockCache index_pages{kNtxPage, kIndexPages};
-  std::set<fs::path> ready;           // directories whose leftovers were seen to
+  std::set<fs::path> ready;  // directories whose leftovers were seen to
+  bool sweeps = true;        // false beside a run's main workspace (Workspace::beside_another)
   std::map<fs::path, Stamps> stamps;  // by directory
   Workspace::OutsideChange on_change;
   Workspace::Progress progress;
@@ -101,10 +102,21 @@ struct Shared {
   // finished and half-written files are removed, before anything is read.
   void make_ready(const fs::path& d) {
     if (d.empty() || ready.count(d)) return;
-    // Beside other desks, in a write step: no desk is half-way through
-    // writing a file beside the one it replaces.
-    if (steps.shared()) steps.writing(kStampFile);
     ready.insert(d);
+    if (!sweeps) return;
+    // Beside other desks, in a write step and holding the lock of the
+    // files that are not tables: no desk is half-way through writing a
+    // file beside the one it replaces (an index, a lookup array).
+    if (steps.shared()) {
+      steps.writing(kStampFile);
+      steps.desks()->lock_files();
+      struct Unlock {
+        OfficeDesks* d;
+        ~Unlock() { d->unlock_files(); }
+      } unlock{steps.desks()};
+      recover_directory(d);
+      return;
+    }
     recover_directory(d);
   }
   Stamps& stamps_of(const fs::path& d) {

@@ -107,6 +107,7 @@ void Workspace::begin_step(bool to_write) {
       steps.writing(t);
       {
         Workspace own(w.shared.dir);
+        own.beside_another();
         own.on_outside_change([](Workspace&, const std::string&) {});
         rebuild_office_indexes(own, t);
       }
@@ -338,6 +339,10 @@ void Workspace::close_all() {
   // With every table closed this desk holds nothing of the office (but
   // inside a WriteStep).
   if (impl_->write_steps == 0) impl_->shared.steps.end();
+}
+
+void Workspace::beside_another() {
+  impl_->shared.sweeps = false;
 }
 
 Workspace::WriteStep::WriteStep(Workspace& db) : db_(db) {

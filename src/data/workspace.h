@@ -306,6 +306,13 @@ class Workspace {
   // next touch of a table begins a write step again).  For work no other
   // desk's step may come between (the start's repairs after an unclean
   // end: the tails cut, every index made again).
+  // A workspace a program opens beside its main one (the lookup arrays
+  // made again, a killed desk's indexes rebuilt): the main one saw to the
+  // directories' leftovers at its start, and on a shared office another
+  // desk's file may be half written beside its table now, so this one
+  // removes none.
+  void beside_another();
+
   class WriteStep {
    public:
     explicit WriteStep(Workspace& db);

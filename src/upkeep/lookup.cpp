@@ -169,6 +169,15 @@ void MAKE_NAME(Run& run) {
   save_and_reload(run, "Name", run.A1);
 }
 
+void read_client_array(Run& run) {
+  data::Workspace own(run.drives.resolve(run.settings.SCRDATA));
+  own.beside_another();
+  // Its tables were seen to by this run already.
+  own.on_outside_change([](data::Workspace&, const std::string&) {});
+  with_retry(run, [&] { own.use("CURRENT"); });
+  read_clients(own.current(), run.A1, run.a1_keys);
+}
+
 void MAKE_1CODE(Run& run) {
   Proc proc(run, "MAKE_1CODE");
   make_code(run, true, run.A2, "Code1");

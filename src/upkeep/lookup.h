@@ -21,6 +21,11 @@ namespace run {
 // (program directory); each leaves the program directory the default and
 // every table closed.  An empty CURRENT gives an empty A1.
 void MAKE_NAME(Run& run);
+// A1 and its keys made again from CURRENT in the data directory, without
+// writing NAME.ARR: for another desk's change of CURRENT, whose desk wrote
+// NAME.ARR with it (an unclean end of that desk makes it again at the next
+// start).
+void read_client_array(Run& run);
 void MAKE_1CODE(Run& run);
 void MAKE_2CODE(Run& run);
 

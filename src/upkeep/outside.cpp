@@ -53,6 +53,7 @@ void rebuild_arrays_of(Run& run, const std::string& table) {
   }
   if (table != "CURRENT" && table != "TWO") return;
   data::Workspace own(run.db.directory());
+  own.beside_another();
   // Its tables were seen to by this run already.
   own.on_outside_change([](data::Workspace&, const std::string&) {});
   Run apart(run.screen, run.keys, own, run.printer, run.clock, run.drives);
@@ -91,6 +92,12 @@ bool ask_reindex(Run& run, const std::string& text) {
 
 void arrays_after_desk_change(Run& run, const std::string& table) {
   if (table != "CURRENT" && table != "TWO") return;
+  // The client lines from CURRENT as the other desk left it; that desk
+  // wrote NAME.ARR.
+  if (table == "CURRENT") {
+    read_client_array(run);
+    return;
+  }
   // Made behind the screen the user is on: it stays as it was.
   ScreenGuard screen(run.screen);
   rebuild_arrays_of(run, table);

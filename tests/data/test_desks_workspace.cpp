@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,34 @@ TEST(SharedOffice, AWriteStepLastsThroughClosingTheTables) {
   b.db.close_all();
   expect_index_whole(dir.path, "SFILE_NMBR", "SERVICE",
                      [](const data::Area& s) { return s.str("FILE_NMBR") + s.str("DATE"); });
+}
+
+// A workspace opened beside the run's main one leaves the files half
+// written beside their tables alone: another desk may be writing one now
+// (its lookup array under the files' lock).  The main one's first touch
+// removes them, as leftovers of a kill.
+TEST(SharedOffice, AWorkspaceBesideAnotherRemovesNoHalfWrittenFile) {
+  datatest::TempDir dir;
+  data::create_office(dir.path);
+  const fs::path half = dir.path / "NAME.ARR.tmp";
+  {
+    std::FILE* f = std::fopen(half.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  {
+    data::Workspace beside(dir.path);
+    beside.beside_another();
+    beside.use("CURRENT");
+    beside.close_all();
+  }
+  EXPECT_TRUE(fs::exists(half));
+  {
+    data::Workspace main_one(dir.path);
+    main_one.use("CURRENT");
+    main_one.close_all();
+  }
+  EXPECT_FALSE(fs::exists(half));
 }
 
 }  // namespace
