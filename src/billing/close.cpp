@@ -512,12 +512,18 @@ void ZB1(run::Run& run) {
   // and the next start undoes the close.
   proc.line(2);
   run.db.close_all();
-  run::with_retry(run, [&] {
-    run::make_light_backup(dir, folder, close_backup(), run.drives.backups_kept(), [&] {
-      write_new_current(run, folder, balances);
-      write_empty_service(run, folder);
+  try {
+    run::with_retry(run, [&] {
+      run::make_light_backup(dir, folder, close_backup(), run.drives.backups_kept(), [&] {
+        write_new_current(run, folder, balances);
+        write_empty_service(run, folder);
+      });
     });
-  });
+  } catch (const run::WriteAbandoned&) {
+    // Given up before anything of the office changed: no close under way.
+    step.finish();
+    throw;
+  }
   step.done("backup");
 
   // The month kept, before anything it is made from changes.

@@ -632,6 +632,34 @@ TEST(ZB1, ABackupThatNoLongerHoldsTheOfficeBeforeTheCloseIsNotRestored) {
   }
 }
 
+// A backup that cannot be written (a full disk), given up with N: the
+// close is not begun, and no journal or half-made backup is left for the
+// next step to trip over.
+TEST(ZB1, ABackupGivenUpLeavesNoCloseUnderWay) {
+  support::TestOffice o;
+  fill(o);
+  for (int i = 0; i < 20; ++i) o.add_current(std::to_string(100100 + i), "FILLER");
+  o.db.close_all();
+  const auto before = close_files(o.dir);
+  o.open_clients();
+  support::answer(o, {"ZERO"});
+  o.type("N");
+  bool given_up = false;
+  {
+    support::FileSizeLimit limit(fs::file_size(o.dir / "CURRENT.DBF") - 1);  // its new copy fails
+    try {
+      billing::ZB1(o.run);
+    } catch (const run::WriteAbandoned&) {
+      given_up = true;
+    }
+  }
+  EXPECT_TRUE(given_up);
+  o.db.close_all();
+  EXPECT_FALSE(fs::exists(o.dir / "LAWDESK.JNL"));
+  EXPECT_TRUE(run::list_backups(o.dir).empty());
+  EXPECT_EQ(differing(close_files(o.dir), before), std::vector<std::string>{});
+}
+
 TEST(IsCarried, TheSecondCharacterDecides) {
   EXPECT_TRUE(billing::is_carried("140001"));
   EXPECT_TRUE(billing::is_carried("180002"));
