@@ -2,7 +2,6 @@
 // office's tables back, after asking, keeping what it replaces in a backup
 // of its own (office/backup.h does the file work); without BACKUPDIR, lists
 // the backups of the office in the current directory.
-#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -161,11 +160,10 @@ int restore_from(const Args& args, std::istream& in, std::ostream& out, std::ost
     // office is marked in use only once the restore begins to write.
     run::OfficeLock lock(data_dir, "lawdesk-table", false);
     if (!lock.try_alone()) throw run::OfficeInUse(lock.in_use_line(lock.others()));
+    // The files it puts back (a backup's own list of how it keeps them is
+    // none of them).
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(*backup, ec))
-      if (e.is_regular_file()) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
+    for (const fs::path& f : run::backup_files(*backup)) names.push_back(f.filename().string());
     if (names.empty()) {
       err << "lawdesk-table restore: " << backup->string() << " holds no files\n";
       return kFailed;

@@ -395,6 +395,8 @@ TEST(Reports, TheClosedMonthsInCheckExportAndRestore) {
   std::ostringstream out, err;
   ASSERT_EQ(tabletool::restore_from({backups[0].string()}, yes, out, err), tabletool::kDone)
       << err.str();
+  // The files it put back, not the backup's own list of how it keeps them.
+  EXPECT_EQ(out.str().find("BACKUP.LST"), std::string::npos) << out.str();
   const Result after = tool({"export", "HISTORY", "--office", o.dir.string()});
   EXPECT_EQ(after.out,
             "FILE_NMBR,DATE,KIND,SECOND,HOURLYRATE,HOURS,AMOUNT,MONTH,BILL_DATE,CHARGED,"
