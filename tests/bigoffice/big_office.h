@@ -32,6 +32,9 @@
 //   plan.casefiles = 10000;
 //   plan.entries = 200000;
 //   bigoffice::make(dir, plan);  // dir: an empty or missing directory
+// The engine's own tests link lawdesk_bigoffice_tables, which stands on the
+// engine alone: make_tables writes the tables and indexes, never the
+// settings or the arrays (they need the program's settings and lookup).
 //
 // From the shell (the e2e tests find the program in $LAWDESK_MAKE_BIG_OFFICE):
 //   make-big-office DIR [--casefiles N] [--entries M] [--docket K] [--carried P]
@@ -72,5 +75,9 @@ bool carried(const Plan& plan, int i);
 // Makes the office in `dir` (created when missing).  base::DataError when
 // `dir` already holds an office.
 void make(const std::filesystem::path& dir, const Plan& plan);
+
+// The tables and indexes of the office alone: `settings` and `arrays` are
+// not looked at.
+void make_tables(const std::filesystem::path& dir, const Plan& plan);
 
 }  // namespace bigoffice

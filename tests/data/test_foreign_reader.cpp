@@ -45,7 +45,7 @@ TEST(ForeignReader, XBaseIndexWalksEveryIndexInTheEnginesOrder) {
   plan.entries = 4000;
   plan.docket = 800;
   auto office = dir.path / "office";
-  bigoffice::make(office, plan);
+  bigoffice::make_tables(office, plan);
   data::Workspace db(office);
 
   // Changes one by one: new entries, moved keys and removed records.

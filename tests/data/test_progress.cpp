@@ -20,7 +20,7 @@ TEST(WorkspaceProgress, AnIndexBuildTellsHowFarItIs) {
   plan.casefiles = 100;
   plan.entries = 10000;
   plan.docket = 10;
-  bigoffice::make(dir, plan);
+  bigoffice::make_tables(dir, plan);
   {
     data::Workspace db(dir);
     std::vector<std::pair<std::string, uint32_t>> told;

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "big_office.h"
+#include "data/tmpdir.h"
 #include "data/workspace.h"
-#include "tmpdir.h"
 
 namespace {
 
