@@ -44,23 +44,33 @@ class EntryGrid : public ::testing::Test {
 
 TEST_F(EntryGrid, DrawsFrameHeadingsStatusAndHelp) {
   EXPECT_FALSE(edit({}));
-  EXPECT_EQ(o.text(1, 32, 15), "Hit ESC to exit");
-  EXPECT_EQ(o.text(21, 16, 48), "Hit (CR) to edit an entry when it is highlighted");
-  EXPECT_EQ(o.text(22, 19, 42), "Hit (delete) key to delete an entire entry");
-  EXPECT_EQ(
-      o.text(4, 3, 75), "╒" + [] {
-        std::string s;
-        for (int i = 0; i < 73; ++i) s += "═";
-        return s;
-      }() + "╕");
-  EXPECT_EQ(o.text(7, 3, 1), "╞");
-  EXPECT_EQ(o.text(7, 77, 1), "╡");
-  EXPECT_EQ(o.text(19, 3, 1), "╘");
-  EXPECT_EQ(o.text(5, 36, 41), std::string(13, ' ') + "Record 1/3" + std::string(18, ' '));
-  EXPECT_EQ(o.text(6, 4, 73), base::pad("ACTIVITY DATE     KIND SECOND", 73));
-  EXPECT_EQ(o.text(8, 4, 64), "100001   12/01/26 SER  Conference client                        ");
-  EXPECT_EQ(o.text(9, 4, 23), "200002   12/02/26 EXP  ");
-  EXPECT_EQ(o.text(10, 4, 6), "300003");
+  EXPECT_TRUE(support::screen_is(o.shot_now(), R"(
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒Hit ESC to exit▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒╒═════════════════════════════════════════════════════════════════════════╕▒▒
+▒▒▒│                                             Record 1/3                  │▒▒
+▒▒▒│ACTIVITY DATE     KIND SECOND                                            │▒▒
+▒▒▒╞═════════════════════════════════════════════════════════════════════════╡▒▒
+▒▒▒│100001   12/01/26 SER  Conference client                                 │▒▒
+▒▒▒│200002   12/02/26 EXP  Filing fee                                        │▒▒
+▒▒▒│300003   12/03/26 PAY  Payment                                           │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒│                                                                         │▒▒
+▒▒▒╘═════════════════════════════════════════════════════════════════════════╛▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒Hit (CR) to edit an entry when it is highlighted▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒Hit (delete) key to delete an entire entry▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+                                                           December 22nd, 2026
+)"));
   // The highlight stands on the first cell.
   EXPECT_EQ(o.screen.at(8, 4).attr, o.screen.colors().enhanced);
   EXPECT_NE(o.screen.at(8, 13).attr, o.screen.colors().enhanced);

@@ -80,19 +80,39 @@ TEST_F(Display, ListsTheDaysEntriesInTimeOrder) {
   std::function<void()> look = list_look();
   o.at_next_wait(look);
   EXPECT_FALSE(o.play([&] { docket::M_DDD(o.run, base::Date::from_mdy("03/10/88")); }));
-  EXPECT_EQ(o.text(1, 1, 78),
-            "Del  Rec. #    Time   Day       Event                              File#      ");
-  EXPECT_EQ(o.text(2, 1, 3), "───");
-  EXPECT_EQ(o.text(0, 0, 1), "╔");
-  EXPECT_EQ(o.text(23, 79, 1), "╝");
+  EXPECT_TRUE(support::screen_is(o.shot_now(), R"(
+╔══════════════════════════════════════════════════════════════════════════════╗
+║Del  Rec. #    Time   Day       Event                              File#      ║
+║──────────────────────────────────────────────────────────────────────────────║
+║                                                                              ║
+║    2         09:30  03/10/88  CALL CLERK                         200002      ║
+║                               ABOUT SETTING                                  ║
+║    1         14:00  03/10/88  FILE RESPONSE                      100001      ║
+║    4         REM    03/10/88  UNTIMED                            100001      ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║  Enter the Rec. No. of the entry to delete, (cr) to continue                 ║
+║  or enter 'c' to correct a deletion (undelete).                              ║
+║  or 't' to change the time of an entry.                                      ║
+╚══════════════════════════════════════════════════════════════════════════════╝
+                                                           December 22nd, 2026
+)"));
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0],
             (Lines{"", "    2         09:30  03/10/88  CALL CLERK                         200002",
                    "                               ABOUT SETTING",
                    "    1         14:00  03/10/88  FILE RESPONSE                      100001",
                    "    4         REM    03/10/88  UNTIMED                            100001"}));
-  EXPECT_EQ(o.text(20, 1, 61), "  Enter the Rec. No. of the entry to delete, (cr) to continue");
-  EXPECT_EQ(o.text(21, 1, 48), "  or enter 'c' to correct a deletion (undelete).");
   EXPECT_EQ(o.screen.cursor_row(), 21);
   EXPECT_EQ(o.screen.cursor_col(), 50);
 }

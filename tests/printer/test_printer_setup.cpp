@@ -284,23 +284,91 @@ TEST_F(Selection, TheListAndThePortMenuStandWhereTheyShouldAndLeaveNoTrace) {
 
   ui::Screen s;
   s.restore(list);
-  EXPECT_EQ(s.text(5, 5, 1), "\xC9");
-  EXPECT_EQ(s.text(15, 40, 1), "\xBC");
-  EXPECT_EQ(s.text(16, 5, 1), "\xC9");
-  EXPECT_EQ(s.text(18, 40, 1), "\xBC");
-  EXPECT_EQ(s.text(17, 12, 15), "\x18 \x19  PgUp  PgDn");
-  EXPECT_EQ(s.text(6, 6, 34), std::string("EPSON FX-80") + std::string(23, ' '));
+  EXPECT_TRUE(support::screen_is(support::shot_of(s), R"(
 
+
+
+
+
+     ╔══════════════════════════════════╗
+     ║EPSON FX-80                       ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ║                                  ║
+     ╚══════════════════════════════════╝
+     ╔══════════════════════════════════╗
+     ║      ↑ ↓  PgUp  PgDn             ║
+     ╚══════════════════════════════════╝
+
+
+
+
+
+
+)"));
   s.restore(ports);
-  EXPECT_EQ(s.text(7, 7, 6), "\xDA\xC4Port");  // the title takes the corner's column
-  EXPECT_EQ(s.text(13, 7, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
-  const char* names[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2"};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(s.text(8 + i, 7, 6), std::string("\xB3") + names[i] + "\xB3") << names[i];
-  }
   const ui::Colors norm = ui::parse_colors(office.run.colors.COLORNORM);
-  EXPECT_EQ(s.at(8, 8).attr, norm.enhanced);  // the bar starts on LPT1
-  EXPECT_EQ(s.at(9, 8).attr, norm.normal);
+  // The bar starts on LPT1.
+  EXPECT_TRUE(support::screen_is(support::shot_of(s), R"(
+
+
+
+
+
+
+
+       ┌─Port
+       │LPT1│
+       │LPT2│
+       │LPT3│
+       │COM1│
+       │COM2│
+       └────┘
+
+
+
+
+
+
+
+
+
+
+
+)",
+                                 R"(
+
+
+
+
+
+
+
+
+        E
+        N
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)",
+                                 {{'E', norm.enhanced}, {'N', norm.normal}}));
 }
 
 TEST_F(Selection, PrinterArrIsLookedForInTheDirectoryCurrentAtTheTime) {
