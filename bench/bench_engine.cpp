@@ -47,6 +47,7 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "base/decimal.h"
+#include "bench_offices.h"
 #include "big_office.h"
 #include "billing/bill_run.h"
 #include "billing/close.h"
@@ -91,13 +92,8 @@ double g_step_cpu = 0;
 
 // ---- offices ----
 
-fs::path scratch_root() {
-  static fs::path root = [] {
-    std::string t = (fs::temp_directory_path() / "lawdesk-bench-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    return fs::path(t);
-  }();
-  return root;
+const fs::path& scratch_root() {
+  return bench::scratch_root("lawdesk-bench");
 }
 
 struct Cleanup {
@@ -107,15 +103,7 @@ struct Cleanup {
   }
 };
 
-bigoffice::Plan plan_for(int casefiles) {
-  bigoffice::Plan s;
-  s.casefiles = casefiles;
-  s.entries = casefiles * 20;
-  s.docket = casefiles * 5;
-  s.settings = true;
-  s.arrays = true;
-  return s;
-}
+using bench::plan_for;
 
 // The office of that size, made once for the run; never changed.
 const fs::path& office(int casefiles) {

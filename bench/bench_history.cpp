@@ -33,6 +33,7 @@
 
 #include "app/startup.h"
 #include "base/clock.h"
+#include "bench_offices.h"
 #include "big_office.h"
 #include "billing/close.h"
 #include "billing/history.h"
@@ -60,13 +61,8 @@ double since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-fs::path scratch_root() {
-  static fs::path root = [] {
-    std::string t = (fs::temp_directory_path() / "lawdesk-bench-history-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    return fs::path(t);
-  }();
-  return root;
+const fs::path& scratch_root() {
+  return bench::scratch_root("lawdesk-bench-history");
 }
 
 struct Cleanup {
@@ -96,16 +92,11 @@ const fs::path& office(int casefiles, int entries, int months) {
 }
 
 // A copy with every file's time kept, so that the copy's tables are the
-// program's own as the office's were (a table whose time moved is taken
-// for another program's, and its indexes are built again at its opening).
+// program's own as the office's were.
 fs::path copy_of(const fs::path& from) {
   static int n = 0;
   fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
-  fs::copy(from, to, fs::copy_options::recursive);
-  for (const auto& e : fs::recursive_directory_iterator(from))
-    if (e.is_regular_file())
-      fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
-  ::sync();
+  bench::copy_keeping_times(from, to);
   return to;
 }
 

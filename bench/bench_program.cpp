@@ -60,6 +60,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_offices.h"
 #include "big_office.h"
 
 namespace {
@@ -407,13 +408,8 @@ class Program {
 
 // ---- offices ----
 
-fs::path scratch_root() {
-  static fs::path root = [] {
-    std::string t = (fs::temp_directory_path() / "lawdesk-program-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    return fs::path(t);
-  }();
-  return root;
+const fs::path& scratch_root() {
+  return bench::scratch_root("lawdesk-program");
 }
 
 struct Cleanup {
@@ -423,15 +419,7 @@ struct Cleanup {
   }
 };
 
-bigoffice::Plan plan_for(int casefiles) {
-  bigoffice::Plan s;
-  s.casefiles = casefiles;
-  s.entries = casefiles * 20;
-  s.docket = casefiles * 5;
-  s.settings = true;
-  s.arrays = true;
-  return s;
-}
+using bench::plan_for;
 
 // The office of that size, made once for the run; never changed.
 const fs::path& office(int casefiles) {
@@ -444,20 +432,11 @@ const fs::path& office(int casefiles) {
   return made.emplace(casefiles, dir).first->second;
 }
 
-// A copy of the office for a step that changes it, on the disk before
-// anything is measured.  Each file keeps its modification time, as an
-// office the program has worked in has its tables as the program left
-// them: a large table copied with a new time is taken for another
-// program's change, and the step would rebuild its indexes first.
+// A copy of the office for a step that changes it, with its files' times.
 fs::path copy_of(int casefiles) {
   static int n = 0;
   fs::path to = scratch_root() / ("copy-" + std::to_string(++n));
-  const fs::path& from = office(casefiles);
-  fs::copy(from, to, fs::copy_options::recursive);
-  for (const auto& e : fs::recursive_directory_iterator(from))
-    if (e.is_regular_file())
-      fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
-  ::sync();
+  bench::copy_keeping_times(office(casefiles), to);
   return to;
 }
 

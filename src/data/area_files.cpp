@@ -184,10 +184,10 @@ void open_index_file(Impl& a, OpenIndex& ix, const fs::path& path) {
   ix.file = NtxFile::open(path, a.ws->index_pages);
 }
 
-// Every open index of the area rebuilt from `t` beside its file; gives the
-// (new file, old file) pairs.
-std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t) {
-  std::vector<std::pair<fs::path, fs::path>> out;
+// Each open index of the area paired with a new file beside its own: the
+// jobs of the build, and the (new file, old file) pairs it gives.
+static std::vector<std::pair<OpenIndex*, fs::path>> jobs_beside(
+    Impl& a, std::vector<std::pair<fs::path, fs::path>>& out) {
   std::vector<std::pair<OpenIndex*, fs::path>> jobs;
   for (auto& ix : a.indexes) {
     fs::path target = ix.file.path();
@@ -195,6 +195,14 @@ std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, con
     jobs.emplace_back(&ix, tmp);
     out.emplace_back(tmp, target);
   }
+  return jobs;
+}
+
+// Every open index of the area rebuilt from `t` beside its file; gives the
+// (new file, old file) pairs.
+std::vector<std::pair<fs::path, fs::path>> build_beside(Area& area, Impl& a, const DbfTable& t) {
+  std::vector<std::pair<fs::path, fs::path>> out;
+  auto jobs = jobs_beside(a, out);
   build_index_files(area, a, t, jobs);
   return out;
 }
@@ -215,13 +223,7 @@ std::vector<std::pair<fs::path, fs::path>> merge_beside(Area& area, Impl& a, uin
     if (held != from - 1) return build_beside(area, a, t);
   }
   std::vector<std::pair<fs::path, fs::path>> out;
-  std::vector<std::pair<OpenIndex*, fs::path>> jobs;
-  for (auto& ix : a.indexes) {
-    fs::path target = ix.file.path();
-    fs::path tmp = bytes::temp_beside(target);
-    jobs.emplace_back(&ix, tmp);
-    out.emplace_back(tmp, target);
-  }
+  auto jobs = jobs_beside(a, out);
   build_index_files(area, a, t, jobs, from);
   return out;
 }
